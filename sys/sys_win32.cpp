@@ -1,0 +1,58 @@
+// Windows half of the OS layer: exactly the kernel objects the program is built on.
+#include "sys/sys.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace sys {
+namespace {
+static_assert(sizeof(CRITICAL_SECTION) <= 64, "Lock storage too small");
+static_assert(sizeof(HANDLE) <= 128, "AutoEvent storage too small");
+
+struct Work {
+  WorkFn fn;
+  void* ctx;
+};
+
+DWORD WINAPI runWork(LPVOID p) {
+  Work w = *static_cast<Work*>(p);
+  HeapFree(GetProcessHeap(), 0, p);
+  w.fn(w.ctx);
+  return 0;
+}
+}  // namespace
+
+Lock::Lock() { InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+Lock::~Lock() { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void Lock::enter() { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void Lock::leave() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+
+AutoEvent::AutoEvent() {
+  HANDLE h = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!h) terminate(1);
+  *reinterpret_cast<HANDLE*>(storage_) = h;
+}
+AutoEvent::~AutoEvent() { CloseHandle(*reinterpret_cast<HANDLE*>(storage_)); }
+void AutoEvent::set() { SetEvent(*reinterpret_cast<HANDLE*>(storage_)); }
+void AutoEvent::wait() { WaitForSingleObject(*reinterpret_cast<HANDLE*>(storage_), INFINITE); }
+
+bool queueWork(WorkFn fn, void* context) {
+  if (!fn) return false;
+  // The pool passes one pointer; the pair lives on the heap until the item starts.
+  auto* w = static_cast<Work*>(HeapAlloc(GetProcessHeap(), 0, sizeof(Work)));
+  if (!w) return false;
+  w->fn = fn;
+  w->ctx = context;
+  if (!QueueUserWorkItem(runWork, w, WT_EXECUTEDEFAULT)) {
+    HeapFree(GetProcessHeap(), 0, w);
+    return false;
+  }
+  return true;
+}
+
+uint32_t tickMs() { return GetTickCount(); }
+
+void terminate(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace sys

@@ -1,0 +1,44 @@
+import os
+import subprocess
+
+import pytest
+
+import kpwine
+
+
+@pytest.fixture(scope="session", autouse=True)
+def prefix():
+    kpwine.ensure_prefix()
+    yield kpwine.PREFIX
+    subprocess.run(["wineserver", "-k"], env=kpwine.wine_env(os.environ.get("DISPLAY", ":0")),
+                   timeout=30, capture_output=True)
+
+
+@pytest.fixture(scope="session")
+def display():
+    """One 1920 x 1080 screen shared by the tests that need no special layout."""
+    d = kpwine.Display()
+    yield d
+    d.close()
+
+
+@pytest.fixture
+def wine(display):
+    w = kpwine.Wine(display)
+    yield w
+    w.close()
+
+
+@pytest.fixture
+def make_display():
+    """Factory for tests that need their own screen layout (several monitors)."""
+    made = []
+
+    def make(screens):
+        d = kpwine.Display(screens)
+        made.append(d)
+        return d
+
+    yield make
+    for d in made:
+        d.close()
