@@ -1,0 +1,170 @@
+#include "settings/config.h"
+
+#include <cstring>
+
+namespace {
+
+template <size_t N>
+constexpr void copy_text(char (&dst)[N], const char* src) {
+  size_t i = 0;
+  for (; src[i] != '\0' && i + 1 < N; ++i) dst[i] = src[i];
+  for (; i < N; ++i) dst[i] = '\0';
+}
+
+constexpr ConfigRecord make_default_config() {
+  ConfigRecord c{};
+  c.speed = 20.0f;
+  c.columns = 120;
+  c.rows = 42;
+  c.char_blur_level = 0;
+  c.char_englow = 1.0f;
+  c.rotators = 2;
+  c.positive_density = 90;
+  c.negative_density = 8;
+  c.base_color_r = 0.298f;
+  c.base_color_g = 0.6468f;
+  c.base_color_b = 0.306f;
+  c.glowing_tracers = 10;
+  c.allow_overwrite = 0;
+  c.stream_length = 1;
+  c.length_spread = 2;
+  c.release_shift = 1;
+  c.release_count = 4;
+  c.splash_every = 10;
+  c.splash_factor = 3;
+  c.motion_blur_depth = 0;
+  c.vertical_blur_level = 0;
+  c.speed_variability = 0;
+  c.fade_out_bottom = 0;
+  c.glow_intensity = 0.5f;
+  c.halo = 72;
+  c.simple_erasers = 0;
+  c.keep_pattern = 1;
+  c.text_enabled = 1;
+  c.text_hide_trailer = 1;
+  c.text_double_speed_in = 1;
+  c.text_repeat = 0;
+  c.text_interval = 15;
+  copy_text(c.text_line1, "THE KORVEX PELLORY");
+  copy_text(c.text_line2, "SCREENSAVER ");
+  copy_text(c.text_line3, "");
+  c.text_double_speed_out = 0;
+  c.dejavu_enabled = 1;
+  c.dejavu_key = 1;
+  c.dejavu_interval = 60;
+  c.dejavu_rewrite = 1;
+  c.dejavu_length = 4000;
+  c.plain_rotators = 0;
+  c.bursts_enabled = 1;
+  c.bursts_key_e = 1;
+  c.bursts_key_r = 1;
+  c.bursts_key_t = 1;
+  c.bursts_random_position = 0;
+  c.bursts_width = 8;
+  c.bursts_length = 12000;
+  c.bursts_interval_e = 30;
+  c.bursts_interval_r = 50;
+  c.bursts_interval_t = 70;
+  c.dejavu_bars = 96;
+  c.bursts_random_screen = 1;
+  c.accent_color_r = 0.7f;
+  c.accent_color_g = 0.9f;
+  c.accent_color_b = 1.0f;
+  c.text_zoom = 1;
+  c.render_last_frame = 1;
+  c.sharper_vertical_blur = 0;
+  c.sharper_halo = 0;
+  c.smallb_enabled = 1;
+  c.smallb_key = 1;
+  c.smallb_random_screen = 1;
+  c.smallb_width = 8;
+  c.smallb_interval = 40;
+  c.smallb_length = 9200;
+  c.smallb_bursts = 32;
+  c.smallb_size = 3.0f;
+  c.smallb_random_sizes = 1;
+  c.smallb_blend_out = 0;
+  c.smallb_solid = 0;
+  c.console_start = 0;
+  c.jumpin_start = 0;
+  c.radial_blur = 1;
+  c.radial_diffuse = 0.3f;
+  c.dejavu_base_color = 0;
+  c.dejavu_solid = 0;
+  c.dejavu_randomize = 0;
+  c.drops_enabled = 1;
+  c.drops_key = 1;
+  c.drops_interval = 80;
+  c.drops_number = 24;
+  c.lightnings_enabled = 1;
+  c.lightnings_key = 1;
+  c.lightnings_interval = 60;
+  c.lightnings_speed = 1000;
+  c.crash_enabled = 1;
+  c.crash_key = 1;
+  c.crash_stable = 0;
+  c.crash_interval = 120;
+  c.crash_effects = 24;
+  c.crash_flashes = 1;
+  c.crash_dirty_flashes = 1;
+  c.crash_dejavu = 1;
+  c.crash_drops = 1;
+  c.crash_lightnings = 1;
+  c.crash_bursts = 0;
+  c.crash_small_bursts = 0;
+  c.dejavu_sparse = 0;
+  c.crash_error_flashes = 1;
+  c.char_size = 0.97f;
+  c.superman_enabled = 1;
+  c.superman_key = 1;
+  c.superman_interval = 80;
+  c.superman_speed = 1500;
+  c.crash_superman = 0;
+  c.intensity_variance = 0.1f;
+  c.reserved_2d0 = 0.0f;
+  c.color_variance = 0.0f;
+  return c;
+}
+
+constexpr LocalConfigRecord make_default_local_config() {
+  LocalConfigRecord l{};
+  l.reduce_hw_usage = 1;
+  l.show_fps = 0;
+  l.sound_enabled = 0;
+  l.volume = 128;
+  l.detect_media_player = 0;
+  l.low_textures = 0;
+  l.allow_keyboard = 0;
+  l.allow_mouse = 0;
+  l.custom_colors[0] = 0x004E964Cu;  // RGB(76, 150, 78), the default code green
+  l.texture_filter = 3;
+  l.anisotropic = 1;
+  l.screen_width = 0;
+  l.screen_height = 0;
+  l.screen_bits = 32;
+  l.screen_frequency = 60;
+  l.reserved_60 = 1;
+  l.reserved_61 = 0;
+  l.compressed_blur_textures = 0;
+  l.always_on_top = 0;
+  l.fade_out = 1;
+  l.check_version = 1;
+  l.send_hardware = 0;
+  l.send_statistics = 0;
+  return l;
+}
+
+}  // namespace
+
+// Constant-initialised, so any reader sees the defaults even before load_config runs.
+constexpr ConfigRecord kDefaultConfig = make_default_config();
+constexpr LocalConfigRecord kDefaultLocalConfig = make_default_local_config();
+
+ConfigRecord Config = make_default_config();
+LocalConfigRecord LocalConfig = make_default_local_config();
+
+void fill_default_config(ConfigRecord& c) { std::memcpy(&c, &kDefaultConfig, sizeof c); }
+
+void fill_default_local_config(LocalConfigRecord& l) {
+  std::memcpy(&l, &kDefaultLocalConfig, sizeof l);
+}

@@ -1,0 +1,352 @@
+// The two settings records every part of the saver reads: Config (how the code rain and
+// its effects look and behave; also the body of a preset) and LocalConfig (what belongs
+// to this computer only). Both are stored whole as binary registry values, so their byte
+// layout is a stored format: packed, little-endian, every offset fixed below.
+//
+// Fields are read by name on the one process-wide instance of each record:
+//   Config.speed, Config.rows, LocalConfig.texture_filter ...
+// Members are plain scalars in a packed struct, so reading them is an ordinary (possibly
+// unaligned) load that x86 does at full speed. Do not take the address of a field or bind
+// a non-const reference to it (the pointer would be misaligned); copy the value instead.
+// const references (std::min(Config.rows, n)) bind to a temporary copy and are fine.
+//
+// Booleans are bytes holding 0 or 1. Effect intervals count "screens": v means v + 1
+// screens and 255 means "only by key". Values that only the setup window's sliders bound
+// arrive as stored: a reader that indexes or allocates with a field clamps it itself.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+struct ConfigRecord {
+  float speed;                      // rows a tracer passes per second; never 0
+  uint8_t reserved_04;
+  int32_t columns;                  // > 7
+  int32_t rows;                     // > 5
+  uint32_t reserved_0d;
+  int32_t char_blur_level;          // 0 = off
+  float char_englow;
+  int32_t rotators;                 // tenths
+  int32_t positive_density;         // percent
+  int32_t negative_density;         // percent
+  float base_color_r;
+  float base_color_g;
+  float base_color_b;
+  int32_t glowing_tracers;          // tenths
+  uint8_t allow_overwrite;
+  uint8_t reserved_36;
+  int32_t stream_length;            // screen heights
+  int32_t length_spread;
+  int32_t release_shift;            // release every 2^v-th tick
+  int32_t release_count;
+  uint32_t splash_every;
+  int32_t splash_factor;
+  int32_t motion_blur_depth;        // frames; 0 = off
+  int32_t vertical_blur_level;      // 0 = off
+  int32_t speed_variability;        // tenths
+  uint8_t fade_out_bottom;
+  float glow_intensity;             // 0..1
+  uint8_t halo;                     // 0 = off
+  uint8_t simple_erasers;
+  uint8_t keep_pattern;
+  uint8_t text_enabled;
+  uint8_t text_hide_trailer;
+  uint8_t text_double_speed_in;
+  uint8_t text_repeat;
+  int32_t text_interval;            // screens
+  char text_line1[128];             // NUL-terminated
+  char text_line2[128];
+  char text_line3[128];
+  uint8_t text_double_speed_out;
+  uint8_t reserved_1ec[5];
+  uint8_t dejavu_enabled;
+  uint8_t dejavu_key;
+  int32_t dejavu_interval;          // screens; 255 = only by key
+  uint8_t dejavu_rewrite;
+  int32_t dejavu_length;
+  uint32_t reserved_1fc;
+  uint8_t plain_rotators;
+  uint8_t reserved_201[64];
+  uint8_t bursts_enabled;
+  uint8_t bursts_key_e;
+  uint8_t bursts_key_r;
+  uint8_t bursts_key_t;
+  uint8_t bursts_random_position;
+  int32_t bursts_width;
+  int32_t bursts_length;
+  int32_t bursts_interval_e;
+  int32_t bursts_interval_r;
+  int32_t bursts_interval_t;
+  int32_t dejavu_bars;
+  uint8_t bursts_random_screen;
+  float accent_color_r;
+  float accent_color_g;
+  float accent_color_b;
+  uint8_t text_zoom;
+  uint8_t render_last_frame;
+  uint8_t sharper_vertical_blur;
+  uint8_t sharper_halo;
+  uint8_t smallb_enabled;
+  uint8_t smallb_key;
+  uint8_t smallb_random_screen;
+  int32_t smallb_width;
+  int32_t smallb_interval;
+  int32_t smallb_length;
+  uint32_t smallb_bursts;
+  float smallb_size;
+  uint8_t smallb_random_sizes;
+  uint8_t smallb_blend_out;
+  uint8_t smallb_solid;
+  uint8_t console_start;
+  uint8_t jumpin_start;
+  uint8_t radial_blur;
+  float radial_diffuse;
+  uint8_t dejavu_base_color;
+  uint8_t dejavu_solid;
+  uint8_t dejavu_randomize;
+  uint8_t drops_enabled;
+  uint8_t drops_key;
+  int32_t drops_interval;
+  int32_t drops_number;
+  uint8_t lightnings_enabled;
+  uint8_t lightnings_key;
+  int32_t lightnings_interval;
+  int32_t lightnings_speed;
+  uint8_t reserved_2a7;
+  uint8_t crash_enabled;
+  uint8_t crash_key;
+  uint8_t crash_stable;
+  uint8_t reserved_2ab;
+  int32_t crash_interval;
+  int32_t crash_effects;
+  uint8_t crash_flashes;
+  uint8_t crash_dirty_flashes;
+  uint8_t crash_dejavu;
+  uint8_t crash_drops;
+  uint8_t crash_lightnings;
+  uint8_t crash_bursts;
+  uint8_t crash_small_bursts;
+  uint8_t dejavu_sparse;
+  uint8_t crash_error_flashes;
+  float char_size;
+  uint8_t superman_enabled;
+  uint8_t superman_key;
+  int32_t superman_interval;
+  int32_t superman_speed;
+  uint8_t crash_superman;
+  float intensity_variance;         // 0..1
+  float reserved_2d0;
+  float color_variance;             // 0..1
+};
+
+struct LocalConfigRecord {
+  uint8_t reduce_hw_usage;          // keep the frame rate under 30
+  uint8_t show_fps;                 // F12 toggles it at run time
+  uint8_t sound_enabled;
+  int32_t volume;                   // <= 256
+  uint8_t detect_media_player;
+  uint8_t low_textures;
+  uint8_t allow_keyboard;
+  uint8_t allow_mouse;
+  uint32_t custom_colors[16];       // COLORREF 0x00BBGGRR
+  int32_t texture_filter;           // 0 nearest, 1 nearest mipmap, 2 bilinear, 3 trilinear
+  uint8_t anisotropic;
+  uint32_t screen_width;            // 0 = keep the desktop resolution
+  uint32_t screen_height;
+  uint32_t screen_bits;
+  uint32_t screen_frequency;
+  uint8_t reserved_60;
+  uint8_t reserved_61;
+  uint8_t compressed_blur_textures;
+  uint8_t always_on_top;
+  uint8_t fade_out;
+  uint8_t check_version;
+  uint8_t send_hardware;
+  uint8_t send_statistics;
+};
+
+#pragma pack(pop)
+
+constexpr size_t kConfigSize = 728;
+constexpr size_t kLocalConfigSize = 104;
+static_assert(sizeof(ConfigRecord) == kConfigSize, "Config is a stored format of 728 bytes");
+static_assert(sizeof(LocalConfigRecord) == kLocalConfigSize,
+              "LocalConfig is a stored format of 104 bytes");
+
+#define KP_AT(rec, field, off) \
+  static_assert(offsetof(rec, field) == (off), #rec "." #field " must stay at byte " #off)
+KP_AT(ConfigRecord, speed, 0);
+KP_AT(ConfigRecord, reserved_04, 4);
+KP_AT(ConfigRecord, columns, 5);
+KP_AT(ConfigRecord, rows, 9);
+KP_AT(ConfigRecord, reserved_0d, 13);
+KP_AT(ConfigRecord, char_blur_level, 17);
+KP_AT(ConfigRecord, char_englow, 21);
+KP_AT(ConfigRecord, rotators, 25);
+KP_AT(ConfigRecord, positive_density, 29);
+KP_AT(ConfigRecord, negative_density, 33);
+KP_AT(ConfigRecord, base_color_r, 37);
+KP_AT(ConfigRecord, base_color_g, 41);
+KP_AT(ConfigRecord, base_color_b, 45);
+KP_AT(ConfigRecord, glowing_tracers, 49);
+KP_AT(ConfigRecord, allow_overwrite, 53);
+KP_AT(ConfigRecord, reserved_36, 54);
+KP_AT(ConfigRecord, stream_length, 55);
+KP_AT(ConfigRecord, length_spread, 59);
+KP_AT(ConfigRecord, release_shift, 63);
+KP_AT(ConfigRecord, release_count, 67);
+KP_AT(ConfigRecord, splash_every, 71);
+KP_AT(ConfigRecord, splash_factor, 75);
+KP_AT(ConfigRecord, motion_blur_depth, 79);
+KP_AT(ConfigRecord, vertical_blur_level, 83);
+KP_AT(ConfigRecord, speed_variability, 87);
+KP_AT(ConfigRecord, fade_out_bottom, 91);
+KP_AT(ConfigRecord, glow_intensity, 92);
+KP_AT(ConfigRecord, halo, 96);
+KP_AT(ConfigRecord, simple_erasers, 97);
+KP_AT(ConfigRecord, keep_pattern, 98);
+KP_AT(ConfigRecord, text_enabled, 99);
+KP_AT(ConfigRecord, text_hide_trailer, 100);
+KP_AT(ConfigRecord, text_double_speed_in, 101);
+KP_AT(ConfigRecord, text_repeat, 102);
+KP_AT(ConfigRecord, text_interval, 103);
+KP_AT(ConfigRecord, text_line1, 107);
+KP_AT(ConfigRecord, text_line2, 235);
+KP_AT(ConfigRecord, text_line3, 363);
+KP_AT(ConfigRecord, text_double_speed_out, 491);
+KP_AT(ConfigRecord, reserved_1ec, 492);
+KP_AT(ConfigRecord, dejavu_enabled, 497);
+KP_AT(ConfigRecord, dejavu_key, 498);
+KP_AT(ConfigRecord, dejavu_interval, 499);
+KP_AT(ConfigRecord, dejavu_rewrite, 503);
+KP_AT(ConfigRecord, dejavu_length, 504);
+KP_AT(ConfigRecord, reserved_1fc, 508);
+KP_AT(ConfigRecord, plain_rotators, 512);
+KP_AT(ConfigRecord, reserved_201, 513);
+KP_AT(ConfigRecord, bursts_enabled, 577);
+KP_AT(ConfigRecord, bursts_key_e, 578);
+KP_AT(ConfigRecord, bursts_key_r, 579);
+KP_AT(ConfigRecord, bursts_key_t, 580);
+KP_AT(ConfigRecord, bursts_random_position, 581);
+KP_AT(ConfigRecord, bursts_width, 582);
+KP_AT(ConfigRecord, bursts_length, 586);
+KP_AT(ConfigRecord, bursts_interval_e, 590);
+KP_AT(ConfigRecord, bursts_interval_r, 594);
+KP_AT(ConfigRecord, bursts_interval_t, 598);
+KP_AT(ConfigRecord, dejavu_bars, 602);
+KP_AT(ConfigRecord, bursts_random_screen, 606);
+KP_AT(ConfigRecord, accent_color_r, 607);
+KP_AT(ConfigRecord, accent_color_g, 611);
+KP_AT(ConfigRecord, accent_color_b, 615);
+KP_AT(ConfigRecord, text_zoom, 619);
+KP_AT(ConfigRecord, render_last_frame, 620);
+KP_AT(ConfigRecord, sharper_vertical_blur, 621);
+KP_AT(ConfigRecord, sharper_halo, 622);
+KP_AT(ConfigRecord, smallb_enabled, 623);
+KP_AT(ConfigRecord, smallb_key, 624);
+KP_AT(ConfigRecord, smallb_random_screen, 625);
+KP_AT(ConfigRecord, smallb_width, 626);
+KP_AT(ConfigRecord, smallb_interval, 630);
+KP_AT(ConfigRecord, smallb_length, 634);
+KP_AT(ConfigRecord, smallb_bursts, 638);
+KP_AT(ConfigRecord, smallb_size, 642);
+KP_AT(ConfigRecord, smallb_random_sizes, 646);
+KP_AT(ConfigRecord, smallb_blend_out, 647);
+KP_AT(ConfigRecord, smallb_solid, 648);
+KP_AT(ConfigRecord, console_start, 649);
+KP_AT(ConfigRecord, jumpin_start, 650);
+KP_AT(ConfigRecord, radial_blur, 651);
+KP_AT(ConfigRecord, radial_diffuse, 652);
+KP_AT(ConfigRecord, dejavu_base_color, 656);
+KP_AT(ConfigRecord, dejavu_solid, 657);
+KP_AT(ConfigRecord, dejavu_randomize, 658);
+KP_AT(ConfigRecord, drops_enabled, 659);
+KP_AT(ConfigRecord, drops_key, 660);
+KP_AT(ConfigRecord, drops_interval, 661);
+KP_AT(ConfigRecord, drops_number, 665);
+KP_AT(ConfigRecord, lightnings_enabled, 669);
+KP_AT(ConfigRecord, lightnings_key, 670);
+KP_AT(ConfigRecord, lightnings_interval, 671);
+KP_AT(ConfigRecord, lightnings_speed, 675);
+KP_AT(ConfigRecord, reserved_2a7, 679);
+KP_AT(ConfigRecord, crash_enabled, 680);
+KP_AT(ConfigRecord, crash_key, 681);
+KP_AT(ConfigRecord, crash_stable, 682);
+KP_AT(ConfigRecord, reserved_2ab, 683);
+KP_AT(ConfigRecord, crash_interval, 684);
+KP_AT(ConfigRecord, crash_effects, 688);
+KP_AT(ConfigRecord, crash_flashes, 692);
+KP_AT(ConfigRecord, crash_dirty_flashes, 693);
+KP_AT(ConfigRecord, crash_dejavu, 694);
+KP_AT(ConfigRecord, crash_drops, 695);
+KP_AT(ConfigRecord, crash_lightnings, 696);
+KP_AT(ConfigRecord, crash_bursts, 697);
+KP_AT(ConfigRecord, crash_small_bursts, 698);
+KP_AT(ConfigRecord, dejavu_sparse, 699);
+KP_AT(ConfigRecord, crash_error_flashes, 700);
+KP_AT(ConfigRecord, char_size, 701);
+KP_AT(ConfigRecord, superman_enabled, 705);
+KP_AT(ConfigRecord, superman_key, 706);
+KP_AT(ConfigRecord, superman_interval, 707);
+KP_AT(ConfigRecord, superman_speed, 711);
+KP_AT(ConfigRecord, crash_superman, 715);
+KP_AT(ConfigRecord, intensity_variance, 716);
+KP_AT(ConfigRecord, reserved_2d0, 720);
+KP_AT(ConfigRecord, color_variance, 724);
+
+KP_AT(LocalConfigRecord, reduce_hw_usage, 0);
+KP_AT(LocalConfigRecord, show_fps, 1);
+KP_AT(LocalConfigRecord, sound_enabled, 2);
+KP_AT(LocalConfigRecord, volume, 3);
+KP_AT(LocalConfigRecord, detect_media_player, 7);
+KP_AT(LocalConfigRecord, low_textures, 8);
+KP_AT(LocalConfigRecord, allow_keyboard, 9);
+KP_AT(LocalConfigRecord, allow_mouse, 10);
+KP_AT(LocalConfigRecord, custom_colors, 11);
+KP_AT(LocalConfigRecord, texture_filter, 75);
+KP_AT(LocalConfigRecord, anisotropic, 79);
+KP_AT(LocalConfigRecord, screen_width, 80);
+KP_AT(LocalConfigRecord, screen_height, 84);
+KP_AT(LocalConfigRecord, screen_bits, 88);
+KP_AT(LocalConfigRecord, screen_frequency, 92);
+KP_AT(LocalConfigRecord, reserved_60, 96);
+KP_AT(LocalConfigRecord, reserved_61, 97);
+KP_AT(LocalConfigRecord, compressed_blur_textures, 98);
+KP_AT(LocalConfigRecord, always_on_top, 99);
+KP_AT(LocalConfigRecord, fade_out, 100);
+KP_AT(LocalConfigRecord, check_version, 101);
+KP_AT(LocalConfigRecord, send_hardware, 102);
+KP_AT(LocalConfigRecord, send_statistics, 103);
+#undef KP_AT
+
+// The process-wide instances. They hold the built-in defaults from program start (before
+// load_config), so code and tests that never load settings see a sensible record.
+extern ConfigRecord Config;
+extern LocalConfigRecord LocalConfig;
+
+// The program's built-in defaults; reserved bytes are 0.
+extern const ConfigRecord kDefaultConfig;
+extern const LocalConfigRecord kDefaultLocalConfig;
+
+void fill_default_config(ConfigRecord& c);
+void fill_default_local_config(LocalConfigRecord& l);
+
+// Registry layout, all under HKEY_CURRENT_USER.
+constexpr const char* kMainKey = "Software\\Halvek\\The Korvex Pellory Screensaver";
+constexpr const char* kGlobalKey = "Software\\Halvek\\The Korvex Pellory Screensaver\\Global";
+constexpr const char* kDefaultPresetName = "Default preset";
+
+// Loads both records from the registry (missing or damaged values are replaced by the
+// defaults and written back; "Default preset" is rewritten). Returns 0.
+int load_config();
+
+// Writes both records, each on its own; a failure of one does not stop the other.
+void save_config();
+
+// Reads HKCU\subkey\value_name (nullptr or "" = the default value) into buffer, offering
+// size bytes. A shorter value fills only its own length and leaves the rest of the buffer
+// as it was. Returns 0 when the value was read; otherwise the buffer is untouched and the
+// result is the stored size when the value is larger than offered, or -1 when the key or
+// the value is missing or unreadable.
+int read_binary_value(const char* value_name, const char* subkey, void* buffer, uint32_t size);
