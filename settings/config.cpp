@@ -1,6 +1,9 @@
 #include "settings/config.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "settings/value_store.h"
 
 namespace {
 
@@ -167,4 +170,85 @@ void fill_default_config(ConfigRecord& c) { std::memcpy(&c, &kDefaultConfig, siz
 
 void fill_default_local_config(LocalConfigRecord& l) {
   std::memcpy(&l, &kDefaultLocalConfig, sizeof l);
+}
+
+bool config_is_valid(const ConfigRecord& c) {
+  const float speed = c.speed;
+  // A NaN or infinite speed would poison every engine clock computation, and a negative
+  // one runs time backwards; neither can come from the slider or the speed keys.
+  if (!(speed > 0.0f) || !std::isfinite(speed)) return false;
+  return c.columns > 7 && c.rows > 5;
+}
+
+bool local_config_is_valid(const LocalConfigRecord& l) {
+  // The width/height/bits comparisons are signed on purpose: stored "negative" values have
+  // always passed and their readers fall back to the desktop mode.
+  if (l.volume > 256) return false;
+  // The filter picks one of four fixed modes; a negative one would index before them.
+  if (l.texture_filter > 3 || l.texture_filter < 0) return false;
+  if (static_cast<int32_t>(l.screen_bits) > 64) return false;
+  if (static_cast<int32_t>(l.screen_width) > 65535) return false;
+  if (static_cast<int32_t>(l.screen_height) >= 65536) return false;
+  return true;
+}
+
+void seal_text_lines(ConfigRecord& c) {
+  c.text_line1[sizeof c.text_line1 - 1] = '\0';
+  c.text_line2[sizeof c.text_line2 - 1] = '\0';
+  c.text_line3[sizeof c.text_line3 - 1] = '\0';
+}
+
+namespace {
+
+enum class Loaded { Read, Failed, NoKey };
+
+// Reads one record image over the defaults already in place: a shorter (older) image
+// overrides only its leading fields.
+Loaded load_record(ValueStore& store, const char* subkey, void* record, uint32_t size) {
+  ReadResult r = store.read(subkey, nullptr, record, size);
+  switch (r.status) {
+    case ReadStatus::Ok: return Loaded::Read;
+    case ReadStatus::NoKey: return Loaded::NoKey;
+    default: return Loaded::Failed;
+  }
+}
+
+}  // namespace
+
+int load_config(ValueStore& store) {
+  fill_default_config(Config);
+  fill_default_local_config(LocalConfig);
+
+  const Loaded main = load_record(store, kMainKey, &Config, kConfigSize);
+  const Loaded global = load_record(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
+
+  if (main == Loaded::Failed || !config_is_valid(Config)) {
+    fill_default_config(Config);
+    store.write(kMainKey, nullptr, &Config, kConfigSize);
+  }
+  seal_text_lines(Config);
+
+  // The built-in preset always exists and always matches this program's defaults.
+  store.write(kMainKey, kDefaultPresetName, &kDefaultConfig, kConfigSize);
+
+  if (global == Loaded::Failed || !local_config_is_valid(LocalConfig)) {
+    fill_default_local_config(LocalConfig);
+    store.write(kGlobalKey, nullptr, &LocalConfig, kLocalConfigSize);
+  }
+  return 0;
+}
+
+void save_config(ValueStore& store) {
+  store.write(kMainKey, nullptr, &Config, kConfigSize);
+  store.write(kGlobalKey, nullptr, &LocalConfig, kLocalConfigSize);
+}
+
+int read_binary_value(ValueStore& store, const char* value_name, const char* subkey,
+                      void* buffer, uint32_t size) {
+  ReadResult r = store.read(subkey, value_name, buffer, size);
+  switch (r.status) {
+    case ReadStatus::Ok: return 0;
+    case ReadStatus::TooLarge: return r.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(r.size);
+    default: return -1;
+  }
 }

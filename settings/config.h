@@ -337,16 +337,38 @@ constexpr const char* kMainKey = "Software\\Halvek\\The Korvex Pellory Screensav
 constexpr const char* kGlobalKey = "Software\\Halvek\\The Korvex Pellory Screensaver\\Global";
 constexpr const char* kDefaultPresetName = "Default preset";
 
-// Loads both records from the registry (missing or damaged values are replaced by the
-// defaults and written back; "Default preset" is rewritten). Returns 0.
-int load_config();
+class ValueStore;
 
-// Writes both records, each on its own; a failure of one does not stop the other.
-void save_config();
+// Validation at load. Config is invalid when columns <= 7, rows <= 5 or speed is not a
+// positive finite number; LocalConfig when volume > 256, texture_filter is outside 0..3,
+// screen_bits > 64, screen_width > 65535 or screen_height >= 65536 (signed comparisons,
+// so a "negative" width or volume passes and its reader copes).
+bool config_is_valid(const ConfigRecord& c);
+bool local_config_is_valid(const LocalConfigRecord& l);
+
+// Forces a NUL into the last byte of each incoming-text line, so a damaged record can never
+// send a string reader past its buffer. Call after filling Config from outside.
+void seal_text_lines(ConfigRecord& c);
+
+// Fills Config and LocalConfig from the store: a value shorter than its record overrides
+// only its leading bytes; a missing, oversized, non-binary or invalid value is replaced by
+// the defaults and written back; a key that cannot be opened leaves the defaults without
+// writing. Rewrites "Default preset" with the defaults every time. Returns 0.
+int load_config(ValueStore& store);
+
+// Writes Config to the main key's default value and LocalConfig to the "Global" key's,
+// each on its own; a failure of one does not stop the other and is not reported.
+void save_config(ValueStore& store);
 
 // Reads HKCU\subkey\value_name (nullptr or "" = the default value) into buffer, offering
 // size bytes. A shorter value fills only its own length and leaves the rest of the buffer
 // as it was. Returns 0 when the value was read; otherwise the buffer is untouched and the
-// result is the stored size when the value is larger than offered, or -1 when the key or
-// the value is missing or unreadable.
+// result is the stored length when the value is larger than offered, or -1 when the key
+// or the value is missing, not binary or unreadable.
+int read_binary_value(ValueStore& store, const char* value_name, const char* subkey,
+                      void* buffer, uint32_t size);
+
+// The same three on the registry of the current user (Windows only: config_win32.cpp).
+int load_config();
+void save_config();
 int read_binary_value(const char* value_name, const char* subkey, void* buffer, uint32_t size);

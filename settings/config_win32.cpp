@@ -1,0 +1,11 @@
+// The settings records on the registry of the current user.
+#include "settings/config.h"
+#include "settings/registry_store.h"
+
+int load_config() { return load_config(registry_store()); }
+
+void save_config() { save_config(registry_store()); }
+
+int read_binary_value(const char* value_name, const char* subkey, void* buffer, uint32_t size) {
+  return read_binary_value(registry_store(), value_name, subkey, buffer, size);
+}
