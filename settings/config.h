@@ -5,10 +5,16 @@
 //
 // Fields are read by name on the one process-wide instance of each record:
 //   Config.speed, Config.rows, LocalConfig.texture_filter ...
-// Members are plain scalars in a packed struct, so reading them is an ordinary (possibly
-// unaligned) load that x86 does at full speed. Do not take the address of a field or bind
-// a non-const reference to it (the pointer would be misaligned); copy the value instead.
-// const references (std::min(Config.rows, n)) bind to a temporary copy and are fine.
+// The layout leaves most 32-bit fields unaligned, and a plain int or float member there
+// is a trap: std::min(Config.rows, n), EXPECT_EQ(Config.rows, 42) or any other binding of
+// a reference to it is undefined behaviour (and aborts the sanitizer build). So 32-bit
+// fields are Unaligned<T>: they convert to T wherever a T is expected (arithmetic,
+// comparisons, initialising a local, static_cast), take assignments and compound
+// assignments of T, and each read is one ordinary load that x86 does at full speed.
+// Where a template would deduce the wrapper type, say what you mean:
+// std::min<int>(Config.rows, n) or std::min(int(Config.rows), n). Byte fields and text are
+// plain (they cannot be misaligned). custom_colors must be copied into an aligned
+// COLORREF array before the colour chooser gets a pointer to it.
 //
 // Booleans are bytes holding 0 or 1. Effect intervals count "screens": v means v + 1
 // screens and 255 means "only by key". Values that only the setup window's sliders bound
@@ -16,56 +22,95 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+// A 32-bit value at any byte address; see above. Trivially copyable and one byte aligned,
+// so the records stay plain bytes that can be copied, compared and stored whole.
+template <typename T>
+struct Unaligned {
+  static_assert(std::is_arithmetic_v<T> && sizeof(T) == 4, "32-bit fields only");
+  unsigned char raw[sizeof(T)];
+
+  Unaligned() = default;
+  constexpr explicit Unaligned(T v) : raw{} { *this = v; }
+  constexpr operator T() const { return __builtin_bit_cast(T, raw); }
+  constexpr Unaligned& operator=(T v) {
+    struct Bytes {
+      unsigned char b[sizeof(T)];
+    };
+    const Bytes bytes = __builtin_bit_cast(Bytes, v);
+    for (size_t i = 0; i < sizeof(T); ++i) raw[i] = bytes.b[i];
+    return *this;
+  }
+  constexpr Unaligned& operator+=(T v) { return *this = T(*this) + v; }
+  constexpr Unaligned& operator-=(T v) { return *this = T(*this) - v; }
+  constexpr Unaligned& operator*=(T v) { return *this = T(*this) * v; }
+  constexpr Unaligned& operator/=(T v) { return *this = T(*this) / v; }
+  constexpr Unaligned& operator++() { return *this += T(1); }
+  constexpr Unaligned& operator--() { return *this -= T(1); }
+  constexpr T operator++(int) { T old = *this; *this += T(1); return old; }
+  constexpr T operator--(int) { T old = *this; *this -= T(1); return old; }
+};
+
+// Lets streams (and test failure messages) print the value rather than its bytes.
+template <typename S, typename T>
+auto operator<<(S& s, const Unaligned<T>& v) -> decltype(s << T()) {
+  return s << T(v);
+}
+
+using f32u = Unaligned<float>;
+using i32u = Unaligned<int32_t>;
+using u32u = Unaligned<uint32_t>;
 
 #pragma pack(push, 1)
 
 struct ConfigRecord {
-  float speed;                      // rows a tracer passes per second; never 0
+  f32u speed;                     // rows a tracer passes per second; never 0
   uint8_t reserved_04;
-  int32_t columns;                  // > 7
-  int32_t rows;                     // > 5
-  uint32_t reserved_0d;
-  int32_t char_blur_level;          // 0 = off
-  float char_englow;
-  int32_t rotators;                 // tenths
-  int32_t positive_density;         // percent
-  int32_t negative_density;         // percent
-  float base_color_r;
-  float base_color_g;
-  float base_color_b;
-  int32_t glowing_tracers;          // tenths
+  i32u columns;                   // > 7
+  i32u rows;                      // > 5
+  u32u reserved_0d;
+  i32u char_blur_level;           // 0 = off
+  f32u char_englow;
+  i32u rotators;                  // tenths
+  i32u positive_density;          // percent
+  i32u negative_density;          // percent
+  f32u base_color_r;
+  f32u base_color_g;
+  f32u base_color_b;
+  i32u glowing_tracers;           // tenths
   uint8_t allow_overwrite;
   uint8_t reserved_36;
-  int32_t stream_length;            // screen heights
-  int32_t length_spread;
-  int32_t release_shift;            // release every 2^v-th tick
-  int32_t release_count;
-  uint32_t splash_every;
-  int32_t splash_factor;
-  int32_t motion_blur_depth;        // frames; 0 = off
-  int32_t vertical_blur_level;      // 0 = off
-  int32_t speed_variability;        // tenths
+  i32u stream_length;             // screen heights
+  i32u length_spread;
+  i32u release_shift;             // release every 2^v-th tick
+  i32u release_count;
+  u32u splash_every;
+  i32u splash_factor;
+  i32u motion_blur_depth;         // frames; 0 = off
+  i32u vertical_blur_level;       // 0 = off
+  i32u speed_variability;         // tenths
   uint8_t fade_out_bottom;
-  float glow_intensity;             // 0..1
-  uint8_t halo;                     // 0 = off
+  f32u glow_intensity;            // 0..1
+  uint8_t halo;                   // 0 = off
   uint8_t simple_erasers;
   uint8_t keep_pattern;
   uint8_t text_enabled;
   uint8_t text_hide_trailer;
   uint8_t text_double_speed_in;
   uint8_t text_repeat;
-  int32_t text_interval;            // screens
-  char text_line1[128];             // NUL-terminated
+  i32u text_interval;             // screens
+  char text_line1[128];           // NUL-terminated
   char text_line2[128];
   char text_line3[128];
   uint8_t text_double_speed_out;
   uint8_t reserved_1ec[5];
   uint8_t dejavu_enabled;
   uint8_t dejavu_key;
-  int32_t dejavu_interval;          // screens; 255 = only by key
+  i32u dejavu_interval;           // screens; 255 = only by key
   uint8_t dejavu_rewrite;
-  int32_t dejavu_length;
-  uint32_t reserved_1fc;
+  i32u dejavu_length;
+  u32u reserved_1fc;
   uint8_t plain_rotators;
   uint8_t reserved_201[64];
   uint8_t bursts_enabled;
@@ -73,16 +118,16 @@ struct ConfigRecord {
   uint8_t bursts_key_r;
   uint8_t bursts_key_t;
   uint8_t bursts_random_position;
-  int32_t bursts_width;
-  int32_t bursts_length;
-  int32_t bursts_interval_e;
-  int32_t bursts_interval_r;
-  int32_t bursts_interval_t;
-  int32_t dejavu_bars;
+  i32u bursts_width;
+  i32u bursts_length;
+  i32u bursts_interval_e;
+  i32u bursts_interval_r;
+  i32u bursts_interval_t;
+  i32u dejavu_bars;
   uint8_t bursts_random_screen;
-  float accent_color_r;
-  float accent_color_g;
-  float accent_color_b;
+  f32u accent_color_r;
+  f32u accent_color_g;
+  f32u accent_color_b;
   uint8_t text_zoom;
   uint8_t render_last_frame;
   uint8_t sharper_vertical_blur;
@@ -90,36 +135,36 @@ struct ConfigRecord {
   uint8_t smallb_enabled;
   uint8_t smallb_key;
   uint8_t smallb_random_screen;
-  int32_t smallb_width;
-  int32_t smallb_interval;
-  int32_t smallb_length;
-  uint32_t smallb_bursts;
-  float smallb_size;
+  i32u smallb_width;
+  i32u smallb_interval;
+  i32u smallb_length;
+  u32u smallb_bursts;
+  f32u smallb_size;
   uint8_t smallb_random_sizes;
   uint8_t smallb_blend_out;
   uint8_t smallb_solid;
   uint8_t console_start;
   uint8_t jumpin_start;
   uint8_t radial_blur;
-  float radial_diffuse;
+  f32u radial_diffuse;
   uint8_t dejavu_base_color;
   uint8_t dejavu_solid;
   uint8_t dejavu_randomize;
   uint8_t drops_enabled;
   uint8_t drops_key;
-  int32_t drops_interval;
-  int32_t drops_number;
+  i32u drops_interval;
+  i32u drops_number;
   uint8_t lightnings_enabled;
   uint8_t lightnings_key;
-  int32_t lightnings_interval;
-  int32_t lightnings_speed;
+  i32u lightnings_interval;
+  i32u lightnings_speed;
   uint8_t reserved_2a7;
   uint8_t crash_enabled;
   uint8_t crash_key;
   uint8_t crash_stable;
   uint8_t reserved_2ab;
-  int32_t crash_interval;
-  int32_t crash_effects;
+  i32u crash_interval;
+  i32u crash_effects;
   uint8_t crash_flashes;
   uint8_t crash_dirty_flashes;
   uint8_t crash_dejavu;
@@ -129,33 +174,33 @@ struct ConfigRecord {
   uint8_t crash_small_bursts;
   uint8_t dejavu_sparse;
   uint8_t crash_error_flashes;
-  float char_size;
+  f32u char_size;
   uint8_t superman_enabled;
   uint8_t superman_key;
-  int32_t superman_interval;
-  int32_t superman_speed;
+  i32u superman_interval;
+  i32u superman_speed;
   uint8_t crash_superman;
-  float intensity_variance;         // 0..1
-  float reserved_2d0;
-  float color_variance;             // 0..1
+  f32u intensity_variance;        // 0..1
+  f32u reserved_2d0;
+  f32u color_variance;            // 0..1
 };
 
 struct LocalConfigRecord {
-  uint8_t reduce_hw_usage;          // keep the frame rate under 30
-  uint8_t show_fps;                 // F12 toggles it at run time
+  uint8_t reduce_hw_usage;        // keep the frame rate under 30
+  uint8_t show_fps;               // F12 toggles it at run time
   uint8_t sound_enabled;
-  int32_t volume;                   // <= 256
+  i32u volume;                    // <= 256
   uint8_t detect_media_player;
   uint8_t low_textures;
   uint8_t allow_keyboard;
   uint8_t allow_mouse;
-  uint32_t custom_colors[16];       // COLORREF 0x00BBGGRR
-  int32_t texture_filter;           // 0 nearest, 1 nearest mipmap, 2 bilinear, 3 trilinear
+  u32u custom_colors[16];         // COLORREF 0x00BBGGRR
+  i32u texture_filter;            // 0 nearest, 1 nearest mipmap, 2 bilinear, 3 trilinear
   uint8_t anisotropic;
-  uint32_t screen_width;            // 0 = keep the desktop resolution
-  uint32_t screen_height;
-  uint32_t screen_bits;
-  uint32_t screen_frequency;
+  u32u screen_width;              // 0 = keep the desktop resolution
+  u32u screen_height;
+  u32u screen_bits;
+  u32u screen_frequency;
   uint8_t reserved_60;
   uint8_t reserved_61;
   uint8_t compressed_blur_textures;

@@ -2,6 +2,7 @@
 // the documented layout (offset, type, value), so a moved field or a wrong default shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +115,38 @@ TEST(ConfigDefaults, LocalConfigMatchesTheDocumentedImage) {
 TEST(ConfigDefaults, InstancesStartWithTheDefaults) {
   EXPECT_EQ(0, std::memcmp(&Config, &kDefaultConfig, kConfigSize));
   EXPECT_EQ(0, std::memcmp(&LocalConfig, &kDefaultLocalConfig, kLocalConfigSize));
+}
+
+}  // namespace
+
+namespace {
+
+// Fields sit at odd addresses; using them the ordinary ways (including the reference
+// bindings inside std::max and the test macros) must be well-defined, which the sanitizer
+// build checks.
+TEST(ConfigFields, UnalignedFieldsBehaveLikeTheirValues) {
+  ConfigRecord c = kDefaultConfig;
+  c.speed += 0.5f;
+  c.rows++;
+  ++c.columns;
+  c.dejavu_length -= 1000;
+  c.splash_every *= 3u;
+  EXPECT_EQ(20.5f, c.speed);
+  EXPECT_EQ(43, c.rows);
+  EXPECT_EQ(121, c.columns);
+  EXPECT_EQ(3000, c.dejavu_length);
+  EXPECT_EQ(30u, c.splash_every);
+  EXPECT_EQ(121, std::max(c.rows, c.columns));
+  EXPECT_EQ(50, std::max<int>(c.rows, 50));
+  const int half = c.rows / 2;
+  EXPECT_EQ(21, half);
+  EXPECT_TRUE(c.rows > 5 && c.speed != 0.0f);
+  int64_t wide = static_cast<int64_t>(c.rows) * 100000000;
+  EXPECT_EQ(4300000000LL, wide);
+  uint8_t bytes[4];
+  std::memcpy(bytes, reinterpret_cast<const uint8_t*>(&c) + offsetof(ConfigRecord, rows), 4);
+  EXPECT_EQ(43, bytes[0]);  // little-endian, in place
+  EXPECT_EQ(0, bytes[1] | bytes[2] | bytes[3]);
 }
 
 }  // namespace
