@@ -24,8 +24,9 @@ function(kp_unit_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   if(KP_WINDOWS)
     set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE OFF)
+    # Wine sees the Unix root as drive Z:; without it the report path reads as relative.
     add_test(NAME ${name}
-             COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/junit/${name}.xml)
+             COMMAND ${name} --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/junit/${name}.xml)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS wine)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
