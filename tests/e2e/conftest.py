@@ -34,8 +34,8 @@ def make_display():
     """Factory for tests that need their own screen layout (several monitors)."""
     made = []
 
-    def make(screens):
-        d = kpwine.Display(screens)
+    def make(screens, **kw):
+        d = kpwine.Display(screens, **kw)
         made.append(d)
         return d
 

@@ -17,6 +17,8 @@ GLIMMORA = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.scr")
 WINE_DIR = "/usr/lib/wine"
 PREFIX = os.environ.get("KP_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
 KP_KEY = r"HKCU\Software\Halvek\The Korvex Pellory Screensaver"
+# Xvfb arguments that make Wine see one monitor per screen (see Display).
+MULTI_MONITOR = ("-extension", "RANDR")
 
 
 def wine_env(display):
@@ -35,15 +37,21 @@ def ensure_prefix():
 
 
 class Display:
-    """One Xvfb server on a free display number; screens as (w, h) pairs side by side."""
+    """One Xvfb server on a free display number; screens as (w, h) pairs.
 
-    def __init__(self, screens=((1920, 1080),), depth=24):
+    Wine 8 takes its monitors from RandR, which on Xvfb knows only screen 0; with several
+    screens pass extra_args=MULTI_MONITOR so Wine reads them from Xinerama instead. Xvfb
+    places every screen at (0, 0), so the monitors overlap rather than sit side by side.
+    """
+
+    def __init__(self, screens=((1920, 1080),), depth=24, extra_args=()):
         r, w_ = os.pipe()
         args = ["Xvfb", "-displayfd", str(w_), "+extension", "GLX", "-nolisten", "tcp"]
         for i, (w, h) in enumerate(screens):
             args += ["-screen", str(i), f"{w}x{h}x{depth}"]
         if len(screens) > 1:
             args.append("+xinerama")
+        args += list(extra_args)
         self.proc = subprocess.Popen(args, pass_fds=(w_,), stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         os.close(w_)
