@@ -10,15 +10,4 @@ constexpr int kFadeStep = 15;  // 17 steps of 15 reach 255
 // is already above 254), which is when the fade loop is told to stop.
 int NextFadeOpacity(int opacity);
 
-#ifdef _WIN32
-#include <windows.h>
-
-// Registers the "BLANK" window class; call once before RunDesktopFade. Returns false
-// when the class cannot be registered (a class already registered counts as success).
-bool RegisterFadeClass(HINSTANCE instance);
-
-// Covers `rect` (virtual-desktop coordinates) with the fade window and runs its own
-// message loop until the fade is complete. Returns the window, still up and opaque, or
-// null when it could not be created or the loop was told to quit for another reason.
-HWND RunDesktopFade(HINSTANCE instance, const RECT& rect);
-#endif
+// The window itself: desktopfade_win32.h.

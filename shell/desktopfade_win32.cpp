@@ -2,7 +2,7 @@
 // the window in on a 10 ms timer and ends the fade loop when it is opaque.
 #include <windows.h>
 
-#include "shell/desktopfade.h"
+#include "shell/desktopfade_win32.h"
 
 namespace {
 

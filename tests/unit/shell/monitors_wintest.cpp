@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktopfade.h"
+#include "shell/desktopfade_win32.h"
 #include "shell/displaymodes.h"
 #include "shell/monitors.h"
 
@@ -229,6 +229,20 @@ TEST(DisplayModeList, ListsTheCurrentModeAndTestsModes) {
   // A failed switch changes nothing and leaves nothing to restore.
   EXPECT_FALSE(modes.setMode(12345, 67, 32, 60));
   EXPECT_FALSE(modes.changed());
+
+  // Switching to the current size is a real change request; restore undoes it once.
+  ASSERT_TRUE(modes.setMode(w, h, 0, 0));
+  EXPECT_TRUE(modes.changed());
+  EXPECT_FALSE(modes.setMode(12345, 67, 32, 60));
+  EXPECT_TRUE(modes.changed());  // the earlier change still needs undoing
+  EXPECT_TRUE(modes.restore());
+  EXPECT_FALSE(modes.changed());
+  DEVMODEW after;
+  std::memset(&after, 0, sizeof after);
+  after.dmSize = sizeof after;
+  ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &after));
+  EXPECT_EQ(int(after.dmPelsWidth), w);
+  EXPECT_EQ(int(after.dmPelsHeight), h);
 }
 
 TEST(DesktopFade, FadesInOverTheRectangleAndStaysUp) {
