@@ -142,6 +142,15 @@ class Wine:
             self.kill(p)
         self.started.clear()
 
+    def wait_server_idle(self, timeout=60):
+        """Waits until the prefix's wineserver has ended (every Wine program of earlier
+        tests gone). A running wineserver keeps the monitor layout of the display it was
+        started on, so tests that need their own layout call this first."""
+        try:
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout, capture_output=True)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"Wine programs still running after {timeout} s")
+
     # -- registry ---------------------------------------------------------------
     def reg(self, *args, timeout=60):
         r = subprocess.run(["wine64", "reg", *args], env=self.env, capture_output=True, timeout=timeout)

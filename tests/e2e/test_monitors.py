@@ -10,12 +10,15 @@ UNIT_WIN = os.path.join(kpwine.BUILD, "win64", "tests", "unit", "shell", "unit_s
 def test_two_screens_give_two_records_and_two_grids(make_display):
     d = make_display(((1024, 768), (800, 600)), extra_args=kpwine.MULTI_MONITOR)
     w = kpwine.Wine(d)
+    w.wait_server_idle()
     try:
         # Xvfb puts both screens at (0, 0); the records must say exactly that.
         rc, out, err = w.run(UNIT_WIN, "--gtest_filter=MonitorTable.*:CountMonitors.*:FillDisplayRecord.*",
                              timeout=120, env={"KP_EXPECT_SCREENS": "0,0,1024,768;0,0,800,600"})
     finally:
         w.close()
+        # Leave no wineserver behind that holds this layout for the next test.
+        w.wait_server_idle()
     assert rc == 0, out + err
     assert "[  PASSED  ]" in out and "[  FAILED  ]" not in out, out
     # The primary keeps the configured 120 x 42; the 800 x 600 screen at the same
