@@ -940,6 +940,37 @@ bool contactSheets(std::vector<File>& out, std::string& error) {
     ix += n * 2 + 10;
   }
   out.push_back({"sheet_misc.ppm", m.ppm()});
+
+  // A still of falling code as the saver would draw it: 64 x 64 glyphs squeezed into
+  // 16 x 26 cells (area-averaged, like a mipmapped texture), bright heads, fading trails.
+  const int cw = 16, chh = 26, cols = 60, rows = 18;
+  Sheet rain(cols * cw, rows * chh);
+  std::vector<Plane> sets[4];
+  for (int set = 1; set <= 4; ++set)
+    for (int i = 0; i < kGlyphCount; ++i) sets[set - 1].push_back(glyphVariant(set, i));
+  for (int col = 0; col < cols; ++col) {
+    int head = int(unitHash(col, 0, 77) * (rows + 8));
+    int len = 4 + int(unitHash(col, 1, 77) * 14);
+    for (int k = 0; k < len; ++k) {
+      int row = head - k;
+      if (row < 0 || row >= rows) continue;
+      int g = int(unitHash(col, row + 100, 77) * kGlyphCount) % kGlyphCount;
+      int set = k == 0 ? 4 : (unitHash(col, row + 300, 77) < 0.08 ? 3 : (k == len - 1 ? 2 : 1));
+      const Plane& pl = sets[set - 1][size_t(g)];
+      double bright = k == 0 ? 1.0 : 0.9 * (1.0 - double(k) / len);
+      for (int y = 0; y < chh; ++y)
+        for (int x = 0; x < cw; ++x) {
+          double a = 0;
+          int x0 = x * 64 / cw, x1 = (x + 1) * 64 / cw, y0 = y * 64 / chh, y1 = (y + 1) * 64 / chh;
+          for (int yy = y0; yy < y1; ++yy)
+            for (int xx = x0; xx < x1; ++xx) a += pl.get(xx, yy);
+          a /= double((x1 - x0) * (y1 - y0));
+          double r = k == 0 ? 0.75 : 0.3, gg = k == 0 ? 1.0 : 0.65, b = k == 0 ? 0.75 : 0.31;
+          rain.set(col * cw + x, row * chh + y, r * a * bright, gg * a * bright, b * a * bright);
+        }
+    }
+  }
+  out.push_back({"sheet_rain.ppm", rain.ppm()});
   (void)error;
   return true;
 }
