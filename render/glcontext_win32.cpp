@@ -1,0 +1,193 @@
+#include "render/glcontext.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#ifndef PFD_SUPPORT_COMPOSITION
+#define PFD_SUPPORT_COMPOSITION 0x00008000
+#endif
+
+namespace {
+
+// What was last made current through this layer.
+HDC cachedDc = nullptr;
+HGLRC cachedRc = nullptr;
+uint64_t makeCurrentCount = 0;
+
+void makeCurrentCached(HDC dc, HGLRC rc) {
+  if (dc == cachedDc && rc == cachedRc) return;
+  cachedDc = dc;
+  cachedRc = rc;
+  ++makeCurrentCount;
+  wglMakeCurrent(dc, rc);
+}
+
+bool compositionEnabled() {
+  HMODULE dwm = LoadLibraryA("dwmapi");
+  if (!dwm) return false;
+  using Fn = HRESULT(WINAPI*)(BOOL*);
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
+  BOOL on = FALSE;
+  bool result = fn && SUCCEEDED(fn(&on)) && on == 1;
+  FreeLibrary(dwm);
+  return result;
+}
+
+}  // namespace
+
+uint64_t GLContext::makeCurrentCalls() { return makeCurrentCount; }
+
+GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
+  GLContext* ctx = new (std::nothrow) GLContext();
+  if (!ctx) return nullptr;
+  HWND wnd = static_cast<HWND>(hwnd);
+  HDC dc = GetDC(wnd);
+  ctx->dc_ = dc;
+
+  PIXELFORMATDESCRIPTOR pfd;
+  std::memset(&pfd, 0, sizeof pfd);
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cRedBits = 8;
+  pfd.cRedShift = 16;
+  pfd.cGreenBits = 8;
+  pfd.cGreenShift = 8;
+  pfd.cBlueBits = 8;
+  pfd.cBlueShift = 0;
+  if (accumulation) {
+    pfd.cAccumBits = 32;
+    pfd.cAccumRedBits = pfd.cAccumGreenBits = pfd.cAccumBlueBits = pfd.cAccumAlphaBits = 8;
+  }
+  pfd.cDepthBits = deepDepth ? 32 : 16;
+  pfd.cStencilBits = deepDepth ? 8 : 0;
+  if (compositionEnabled()) pfd.dwFlags |= PFD_SUPPORT_COMPOSITION;
+  ctx->requestedFlags_ = pfd.dwFlags;
+
+  HGLRC rc = nullptr;
+  if (dc) {
+    int format = ChoosePixelFormat(dc, &pfd);
+    SetLastError(0);
+    SetPixelFormat(dc, format, &pfd);
+    rc = wglCreateContext(dc);
+  }
+  ctx->rc_ = rc;
+  if (rc) {
+    makeCurrentCached(dc, rc);
+    glLoadIdentity();
+    // Clear to the window class's background colour.
+    HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(wnd, GCLP_HBRBACKGROUND));
+    LOGBRUSH lb;
+    float r = 0, g = 0, b = 0;
+    if (brush && GetObjectW(brush, sizeof lb, &lb) == sizeof lb) {
+      r = GetRValue(lb.lbColor) / 255.0f;
+      g = GetGValue(lb.lbColor) / 255.0f;
+      b = GetBValue(lb.lbColor) / 255.0f;
+    }
+    glClearColor(r, g, b, 1.0f);
+  }
+  ctx->nearPlane = 1.0f;
+  ctx->farPlane = 64.0f;
+  return ctx;
+}
+
+int GLContext::destroy(void* hwnd, GLContext* ctx) {
+  if (!ctx) return glstatus::NoObject;
+  wglMakeCurrent(nullptr, nullptr);
+  if (ctx->rc_) wglDeleteContext(static_cast<HGLRC>(ctx->rc_));
+  if (ctx->dc_) ReleaseDC(static_cast<HWND>(hwnd), static_cast<HDC>(ctx->dc_));
+  // The cache is left as it was; a later context with the same handles is made current
+  // again because wglMakeCurrent(null, null) ran above.
+  if (cachedRc == ctx->rc_) {
+    cachedDc = nullptr;
+    cachedRc = nullptr;
+  }
+  delete ctx;
+  return glstatus::Ok;
+}
+
+int GLContext::makeCurrent() {
+  if (!rc_) return glstatus::NoContext;
+  makeCurrentCached(static_cast<HDC>(dc_), static_cast<HGLRC>(rc_));
+  return glstatus::Ok;
+}
+
+int GLContext::setPixelProjection() {
+  if (!rc_) return glstatus::NoContext;
+  makeCurrent();
+  glLoadIdentity();
+  glViewport(0, 0, width_, height_);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // One unit per pixel, origin top-left, y down.
+  glOrtho(0, width_, height_, 0, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  return glstatus::Ok;
+}
+
+int GLContext::resize(int width, int height) {
+  if (!rc_) return glstatus::NoContext;
+  width_ = width;
+  height_ = height;
+  return setPixelProjection();
+}
+
+int GLContext::clear() {
+  if (!rc_) return glstatus::NoContext;
+  makeCurrent();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return glstatus::Ok;
+}
+
+BitmapFont* GLContext::createBitmapFont(int height, int weight, bool italic, int charset,
+                                        int pitchAndFamily, const char* faceName) {
+  if (!rc_) return nullptr;
+  makeCurrent();
+  glLoadIdentity();
+  GLuint base = glGenLists(256);
+  if (base == 0) return nullptr;
+  HDC dc = static_cast<HDC>(dc_);
+  HFONT font = CreateFontA(height, 0, 0, 0, weight, italic ? TRUE : FALSE, FALSE, FALSE,
+                           DWORD(charset), OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           ANTIALIASED_QUALITY, DWORD(pitchAndFamily), faceName);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  INT widthA = 0;
+  GetCharWidthW(dc, 'A', 'A', &widthA);
+  if (!wglUseFontBitmapsW(dc, 0, 256, base)) wglUseFontBitmapsW(dc, 0, 256, base);
+  if (font) {
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  BitmapFont* f = new (std::nothrow) BitmapFont{int32_t(base), 256, 0, 0, widthA};
+  if (!f) glDeleteLists(base, 256);
+  return f;
+}
+
+int GLContext::printText(const BitmapFont* font, int x, int y, const char* format, ...) {
+  if (!format) return glstatus::NullFormat;
+  if (!font) return glstatus::NoObject;
+  if (!rc_) return glstatus::NoContext;
+  char text[2048];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n < 0) return glstatus::Ok;
+  if (n > int(sizeof text) - 1) n = int(sizeof text) - 1;  // longer texts are cut, never overrun
+  makeCurrent();
+  glPushAttrib(GL_LIST_BIT);
+  glListBase(GLuint(font->listBase));
+  glRasterPos2i(x, y);
+  glCallLists(n, GL_UNSIGNED_BYTE, text);
+  glPopAttrib();
+  return glstatus::Ok;
+}

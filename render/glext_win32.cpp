@@ -1,0 +1,27 @@
+#include "render/glext.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+
+namespace {
+
+// Every slot of an extension the driver lacks points here.
+[[noreturn]] void unavailableEntryPoint() {
+  MessageBoxA(nullptr,
+              "Major application error: Unavailable OpenGL extension function called directly.\n"
+              "This may mean that your OpenGL extensions does not meet this application's "
+              "requirements.\n\nUnable to continue...",
+              "Oskel Engine", MB_OK | MB_ICONERROR);
+  ExitProcess(1);
+}
+
+GlProc lookupWgl(const char* name) {
+  return reinterpret_cast<GlProc>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
+
+}  // namespace
+
+bool ExtensionTable::load() {
+  const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return load(ext, lookupWgl, reinterpret_cast<GlProc>(&unavailableEntryPoint));
+}

@@ -1,0 +1,154 @@
+// Test host for the end-to-end tests: plays the display control panel's part.
+//   kp-testhost --preview SAVER LOG [WxH] [CLOSE_MS]
+//       a host window with a preview area; starts "SAVER /p <area>"; after CLOSE_MS the
+//       area is destroyed, as the control panel does when it closes.
+//   kp-testhost --config SAVER LOG FORM
+//       a host window with a child dialog; starts "SAVER FORM" with %u in FORM replaced by
+//       the child's handle (e.g. /c:%u) and logs when the host gets disabled and enabled.
+//   kp-testhost --steal-focus LOG DELAY_MS
+//       after DELAY_MS brings a window of its own to the foreground, then waits 3 s.
+// Every event is a line in LOG; the host exits with the saver's exit code.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static FILE* logFile = nullptr;
+
+static void say(const char* format, ...) {
+  if (!logFile) return;
+  va_list ap;
+  va_start(ap, format);
+  vfprintf(logFile, format, ap);
+  va_end(ap);
+  fputc('\n', logFile);
+  fflush(logFile);
+}
+
+static LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DESTROY && GetParent(w) == nullptr) PostQuitMessage(0);
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+static bool startSaver(const char* saver, const char* args, PROCESS_INFORMATION* pi) {
+  static char cmd[2048];
+  std::snprintf(cmd, sizeof cmd, "\"%s\" %s", saver, args);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  say("start %s", cmd);
+  return CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != 0;
+}
+
+// Pumps messages until the process ends or the time is up; calls tick every 20 ms.
+template <typename Tick>
+static DWORD pumpUntil(HANDLE process, DWORD limitMs, Tick tick) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    tick(GetTickCount() - start);
+    if (process && WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return 0;
+    if (GetTickCount() - start > limitMs) return 1;
+    MsgWaitForMultipleObjects(process ? 1 : 0, &process, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+static HWND makeWindow(const char* title, HWND parent, int x, int y, int w, int h) {
+  DWORD style = parent ? (WS_CHILD | WS_VISIBLE) : (WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  return CreateWindowExA(0, "KpTestHost", title, style, x, y, w, h, parent, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+static int finish(PROCESS_INFORMATION& pi) {
+  DWORD code = 0;
+  WaitForSingleObject(pi.hProcess, 30000);
+  GetExitCodeProcess(pi.hProcess, &code);
+  say("saver-exit=%lu", code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return int(code);
+}
+
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
+  if (__argc < 4) return 2;
+  const char* mode = __argv[1];
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = hostProc;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  wc.lpszClassName = "KpTestHost";
+  RegisterClassA(&wc);
+
+  if (std::strcmp(mode, "--steal-focus") == 0) {
+    logFile = std::fopen(__argv[2], "a");
+    DWORD delay = DWORD(std::strtoul(__argv[3], nullptr, 10));
+    Sleep(delay);
+    HWND w = makeWindow("KP Focus Thief", nullptr, 50, 50, 300, 200);
+    SetForegroundWindow(w);
+    SetActiveWindow(w);
+    SetFocus(w);
+    say("focus taken");
+    pumpUntil(nullptr, 3000, [](DWORD) {});
+    DestroyWindow(w);
+    return 0;
+  }
+
+  const char* saver = __argv[2];
+  logFile = std::fopen(__argv[3], "a");
+  PROCESS_INFORMATION pi = {};
+
+  if (std::strcmp(mode, "--preview") == 0) {
+    int w = 152, h = 112;
+    if (__argc > 4) std::sscanf(__argv[4], "%dx%d", &w, &h);
+    DWORD closeMs = __argc > 5 ? DWORD(std::strtoul(__argv[5], nullptr, 10)) : 4000;
+    HWND host = makeWindow("KP Preview Host", nullptr, 100, 100, w + 80, h + 120);
+    HWND area = makeWindow("KP Preview Area", host, 30, 30, w, h);
+    say("host=%llu area=%llu", (unsigned long long)(uintptr_t)host, (unsigned long long)(uintptr_t)area);
+    char args[64];
+    std::snprintf(args, sizeof args, "/p %llu", (unsigned long long)(uintptr_t)area);
+    if (!startSaver(saver, args, &pi)) return 3;
+    bool seen = false;
+    pumpUntil(pi.hProcess, closeMs, [&](DWORD) {
+      HWND child = FindWindowExA(area, nullptr, "Preview", nullptr);
+      if (child && !seen) {
+        seen = true;
+        RECT r;
+        GetClientRect(child, &r);
+        say("preview-child w=%ld h=%ld", r.right - r.left, r.bottom - r.top);
+      }
+    });
+    if (!seen) say("preview-child none");
+    DestroyWindow(area);
+    say("area destroyed");
+    int code = finish(pi);
+    DestroyWindow(host);
+    return code;
+  }
+
+  if (std::strcmp(mode, "--config") == 0 && __argc > 4) {
+    HWND host = makeWindow("KP Config Host", nullptr, 100, 100, 400, 300);
+    HWND dialog = makeWindow("KP Config Dialog", host, 10, 10, 200, 100);
+    char args[128];
+    std::snprintf(args, sizeof args, __argv[4], unsigned(uintptr_t(dialog)));
+    say("host=%llu dialog=%llu", (unsigned long long)(uintptr_t)host, (unsigned long long)(uintptr_t)dialog);
+    if (!startSaver(saver, args, &pi)) return 3;
+    bool enabled = true;
+    pumpUntil(pi.hProcess, 60000, [&](DWORD) {
+      bool now = IsWindowEnabled(host) != 0;
+      if (now != enabled) {
+        enabled = now;
+        say(now ? "host enabled" : "host disabled");
+      }
+    });
+    int code = finish(pi);
+    say("final-enabled=%d", IsWindowEnabled(host) ? 1 : 0);
+    DestroyWindow(host);
+    return code;
+  }
+  return 2;
+}
