@@ -1,0 +1,23 @@
+// The texts and registry values of installing and uninstalling Glimmora. The Win32 side
+// (install_win32.cpp) shows and writes them; building them here keeps them checkable.
+#pragma once
+#include <cstddef>
+
+constexpr size_t kInstallTextMax = 1024;
+
+// Values of the uninstall entry, in the order they are written.
+struct UninstallEntry {
+  static constexpr int kCount = 6;
+  const char* names[kCount];
+  char values[kCount][kInstallTextMax];
+  int count;  // HelpLink only when there is one
+};
+
+// Fill `out` and return false when the result would not fit (nothing is cut short).
+bool buildInstallTarget(char* out, size_t size, const char* windows_dir, const char* saver_name);
+bool buildInstallQuestion(char* out, size_t size, const char* saver_name, bool replacing);
+bool buildInstallError(char* out, size_t size, const char* system_text);
+bool buildUninstallKey(char* out, size_t size, const char* saver_name);
+bool buildUninstallEntry(UninstallEntry* entry, const char* target, const char* saver_name,
+                         const char* help_link);
+bool buildUninstallProblem(char* out, size_t size, const char* module_path);
