@@ -104,6 +104,21 @@ void openLink(HWND page, int id) {
     ShellExecuteA(page, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// The sheet gives its page the themed tab texture after creating it; the monitor picture
+// and the links are drawn on the dialog colour, so the page goes back to that colour.
+void usePlainDialogColour(HWND page) {
+  HMODULE uxtheme = LoadLibraryA("uxtheme.dll");
+  if (!uxtheme) return;
+  using EnableTextureFn = HRESULT(WINAPI*)(HWND, DWORD);
+  auto enable = reinterpret_cast<EnableTextureFn>(
+      reinterpret_cast<void*>(GetProcAddress(uxtheme, "EnableThemeDialogTexture")));
+  if (enable) {
+    enable(page, 1 /* ETDT_DISABLE */);
+    InvalidateRect(page, nullptr, TRUE);
+  }
+  FreeLibrary(uxtheme);
+}
+
 INT_PTR CALLBACK optionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -134,6 +149,10 @@ INT_PTR CALLBACK optionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
       return FALSE;
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lp);
+      if (hdr->code == PSN_SETACTIVE) {
+        usePlainDialogColour(page);
+        return FALSE;
+      }
       if (hdr->code == PSN_APPLY) {
         HundredHz = IsDlgButtonChecked(page, IDC_HUNDRED_HZ) == BST_CHECKED;
         writeHundredHz(SaverName, HundredHz);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pixelfix/displays.h"
 #include "pixelfix/exerciser_win32.h"
 
 char SaverName[261] = "";
@@ -160,22 +161,15 @@ LRESULT CALLBACK ScrClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 struct MonitorList {
-  RECT* rects;
+  DisplayRect rects[kMaxDisplays];
   int max;
   int count;
 };
 
 BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT rc, LPARAM data) {
   auto* list = reinterpret_cast<MonitorList*>(data);
-  if (list->count >= list->max) return FALSE;
-  if (rc->left == 0 && rc->top == 0) {
-    for (int i = list->count; i > 0; --i) list->rects[i] = list->rects[i - 1];
-    list->rects[0] = *rc;
-  } else {
-    list->rects[list->count] = *rc;
-  }
-  ++list->count;
-  return TRUE;
+  list->count = addDisplayRect(list->rects, list->count, list->max, {rc->left, rc->top, rc->right, rc->bottom});
+  return list->count < list->max;
 }
 
 }  // namespace
@@ -203,15 +197,12 @@ bool registerSaverClasses(HINSTANCE instance) {
 
 int buildDisplayRects(bool multi_test, RECT* rects, int max_rects) {
   if (max_rects < 3) return 0;
+  MonitorList list = {};
+  list.max = max_rects < kMaxDisplays ? max_rects : kMaxDisplays;
   if (multi_test) {
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    rects[0] = {w / 4, w / 4, 2 * w / 3, 2 * w / 3};
-    rects[1] = {0, w / 4, w / 4, w / 2};
-    rects[2] = {2 * w / 3, 4 * w / 3 - w, w, 2 * w / 3};
-    return 3;
-  }
-  MonitorList list = {rects, max_rects, 0};
-  if (GetSystemMetrics(SM_CMONITORS) > 1) {
+    multiTestRects(GetSystemMetrics(SM_CXSCREEN), list.rects);
+    list.count = 3;
+  } else if (GetSystemMetrics(SM_CMONITORS) > 1) {
     using EnumFn = BOOL(WINAPI*)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
     if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
       auto enumMonitors = reinterpret_cast<EnumFn>(
@@ -220,9 +211,11 @@ int buildDisplayRects(bool multi_test, RECT* rects, int max_rects) {
     }
   }
   if (list.count == 0) {
-    rects[0] = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    list.rects[0] = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     list.count = 1;
   }
+  for (int i = 0; i < list.count; ++i)
+    rects[i] = {list.rects[i].left, list.rects[i].top, list.rects[i].right, list.rects[i].bottom};
   return list.count;
 }
 

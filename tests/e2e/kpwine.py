@@ -234,3 +234,34 @@ class Wine:
         subprocess.run(["import", "-window", "root", "-display", self.display.name, path],
                        check=True, timeout=30, capture_output=True)
         return path
+
+
+# -- added for Glimmora -----------------------------------------------------------
+GLIMMORA_EXE = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.exe")
+
+
+def window_geometry(wine, window):
+    """(x, y, width, height) of an X window as xdotool reports it."""
+    rc, out = wine.xdo("getwindowgeometry", "--shell", window)
+    vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+
+
+def wait_windows(wine, name, count, timeout=20):
+    """Waits until at least `count` windows named `name` exist; returns them."""
+    deadline = time.time() + timeout
+    ws = []
+    while time.time() < deadline:
+        ws = wine.find_windows(name)
+        if len(ws) >= count:
+            return ws
+        time.sleep(0.2)
+    raise AssertionError(f"{len(ws)} windows named {name!r} within {timeout} s, wanted {count}")
+
+
+def debug_traces(stderr):
+    """The OutputDebugString lines of a run made with WINEDEBUG=-all,+debugstr."""
+    lines = []
+    for m in re.finditer(r'OutputDebugString[AW] "(.*?)\\n"', stderr):
+        lines.append(m.group(1))
+    return lines

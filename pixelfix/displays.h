@@ -1,0 +1,14 @@
+// The rectangles of the full-screen windows: the displays with the primary one first, or
+// the three fixed test windows.
+#pragma once
+
+struct DisplayRect {
+  int left, top, right, bottom;
+};
+
+// Adds a display to the list: the one at (0, 0) goes to the front, the others to the back.
+// Returns the new count (unchanged when the list is full).
+int addDisplayRect(DisplayRect* rects, int count, int max_rects, const DisplayRect& r);
+
+// The three test windows for a primary screen `screen_width` pixels wide.
+void multiTestRects(int screen_width, DisplayRect out[3]);
