@@ -88,6 +88,23 @@ def test_test_mode_opens_three_windows_at_their_rectangles(wine, display):
     assert wine.wait(p, 20) == 0
 
 
+def test_one_window_per_monitor(make_display):
+    d = make_display(((1024, 768), (800, 600)), extra_args=kpwine.MULTI_MONITOR)
+    wine = kpwine.Wine(d)
+    wine.wait_server_idle()
+    try:
+        p, _ = start_saver(wine, "/s")
+        ws = wait_windows(wine, "Glimmora", 2)
+        time.sleep(0.5)
+        # Xvfb reports both screens at (0, 0), so only the sizes tell them apart here.
+        assert sorted(window_geometry(wine, w)[2:] for w in ws) == [(800, 600), (1024, 768)]
+        wine.key(ws[-1], "Return")
+        assert wine.wait(p, 20) == 0
+    finally:
+        wine.close()
+        wine.wait_server_idle()
+
+
 @pytest.mark.parametrize("how", ["key", "click"])
 def test_key_or_button_ends_the_saver_and_movement_does_not(wine, display, how):
     p, (w,) = start_saver(wine, "/s")
