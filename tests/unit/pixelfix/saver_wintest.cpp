@@ -109,6 +109,25 @@ TEST_F(Saver, MissingPreviewToolIsTracedNotFatal) {
   EXPECT_EQ(readFile(trace_path_), "Error creating scrprev process\r\n");
 }
 
+TEST_F(Saver, RunningPreviewToolLendsItsFirstChild) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Scrprev";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND tool = CreateWindowExA(0, "Scrprev", "preview tool", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(tool, nullptr);
+  // Without a child there is nothing to preview in, and that is traced.
+  EXPECT_EQ(findScrprevHost(), nullptr);
+  EXPECT_EQ(readFile(trace_path_), "Couldn't find Scrprev child\r\n");
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 152, 112, tool, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  EXPECT_EQ(findScrprevHost(), child);
+  DestroyWindow(tool);
+  UnregisterClassA("Scrprev", GetModuleHandleA(nullptr));
+}
+
 TEST_F(Saver, MonitorControlHostsAPreviewInItsLayout) {
   HWND monitor = CreateWindowExA(0, kScrMonitorClass, "", WS_POPUP, 0, 0, 200, 220, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
