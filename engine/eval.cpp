@@ -185,6 +185,7 @@ void CleanUp() {
 TraceCell* CellBlock = nullptr;
 
 void FreeAll() {
+  FreeColumnIndex();
   std::free(CellBlock);
   CellBlock = nullptr;
   for (Tracer& t : Tracers) t = Tracer{};
@@ -271,7 +272,9 @@ void EvaluateStep(int units, bool quick) {
   RotatorTick = p < RotatorPhase;
   RotatorPhase = p;
 
+  BuildColumnIndex();
   RunPhase(kAdvance, units);
+  DropColumnIndex();
   if (RotatorTick) RotatorPass();
 
   if (quick) {

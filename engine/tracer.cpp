@@ -1,6 +1,7 @@
 #include "engine/tracer.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/colour.h"
@@ -290,9 +291,68 @@ void Tracer::land() {
   if (Config.text_hide_trailer) startFade();
 }
 
+// [SECTION] Column index: the running streams of each output column, in slot order. The
+// collision test asks for them on every new head row, and a scan of the whole pool there
+// was the largest single cost of a busy frame. Built before the advance phase, during
+// which no stream starts and none changes column.
+
+namespace {
+int32_t* ColumnFirst = nullptr;
+int ColumnCapacity = 0;
+int ColumnBase[kMaxOutputs + 1];
+int16_t NextInColumn[kTracerCount];
+bool ColumnIndexValid = false;
+
+inline int ColumnSlot(int b, int column) {
+  if (b < 0 || b >= MonitorCount || b >= kMaxOutputs) return -1;
+  if (column < 0 || column >= ColumnBase[b + 1] - ColumnBase[b]) return -1;
+  return ColumnBase[b] + column;
+}
+}  // namespace
+
+void BuildColumnIndex() {
+  ColumnIndexValid = false;
+  const int n = MonitorCount < kMaxOutputs ? MonitorCount : kMaxOutputs;
+  int total = 0;
+  for (int b = 0; b < n; ++b) {
+    ColumnBase[b] = total;
+    total += Buffers[b] ? Buffers[b]->columns : 0;
+  }
+  ColumnBase[n > 0 ? n : 0] = total;
+  if (total > ColumnCapacity) {
+    // Only when the outputs grow; without the index the pool scan still gives the answer.
+    auto* grown = static_cast<int32_t*>(std::realloc(ColumnFirst, sizeof(int32_t) * total));
+    if (!grown) return;
+    ColumnFirst = grown;
+    ColumnCapacity = total;
+  }
+  for (int i = 0; i < total; ++i) ColumnFirst[i] = -1;
+  for (int s = kTracerCount - 1; s >= 0; --s) {
+    const Tracer& t = Tracers[s];
+    if (!t.active) continue;
+    const int c = ColumnSlot(t.buffer, t.column);
+    if (c < 0) continue;
+    NextInColumn[s] = static_cast<int16_t>(ColumnFirst[c]);
+    ColumnFirst[c] = s;
+  }
+  ColumnIndexValid = true;
+}
+
+void DropColumnIndex() { ColumnIndexValid = false; }
+
+void FreeColumnIndex() {
+  std::free(ColumnFirst);
+  ColumnFirst = nullptr;
+  ColumnCapacity = 0;
+  ColumnIndexValid = false;
+}
+
 // Returns true when this stream merged into another and ended.
 bool Tracer::collide(int rows) {
-  for (Tracer& t : Tracers) {
+  const int c = ColumnIndexValid ? ColumnSlot(buffer, column) : -1;
+  int s = c >= 0 ? ColumnFirst[c] : 0;
+  for (; s >= 0 && s < kTracerCount; s = c >= 0 ? NextInColumn[s] : s + 1) {
+    Tracer& t = Tracers[s];
     if (&t == this || !t.active || t.buffer != buffer || t.column != column) continue;
     if (!(t.tail <= head && head <= t.head)) continue;
     if (is_letter) {

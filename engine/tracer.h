@@ -59,7 +59,7 @@ class Tracer {
   bool advanceHead(int u, int rows);
   void advanceTail(int u, int rows, int columns);
   void land();
-  void collide(int rows);
+  bool collide(int rows);
   void startFade();
   void fillRows(int rows, int density);
 };
@@ -81,6 +81,12 @@ extern PatternEntry* PatternMemory[64];
 
 // A free column for a new stream of output b, or -1 when every candidate is taken.
 int ChooseColumn(int b);
+
+// The evaluator indexes the running streams by column for the advance phase (collisions);
+// outside it every lookup scans the pool.
+void BuildColumnIndex();
+void DropColumnIndex();
+void FreeColumnIndex();
 
 // Counts for the counters line and the tools.
 int TracersInUse();
