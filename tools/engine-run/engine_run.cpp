@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   EvalFanOut = FanOut::Direct;
 
   std::printf("seed %d, %d output(s) of %d x %d, speed %.1f, step %d ms\n", seed, outputs,
-              columns, rows, Config.speed, stepMs);
+              columns, rows, static_cast<double>(Config.speed), stepMs);
   std::printf("%6s %8s %8s %8s %10s\n", "second", "tracers", "cells", "layers", "clock");
   // Units per frame as the frame loop makes them: whole 1,000-unit slices in quick mode,
   // the rest in full mode.
