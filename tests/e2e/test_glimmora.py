@@ -83,9 +83,13 @@ def test_test_mode_opens_three_windows_at_their_rectangles(wine, display):
     geometries = sorted(window_geometry(wine, w) for w in ws)
     # Primary screen 1920 wide: (W/4, W/4)-(2W/3, 2W/3), (0, W/4)-(W/4, W/2), (2W/3, W/3)-(W, 2W/3).
     assert geometries == sorted([(480, 480, 800, 800), (0, 480, 480, 480), (1280, 640, 640, 640)])
-    # A key on any of them ends the run, not only on the first.
-    wine.key(sorted(ws)[-1], "Escape")
+    # A click on a window other than the first ends the run too: (100, 700) lies only in
+    # the second window.
+    wine.xdo("mousemove", "100", "700")
+    wine.xdo("click", "1")
     assert wine.wait(p, 20) == 0
+    traces = debug_traces(p.stderr.read().decode(errors="replace"))
+    assert traces[:2] == ["WM_BUTTONDOWN: sending close", "WM_CLOSE: doing a DestroyWindow"]
 
 
 def test_one_window_per_monitor(make_display):
