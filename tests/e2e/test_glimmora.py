@@ -272,3 +272,15 @@ def test_hundred_hz_round_trips_through_the_options_page(wine, display, clean_se
     assert hundred_hz(wine) == ("REG_DWORD", expected)
     traces = debug_traces(p.stderr.read().decode(errors="replace"))
     assert traces[0] == "Config..." and traces[-1] == "Config done."
+
+
+@pytest.mark.parametrize("args", [[], ["/c"], ["/c:99999"], ["c", "12ab"]])
+def test_options_open_with_or_without_a_usable_owner(wine, display, args):
+    """As a .scr with no argument, and with an owner that is no window, the sheet still opens."""
+    p = wine.start(kpwine.GLIMMORA, *args, env=TRACES)
+    sheet = wine.wait_window("Glimmora")
+    time.sleep(0.3)
+    wine.key(sheet, "Escape")
+    assert wine.wait(p, 20) == 0
+    traces = debug_traces(p.stderr.read().decode(errors="replace"))
+    assert traces[0] == "Config..." and traces[-1] == "Config done."
