@@ -1,4 +1,414 @@
-// Placeholder entry point until the run modes land.
+// Program entry of TheKorvexPellory.scr: start-up, the run mode from the command line, the
+// set-up of each mode, the one message loop and the exit sequence with its figures.
 #include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+#include <rpc.h>
+#include <GL/gl.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include <cstdio>
+#include <cstring>
+
+#include "engine/eval.h"
+#include "render/buffer.h"
+#include "settings/config.h"
+#include "shell/cmdline.h"
+#include "shell/desktopfade_win32.h"
+#include "shell/displaymodes.h"
+#include "shell/identity.h"
+#include "shell/parts.h"
+#include "shell/resstring.h"
+#include "shell/saver.h"
+#include "shell/testlog.h"
+#include "shell/usagestats.h"
+#include "sys/fatal.h"
+
+namespace {
+
+// Wide class names: the window procedures hand everything else to DefWindowProcW.
+const wchar_t kSaverClass[] = L"The Korvex Pellory Screensaver";
+const wchar_t kPreviewClass[] = L"Preview";
+const wchar_t kSetupClass[] = L"The Korvex Pellory - Setup";
+const char kCaption[] = "The Korvex Pellory Screensaver";
+
+// The parts that later subsystems provide are plugged in here.
+void installParts() {}
+
+// The engine's fatal errors end up in the shell's error box.
+void showFatal(int code, int descriptionId, const char* file, int line, const char* function) {
+  SetLastError(DWORD(code));
+  ReportFatalError(unsigned(descriptionId), file, line, function);
+}
+
+// Setup mode without the setup window in this build: say so plainly, close on any key or click.
+LRESULT CALLBACK SetupUnavailableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0x7F, 0xDF, 0x7F));
+      InflateRect(&r, -20, -20);
+      DrawTextA(dc, LoadResString(9308), -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_LBUTTONUP:
+    case WM_CLOSE:
+      DestroyWindow(w);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(w, m, wp, lp);
+  }
+}
+
+LRESULT CALLBACK SetupWindowEntry(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (Parts.setupWindowProc) return LRESULT(Parts.setupWindowProc(w, m, uintptr_t(wp), intptr_t(lp)));
+  return SetupUnavailableProc(w, m, wp, lp);
+}
+
+bool registerClasses() {
+  HICON icon = LoadIconW(InstanceHandle, L"A");
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const struct {
+    const wchar_t* name;
+    WNDPROC proc;
+    UINT style;
+  } classes[] = {
+      {kSaverClass, MainWindowProc, CS_OWNDC | CS_DBLCLKS},
+      {kPreviewClass, PreviewWindowProc, CS_OWNDC | CS_DBLCLKS},
+      {kSetupClass, SetupWindowEntry, CS_DBLCLKS},
+  };
+  for (const auto& c : classes) {
+    WNDCLASSW wc = {};
+    wc.style = c.style;
+    wc.lpfnWndProc = c.proc;
+    wc.hInstance = InstanceHandle;
+    wc.hIcon = icon;
+    wc.hCursor = arrow;
+    wc.hbrBackground = black;
+    wc.lpszClassName = c.name;
+    if (!RegisterClassW(&wc)) return false;
+  }
+  return true;
+}
+
+void setDpiAwareness() {
+  if (HMODULE shcore = LoadLibraryA("SHCORE")) {
+    using Fn = HRESULT(WINAPI*)(int);
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    if (fn) fn(2);  // per-monitor aware
+  }
+}
+
+BOOL CALLBACK findMediaPlayer(HWND w, LPARAM) {
+  static char title[2048];
+  int n = GetWindowTextA(w, title, sizeof title);
+  static const char needle[] = "media player";
+  for (int i = 0; i + 12 <= n; ++i) {
+    if (_strnicmp(title + i, needle, 12) == 0) {
+      MediaPlayerRunning = true;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+void setIdentifier() {
+  if (Statistics.hash != 0) return;
+  UUID uuid;
+  // Only a UUID built from a real network address identifies the machine; the local-only
+  // and no-address statuses leave the identifier unset so the next start tries again.
+  if (UuidCreateSequential(&uuid) == RPC_S_OK) Statistics.hash = identifierFromUuid(uuid.Data4);
+}
+
+void copyGlString(char* out, size_t size, GLenum name) {
+  const char* s = reinterpret_cast<const char*>(glGetString(name));
+  std::snprintf(out, size, "%s", s ? s : "");
+}
+
+int buildBuffers() {
+  MonitorCount = Monitors.count;
+  for (int i = 0; i < Monitors.count; ++i) {
+    Buffers[i] = new Buffer(Monitors.sizes[i].columns, Monitors.sizes[i].rows);
+    testlog::line("buffer %d columns=%d rows=%d rect=%d,%d,%d,%d", i, Monitors.sizes[i].columns,
+                  Monitors.sizes[i].rows, Monitors.rects[i].left, Monitors.rects[i].top,
+                  Monitors.rects[i].right, Monitors.rects[i].bottom);
+  }
+  return Monitors.count;
+}
+
+void initEngineAndEffects() {
+  int ij = 0, kl = 0;
+  if (testlog::seed(&ij, &kl)) {
+    InitEvaluatorSeeded(ij, kl);
+  } else {
+    InitEvaluator();
+  }
+  if (Parts.resetEffects) Parts.resetEffects();
+  for (auto init : Parts.moduleInit)
+    if (init) init();
+}
+
+bool CursorHidden = false;
+
+void runSaver() {
+  setDpiAwareness();
+  if (LocalConfig.detect_media_player) {
+    EnumWindows(findMediaPlayer, 0);
+    if (MediaPlayerRunning) {
+      // Restart the system's idle timer instead of covering the film.
+      UINT timeout = 0;
+      if (!SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0)) timeout = 60;
+      SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, timeout, nullptr, 0);
+      testlog::line("media player running");
+      return;
+    }
+  }
+  const int counted = CountMonitors();
+  if (counted == 1 && LocalConfig.screen_width && LocalConfig.screen_height && DisplayModes) {
+    DisplayModes->setMode(int(LocalConfig.screen_width), int(LocalConfig.screen_height),
+                          int(LocalConfig.screen_bits), int(LocalConfig.screen_frequency));
+  }
+  BuildMonitorTable(Monitors);
+  SizeGrids(Monitors, Config.columns, Config.rows);
+  testlog::line("monitors count=%d multi=%d desktop=%d,%d,%d,%d", Monitors.count,
+                int(Monitors.multi_display), Monitors.virtual_desktop.left,
+                Monitors.virtual_desktop.top, Monitors.virtual_desktop.right,
+                Monitors.virtual_desktop.bottom);
+  buildBuffers();
+  initEngineAndEffects();
+
+  int x = 0, y = 0;
+  if (Monitors.multi_display) {
+    x = Monitors.virtual_desktop.left;
+    y = Monitors.virtual_desktop.top;
+    ScreenWidth = Monitors.virtual_desktop.right - Monitors.virtual_desktop.left;
+    ScreenHeight = Monitors.virtual_desktop.bottom - Monitors.virtual_desktop.top;
+  } else {
+    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  }
+  MainWindow = CreateWindowExW(LocalConfig.always_on_top ? WS_EX_TOPMOST : 0, kSaverClass, kSaverClass,
+                               WS_POPUP, x, y, ScreenWidth, ScreenHeight, nullptr, nullptr,
+                               InstanceHandle, nullptr);
+  if (!MainWindow) {
+    testlog::line("window failed");
+    return;
+  }
+  testlog::line("window popup x=%d y=%d w=%d h=%d", x, y, ScreenWidth, ScreenHeight);
+  Statistics.starts += 1;
+  Statistics.last_nx = uint32_t(Config.columns);
+  Statistics.last_ny = uint32_t(Config.rows);
+  copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
+  copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
+
+  if (LocalConfig.fade_out && Monitors.multi_display) {
+    RECT r = {Monitors.virtual_desktop.left, Monitors.virtual_desktop.top,
+              Monitors.virtual_desktop.right, Monitors.virtual_desktop.bottom};
+    if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r);
+    testlog::line("fade window=%d", FadeWindow ? 1 : 0);
+  }
+  ShowWindow(MainWindow, SW_SHOW);
+  if (Parts.startSound) Parts.startSound(MainWindow);
+  ShowCursor(FALSE);
+  CursorHidden = true;
+  if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+}
+
+void runPreview(HWND host) {
+  setDpiAwareness();
+  // The small preview gets the plain look whatever the settings say (not stored).
+  Config.char_blur_level = 0;
+  Config.char_englow = 1.0f;
+  Config.motion_blur_depth = 0;
+  RECT hr = {0, 0, 0, 0};
+  if (host) GetWindowRect(host, &hr);
+  const int w = hr.right - hr.left, h = hr.bottom - hr.top;
+  ResetMonitorTable(Monitors);
+  Monitors.count = 1;
+  Monitors.rects[0] = {0, 0, w, h};
+  Monitors.virtual_desktop = {0, 0, w, h};
+  Monitors.sizes[0] = {Config.columns, Config.rows};
+  Monitors.max_columns = Config.columns;
+  Monitors.max_rows = Config.rows;
+  ScreenWidth = w;
+  ScreenHeight = h;
+  Statistics.starts_preview += 1;
+  buildBuffers();
+  initEngineAndEffects();
+  MainWindow = CreateWindowExW(0, kPreviewClass, kPreviewClass, WS_CHILD | WS_VISIBLE, 0, 0, w, h,
+                               host, nullptr, InstanceHandle, nullptr);
+  if (!MainWindow) {
+    testlog::line("preview failed host=%llu", static_cast<unsigned long long>(uintptr_t(host)));
+    return;
+  }
+  testlog::line("window preview w=%d h=%d", w, h);
+  if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+  if (Parts.startSound) Parts.startSound(MainWindow);
+  copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
+  copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
+}
+
+void runSetup(uint64_t asker) {
+  CountMonitors();
+  if (asker) SetupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
+  if (SetupParent) EnableWindow(SetupParent, FALSE);
+  testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(SetupParent)));
+  Statistics.starts_setup += 1;
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  SetupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
+                                WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
+                                sw / 2 - 250, sh / 2 - 269, 500, 539, SetupParent, nullptr,
+                                InstanceHandle, nullptr);
+  if (!SetupWindow) return;
+  if (Parts.startSound) Parts.startSound(SetupWindow);
+  ShowWindow(SetupWindow, SW_SHOW);
+  UpdateWindow(SetupWindow);
+}
+
+int runImport(const char* path) {
+  if (!path || !*path) {
+    MessageBoxA(nullptr, LoadResString(9306), kCaption, MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  if (!Parts.importPresetFile) {
+    MessageBoxA(nullptr, LoadResString(9307), kCaption, MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  return Parts.importPresetFile(nullptr, path) ? 0 : 1;
+}
+
+void messageLoop() {
+  if (!MainWindow && !SetupWindow) return;
+  if (MainWindow) SetFocus(MainWindow);
+  for (;;) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The fade window's timer may post quit again after the fade.
+        if (FadeWindow) continue;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      continue;
+    }
+    if (MainWindow) {
+      FrameStep();
+      if (FadeWindow) {
+        DestroyWindow(FadeWindow);
+        FadeWindow = nullptr;
+      }
+    } else {
+      WaitMessage();
+    }
+  }
+}
+
+uint64_t fileTimeMs(const FILETIME& f) {
+  return ((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000u;
+}
+
+void exitSequence() {
+  PROCESS_MEMORY_COUNTERS pmc;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc))
+    Statistics.memory_peak = uint32_t(pmc.PeakPagefileUsage >> 20);
+  FILETIME created, exited, kernel, user;
+  if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    const uint64_t p = si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
+    Statistics.run_time += double(fileTimeMs(now) - fileTimeMs(created)) * 0.001;
+    Statistics.cpu_time += double(fileTimeMs(user) / p) * 0.001;
+    Statistics.kernel_time += double(fileTimeMs(kernel) / p) * 0.001;
+  }
+  if (Parts.statistics) Parts.statistics->save(Statistics);
+  if (SetupParent) {
+    EnableWindow(SetupParent, TRUE);
+    SetForegroundWindow(SetupParent);
+    SetActiveWindow(SetupParent);
+    BringWindowToTop(SetupParent);
+  }
+  if (Parts.stopSound) Parts.stopSound();
+  if (DisplayModes) DisplayModes->restore();
+  if (CursorHidden) ShowCursor(TRUE);
+  delete DisplayModes;
+  DisplayModes = nullptr;
+}
+
+const char* modeName(RunMode m) {
+  switch (m) {
+    case RunMode::Saver: return "saver";
+    case RunMode::Setup: return "setup";
+    case RunMode::Preview: return "preview";
+    case RunMode::Import: return "import";
+    default: return "invalid";
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  StartTick = GetTickCount();
+  InstanceHandle = GetModuleHandleW(nullptr);
+  testlog::init();
+  installParts();
+  sys::fatalReporter = showFatal;
+
+  INITCOMMONCONTROLSEX icc = {sizeof icc, 0x4FF};
+  InitCommonControlsEx(&icc);
+  DisplayModes = new DisplayModeList();
+  if (!registerClasses()) {
+    testlog::line("exit code=0 classes");
+    return 0;
+  }
+  load_config();
+  if (Parts.statistics) Parts.statistics->load(Statistics);
+  setIdentifier();
+
+  char path[256] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  const int argc = __argc > 0 ? __argc - 1 : 0;
+  const char* const* args = __argc > 0 ? __argv + 1 : nullptr;
+  const CommandLine cl = parseCommandLine(path, argc, args);
+  testlog::line("start mode=%s tick=%u", modeName(cl.mode), unsigned(StartTick));
+
+  int code = 0;
+  switch (cl.mode) {
+    case RunMode::Invalid:
+      MessageBoxA(nullptr, LoadResString(1001), kCaption, MB_OK | MB_ICONINFORMATION);
+      testlog::line("exit code=0 invalid");
+      delete DisplayModes;
+      return 0;
+    case RunMode::Import:
+      code = runImport(cl.presetPath);
+      testlog::line("exit code=%d", code);
+      delete DisplayModes;
+      return code;
+    case RunMode::Saver:
+      runSaver();
+      break;
+    case RunMode::Preview:
+      runPreview(reinterpret_cast<HWND>(uintptr_t(cl.previewWindow)));
+      break;
+    case RunMode::Setup:
+      runSetup(cl.setupWindow);
+      break;
+  }
+  messageLoop();
+  exitSequence();
+  testlog::line("exit code=%d frames=%llu", code, static_cast<unsigned long long>(Frames().frames()));
+  testlog::close();
+  return code;
+}

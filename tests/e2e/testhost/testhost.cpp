@@ -7,6 +7,9 @@
 //       the child's handle (e.g. /c:%u) and logs when the host gets disabled and enabled.
 //   kp-testhost --steal-focus LOG DELAY_MS
 //       after DELAY_MS brings a window of its own to the foreground, then waits 3 s.
+//   kp-testhost --dismiss-box LOG TITLE TIMEOUT_MS
+//       waits for a message box with that title, logs its texts and presses its OK button;
+//       exits 0 when one was found and dismissed, 1 when none came.
 // Every event is a line in LOG; the host exits with the saver's exit code.
 #include <windows.h>
 
@@ -96,6 +99,31 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     pumpUntil(nullptr, 3000, [](DWORD) {});
     DestroyWindow(w);
     return 0;
+  }
+
+  if (std::strcmp(mode, "--dismiss-box") == 0 && __argc > 4) {
+    logFile = std::fopen(__argv[2], "a");
+    const char* title = __argv[3];
+    const DWORD limit = DWORD(std::strtoul(__argv[4], nullptr, 10));
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < limit) {
+      HWND box = FindWindowA("#32770", title);
+      if (box) {
+        say("box found");
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+          char cls[64] = {}, text[1024] = {};
+          GetClassNameA(c, cls, sizeof cls);
+          GetWindowTextA(c, text, sizeof text);
+          if (_stricmp(cls, "Static") == 0 && text[0]) say("box-text=%s", text);
+        }
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        say("box dismissed");
+        return 0;
+      }
+      Sleep(50);
+    }
+    say("box none");
+    return 1;
   }
 
   const char* saver = __argv[2];

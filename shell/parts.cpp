@@ -1,0 +1,5 @@
+#include "shell/parts.h"
+#include "shell/usagestats.h"
+
+SaverParts Parts;
+UsageStatistics Statistics;

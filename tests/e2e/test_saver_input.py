@@ -1,0 +1,114 @@
+"""What ends a full-screen run and what does not: keys, mouse moves after the grace time,
+buttons, activation loss, and the allow_keyboard / allow_mouse switches. Every decision is
+read from the saver's own trace, and the exit code is checked."""
+import os
+import time
+
+import kpwine
+import saverkit as sk
+
+
+def start_saver(wine, tmp_path, **local):
+    sk.fresh_settings(wine, fade_out=0, **local)
+    trace = sk.Trace(str(tmp_path))
+    p = wine.start(kpwine.SAVER, "/s", env=trace.env())
+    w = wine.wait_window(sk.CAPTION, timeout=40)
+    trace.wait_for(r"^frame n=5 ", timeout=40)
+    return p, w, trace
+
+
+def still_running(p, trace, seconds=1.5):
+    time.sleep(seconds)
+    return p.poll() is None and not trace.has(r"^close ")
+
+
+def test_escape_ends(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path)
+    wine.key(w, "Escape")
+    assert wine.wait(p, 30) == 0
+    assert trace.has(r"^close key 27$")
+
+
+def test_letters_digits_and_main_plus_do_not_end(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path)
+    for k in ("a", "q", "z", "5", "plus", "minus", "Return"):
+        wine.key(w, k)
+    assert still_running(p, trace)
+    assert trace.has(r"^key 65 ignored$")
+    wine.key(w, "F1")
+    assert wine.wait(p, 30) == 0
+    assert trace.has(r"^close key 112$")
+
+
+def test_allow_keyboard_leaves_only_escape(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path, allow_keyboard=1)
+    for k in ("F1", "shift", "Left", "Home", "Delete", "d", "F12"):
+        wine.key(w, k)
+    assert still_running(p, trace)
+    wine.key(w, "Escape")
+    assert wine.wait(p, 30) == 0
+    assert trace.has(r"^close key 27$")
+
+
+def test_speed_keys_clamp_and_are_not_stored(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path)
+    for _ in range(160):
+        wine.xdo("key", "--window", w, "KP_Add")
+    trace.wait_for(r"^key 107 speed=50\.0$")
+    assert still_running(p, trace, 0.5)
+    wine.key(w, "Escape")
+    assert wine.wait(p, 30) == 0
+    config = wine.reg_query_binary(kpwine.KP_KEY)
+    assert config[0:4] == bytes.fromhex("0000a041")  # 20.0 as stored, not 50.0
+
+
+def mouse_moves(wine, count):
+    for i in range(count):
+        wine.xdo("mousemove", str(300 + 7 * (i % 20)), str(300 + 5 * (i % 13)))
+        time.sleep(0.03)
+
+
+def test_mouse_moves_count_only_after_grace_time(wine, tmp_path):
+    sk.fresh_settings(wine, fade_out=0)
+    trace = sk.Trace(str(tmp_path))
+    p = wine.start(kpwine.SAVER, "/s", env=trace.env())
+    start = time.time()
+    wine.wait_window(sk.CAPTION, timeout=40)
+    m = trace.wait_for(r"^start mode=saver tick=(\d+)")
+    # Moves within the first 3 s after start never count.
+    while time.time() - start < 1.5:
+        mouse_moves(wine, 5)
+    assert p.poll() is None and not trace.has(r"^close ")
+    time.sleep(max(0.0, 4.0 - (time.time() - start)))
+    mouse_moves(wine, 30)
+    assert wine.wait(p, 30) == 0
+    assert trace.has(r"^close mouse moves=9$")
+
+
+def test_allow_mouse_ignores_moves_and_buttons_but_not_middle_double_click(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path, allow_mouse=1)
+    time.sleep(2.5)
+    mouse_moves(wine, 30)
+    wine.xdo("click", "1")
+    wine.xdo("click", "3")
+    assert still_running(p, trace)
+    wine.xdo("click", "--repeat", "2", "--delay", "80", "2")
+    assert wine.wait(p, 30) == 0
+    assert trace.has(r"^close middle double-click$")
+
+
+def test_mouse_button_ends(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path)
+    wine.xdo("mousemove", "500", "500")
+    wine.xdo("click", "1")
+    assert wine.wait(p, 30) == 0
+    assert trace.has(r"^close mouse button$")
+
+
+def test_losing_activation_ends(wine, tmp_path):
+    p, w, trace = start_saver(wine, tmp_path)
+    log = os.path.join(str(tmp_path), "thief.log")
+    thief = wine.start(sk.TESTHOST, "--steal-focus", sk.win_path(log), "200")
+    assert wine.wait(p, 40) == 0
+    assert trace.has(r"^close activation lost$")
+    wine.wait(thief, 30)
