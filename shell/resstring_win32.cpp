@@ -28,7 +28,10 @@ const char* LoadResString(unsigned id) {
 }
 
 void ReportFatalError(unsigned descriptionId, const char* sourceFile, int line, const char* function) {
-  const DWORD error = GetLastError();
+  // Every caller reports a failed allocation; one that left no error number must still
+  // end with a failure code, never with 0.
+  DWORD error = GetLastError();
+  if (error == 0) error = ERROR_NOT_ENOUGH_MEMORY;
   static char description[2048];
   static char text[2048];
   std::snprintf(description, sizeof description, "%s", LoadResString(descriptionId));
