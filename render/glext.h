@@ -83,6 +83,12 @@ class ExtensionTable {
   GlProc slots_[glext::kSlotCount] = {};
 };
 
+#ifdef _WIN32
+// The stub every unfetched slot holds: shows the "Oskel Engine" box and ends the process
+// with exit code 1.
+GlProc unavailableEntryPointStub();
+#endif
+
 // The process's one table, created by the renderer when its context is current.
 extern ExtensionTable* Extensions;
 

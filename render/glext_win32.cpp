@@ -21,7 +21,9 @@ GlProc lookupWgl(const char* name) {
 
 }  // namespace
 
+GlProc unavailableEntryPointStub() { return reinterpret_cast<GlProc>(&unavailableEntryPoint); }
+
 bool ExtensionTable::load() {
   const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  return load(ext, lookupWgl, reinterpret_cast<GlProc>(&unavailableEntryPoint));
+  return load(ext, lookupWgl, unavailableEntryPointStub());
 }
