@@ -1,0 +1,200 @@
+// The renderer: fixed texture names for glyphs, letters and sprites, the per-monitor quad
+// shapes, the per-texture batch lists that one thread-pool work item per monitor fills
+// from that monitor's Buffer, and the frame composition (halo, vertical blur, motion blur
+// with its radial smear, zoom, scissoring per monitor).
+//
+// [SECTION] Texture names and lookup tables
+// [SECTION] Monitors and the quad table
+// [SECTION] Pure per-frame arithmetic (halo, blur lists, motion-blur weights, zoom)
+// [SECTION] Batch lists and batch filling
+// [SECTION] Call points for effects that draw themselves
+// [SECTION] The OpenGL side (render_win32.cpp)
+//
+// Everything above the last section is portable and tested on the host.
+#pragma once
+#include <cstdint>
+
+class Buffer;
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Texture names and lookup tables
+namespace texname {
+constexpr int kGlyphsPerSet = 55;
+constexpr int kGlyphSets = 5;
+// Glyph set k (0-based) holds names 1 + 55k .. 55 + 55k.
+constexpr int kSet1 = 1;    // plain glyphs
+constexpr int kSet2 = 56;   // dissolving-eraser glyphs; the sharper halo/blur textures
+constexpr int kSet3 = 111;  // rotator glyphs
+constexpr int kSet4 = 166;  // glow glyphs: never get halo or vertical blur
+constexpr int kSet5 = 221;  // small blurred glyphs: the soft halo/blur textures
+constexpr int kLastGlyph = 275;
+constexpr int kSprite1 = 301;
+constexpr int kSprite2 = 302;
+constexpr int kBlank = 1000;
+constexpr int kFont1 = 1000;  // + character code
+constexpr int kFont2 = 2000;  // + character code
+
+constexpr bool isGlyph(int name) { return name >= 1 && name <= kLastGlyph; }
+// 0..4 for glyph names.
+constexpr int setOf(int name) { return (name - 1) / kGlyphsPerSet; }
+constexpr int glyphOf(int name) { return (name - 1) % kGlyphsPerSet; }
+}  // namespace texname
+
+// Published lookups, written once by InitRenderer and read-only afterwards.
+extern uint16_t GlyphNames[texname::kGlyphSets][texname::kGlyphsPerSet];
+extern uint16_t LetterNames[2][256];
+extern const uint16_t SpriteNames[2];
+
+// Fills GlyphNames (always the fixed names) and, for the letter fonts, the name of every
+// code for which `hasLetter(font, code)` says an image exists, else the blank texture.
+// Entry 0 of font 1 is always blank.
+void BuildNameTables(bool (*hasLetter)(int font, int code));
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Monitors and the quad table
+constexpr int kMaxRenderMonitors = 64;
+constexpr int kQuadKinds = 4;  // 0 plain, 1 padded-blur glyph, 2 halo, 3 vertical blur
+
+struct RenderRect {
+  int32_t left, top, right, bottom;
+};
+
+struct MonitorGeometry {
+  int32_t width, height;        // pixels
+  float cellWidth, cellHeight;  // pixels per cell of that monitor's grid
+  float halfCellWidth, halfCellHeight;
+  float originX, originY;       // top-left corner relative to the virtual screen's
+};
+
+// The layout the renderer draws: the monitors' rectangles in virtual-screen pixels and the
+// virtual screen. The program entry sets it before the window is created; without it the
+// renderer draws one monitor over the window's client area.
+struct RenderLayout {
+  int count = 0;
+  RenderRect rects[kMaxRenderMonitors] = {};
+  RenderRect virtualScreen = {};
+};
+extern RenderLayout Layout;
+void SetRenderLayout(int count, const RenderRect* rects, const RenderRect& virtualScreen);
+
+extern int RenderMonitorCount;
+extern MonitorGeometry Monitor[kMaxRenderMonitors];
+// Quad number = monitor + 64 x kind; 4 vertices (x, y) relative to a cell's top-left corner
+// in the order (x0,y0) (x1,y0) (x1,y1) (x0,y1). This is vertex buffer object 1.
+extern float QuadTable[kMaxRenderMonitors * kQuadKinds][8];
+
+MonitorGeometry ComputeMonitorGeometry(const RenderRect& r, const RenderRect& virtualScreen,
+                                       int columns, int rows);
+// The four quads (kinds 0..3) of one cell of size cw x ch.
+void ComputeCellQuads(float cw, float ch, float charSize, int verticalBlurLevel,
+                      float out[kQuadKinds][8]);
+// The glyph scale G of the padded-blur quads.
+float PaddedGlyphScale(float charSize);
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Pure per-frame arithmetic
+struct HaloSplit {
+  int whole;       // quads at full colour
+  float fraction;  // the extra quad's colour factor; no extra quad when <= 0.01
+  bool extra;
+};
+HaloSplit SplitHalo(uint8_t halo);
+
+// The batch that receives halo or vertical-blur quads of a glyph: the sharper glyph set 2
+// or the small blurred set 5.
+inline int BlurListName(int glyph, bool sharper) {
+  return (sharper ? texname::kSet2 : texname::kSet5) + glyph;
+}
+
+// Weight of ring frame i of n (0 = oldest, n - 1 = the frame just captured); they sum to 1.
+float MotionBlurWeight(int i, int n);
+// Texture coordinates of ring frame i of n for the corners (0,0) (W,0) (W,H) (0,H).
+void MotionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8]);
+
+// The zoomed projection: left, right, bottom, top for glOrtho. Returns false (no zoom) when
+// zoom is not above 0; a zoom above 1 is clamped to 1 and written back.
+bool ZoomProjection(float& zoom, int width, int height, double out[4]);
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Batch lists and batch filling
+// The quads of one texture on one monitor: four (x, y) vertices and four RGBA colours each.
+// Capacity is kept from frame to frame, so a steady frame allocates nothing.
+struct Batch {
+  float* vertices = nullptr;   // 8 floats per quad
+  uint32_t* colours = nullptr; // 4 per quad, bytes r, g, b, a in memory order
+  uint32_t quads = 0;
+  uint32_t capacity = 0;       // quads
+
+  // Grows to hold at least n quads; false when memory ran out (the quad is then dropped).
+  bool reserve(uint32_t n);
+  void clear() { quads = 0; }
+  void release();
+};
+
+// What the batching of one layer reads from the settings; copied from Config by the frame
+// so the work items never read the live record while the setup window might write it.
+struct BatchOptions {
+  uint8_t halo = 72;
+  int32_t verticalBlurLevel = 0;
+  bool sharperHalo = false;
+  bool sharperVerticalBlur = false;
+};
+extern BatchOptions Options;
+
+// Index 0 is unused so a batch is reached by its texture name directly.
+extern Batch Batches[kMaxRenderMonitors][texname::kLastGlyph + 1];
+
+// Reserves the starting room of every batch of the first `monitors` monitors (4096 bytes of
+// vertices, 2048 of colours); batches that already have the room are left alone.
+bool ReserveBatches(int monitors);
+void ClearBatches(int monitors);
+
+// Batches one layer: its own quad plus, for glyph sets other than the glow set, its
+// vertical-blur and halo quads. `name` must be a glyph name (1..275), kind 0 or 1.
+void appendLayer(int monitor, int column, int row, int name, int kind, uint8_t r, uint8_t g,
+                 uint8_t b);
+// Batches every glyph layer of every active cell of the monitor's grid.
+void FillMonitorBatches(int monitor, const Buffer& grid);
+
+// The thread-pool routine: fills one monitor's batches and signals the frame when it is the
+// last one to finish. `context` is the monitor index.
+void monitorWorkItem(void* context);
+// Queues one work item per monitor, each filling from grids[m]. Returns false when one
+// could not be queued (the caller ends the program).
+bool QueueBatchWork(int monitors, Buffer* const* grids);
+// Waits until every queued work item has finished.
+void WaitBatchWork();
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Call points for effects that draw themselves
+// Each stays empty (null) until its effect exists; the renderer calls it at its place.
+struct RenderCallPoints {
+  void (*initConsoleStart)() = nullptr;     // from InitRenderer when console_start is on
+  void (*drawConsoleStart)() = nullptr;     // every frame while console_start is on
+  void (*playConsoleEndSound)() = nullptr;  // once, when the console clock passes 108
+  void (*drawCrashOverlay)() = nullptr;     // after each composed picture
+};
+extern RenderCallPoints RenderCalls;
+
+// The console start's clock in rows of tracer travel; advanced by the renderer.
+extern float ConsoleClock;
+// Camera zoom set by the incoming text (0 = none); values above 1 are clamped here.
+extern float RenderZoom;
+
+// Advances the console clock by one frame; returns true while the frame shows only the
+// console. Plays the end sound once when the clock first passes 108.
+bool AdvanceConsoleClock(int advance);
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] The OpenGL side (render_win32.cpp)
+// Builds the textures, tables, buffer objects and batch lists with the window's rendering
+// context current. False when the renderer cannot run (no event, no vertex buffer objects).
+bool InitRenderer(void* hwnd, bool lowDetail);
+// Sets the filtering of the bound texture from texture_filter and anisotropic.
+void applyTextureFilter();
+// Draws one frame into the back buffer; the caller swaps.
+void renderFrame(int advance);
+
+// Quads the texture-coordinate buffer holds, and so the most one draw call may take; a batch
+// that holds more is drawn in several calls. At least 256 (every quad-table entry).
+uint32_t CoordinateQuadCapacity(int monitors, Buffer* const* grids);
