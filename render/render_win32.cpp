@@ -108,6 +108,9 @@ float charSizeSetting() {
 FILE* checkFile = nullptr;
 uint32_t checkFrames = 0;
 uint32_t checkErrors = 0;
+// Milliseconds spent in renderFrame (wall clock, glFlush included) since the last summary.
+double checkFrameMs = 0;
+LARGE_INTEGER checkFrameStart;
 
 void checkInit() {
   static bool done = false;
@@ -137,13 +140,35 @@ void checkPass(const char* pass) {
   }
 }
 
+// The quads each monitor batched this frame, on the frames that write a summary.
+void checkBatchCounts(int monitors) {
+  if (!checkFile || !(checkFrames == 0 || (checkFrames + 1) % 30 == 0)) return;
+  for (int m = 0; m < monitors; ++m) {
+    uint32_t quads = 0, lists = 0;
+    for (int t = 1; t <= texname::kLastGlyph; ++t) {
+      quads += Batches[m][t].quads;
+      lists += Batches[m][t].quads != 0;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "batches frame=%u monitor=%d quads=%u textures=%u",
+                  checkFrames, m, quads, lists);
+    checkLine(text);
+  }
+}
+
 void checkFrameDone() {
   if (!checkFile) return;
   ++checkFrames;
+  LARGE_INTEGER now, freq;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  checkFrameMs += double(now.QuadPart - checkFrameStart.QuadPart) * 1000.0 / double(freq.QuadPart);
   if (checkFrames == 1 || checkFrames % 30 == 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, "glcheck frames=%u errors=%u", checkFrames, checkErrors);
+    char text[128];
+    std::snprintf(text, sizeof text, "glcheck frames=%u errors=%u render_ms=%.3f", checkFrames,
+                  checkErrors, checkFrameMs / (checkFrames == 1 ? 1 : 30));
     checkLine(text);
+    checkFrameMs = 0;
   }
 }
 
@@ -281,6 +306,7 @@ void applyTextureFilter() {
 // [SECTION] InitRenderer
 bool InitRenderer(void* hwnd, bool lowDetail) {
   checkInit();
+  checkPass("outside:before-renderer");  // errors the window's own set-up left behind
   window = static_cast<HWND>(hwnd);
   ready = false;
 
@@ -311,6 +337,7 @@ bool InitRenderer(void* hwnd, bool lowDetail) {
     Extensions->load();
   }
   if (!Extensions->isAvailable(glext::ARB_vertex_buffer_object)) return false;
+  checkPass("context");  // whatever the window's set-up left behind
   bindBuffer = Extensions->call<BindBufferFn>(glext::kSlotBindBuffer);
   bufferData = Extensions->call<BufferDataFn>(glext::kSlotBufferData);
 
@@ -337,8 +364,11 @@ bool InitRenderer(void* hwnd, bool lowDetail) {
     blank.toTexture(texname::kBlank);
     blank.release();
   }
+  checkPass("glyphs");
   loadLetters();
+  checkPass("letters");
   createBlurTextures();
+  checkPass("blur-textures");
 
   const float charSize = charSizeSetting();
   const int vblur = clampValue<int>(Config.vertical_blur_level, 0, 15);
@@ -518,6 +548,8 @@ void renderFrame(int advance) {
   int w, h;
   clientSize(w, h);
   if (w <= 0 || h <= 0) return;  // minimised: nothing to draw into
+  checkPass("outside:before-frame");
+  if (checkFile) QueryPerformanceCounter(&checkFrameStart);  // errors made outside the renderer since the last frame
   copyBatchOptions();
 
   const bool console = Config.console_start != 0;
@@ -588,7 +620,9 @@ void renderFrame(int advance) {
         setScissor(m);
         drawUnbatched(m);
       }
+      checkPass("unbatched");
       WaitBatchWork();
+      checkBatchCounts(monitors);
       for (int m = 0; m < monitors; ++m) {
         setScissor(m);
         drawBatches(m);

@@ -1,0 +1,291 @@
+"""The picture: the real saver under Wine draws glyph-shaped green code in columns over
+every monitor, the preview draws low-detail code, and the look settings each run without
+GL errors and change the picture in the way they should.
+
+The renderer's test switch KP_GL_CHECK=<file> reads glGetError after every pass and writes
+what it finds ("glerror ... pass=<name>"), a summary every 30 frames and the quads each
+monitor batched. Passes named "outside:..." are errors left by code that ran before the
+renderer (window set-up, buffer swap) and are not the renderer's.
+"""
+import os
+import re
+import struct
+import time
+
+import pytest
+from PIL import Image
+
+import kpwine
+
+LOCAL_KEY = kpwine.KP_KEY + r"\Global"
+TESTHOST = os.path.join(kpwine.BUILD, "win64", "shell", "kp-testhost.exe")
+
+# Offsets of the records' fields the tests change.
+CONFIG_SIZE = 728
+OFF_CHAR_BLUR = 17      # i32
+OFF_MOTION_BLUR = 79    # i32
+OFF_HALO = 96           # u8
+
+
+def local_config(reduce_hw_usage=0, low_textures=0):
+    """A full LocalConfig image: the defaults, with the frame limiter and the desktop fade
+    off (a fade window over the picture would spoil the screenshots)."""
+    b = bytearray(104)
+    b[0] = reduce_hw_usage
+    struct.pack_into("<i", b, 3, 128)               # volume
+    b[8] = low_textures
+    struct.pack_into("<I", b, 11, 0x004E964C)       # custom colour 0
+    struct.pack_into("<i", b, 75, 3)                # trilinear
+    b[79] = 1                                       # anisotropic
+    struct.pack_into("<II", b, 88, 32, 60)          # screen bits, frequency
+    b[96] = 1                                       # reserved_60
+    b[100] = 0                                      # fade_out off
+    b[101] = 0                                      # no version check in tests
+    return bytes(b)
+
+
+class Run:
+    """One saver run with the GL check and the trace on; the picture after `seconds`."""
+
+    def __init__(self, wine, tmp, name, seconds=5.0, args=("/s",), exe=None, shot=True):
+        self.glcheck = os.path.join(tmp, name + ".glcheck")
+        self.trace = os.path.join(tmp, name + ".trace")
+        self.png = os.path.join(tmp, name + ".png")
+        for f in (self.glcheck, self.trace):
+            if os.path.exists(f):
+                os.unlink(f)
+        env = {"KP_GL_CHECK": self.glcheck, "KP_TRACE": self.trace,
+               "KP_TEST_SEED": "1802,9373"}
+        p = wine.start(exe or kpwine.SAVER, *args, env=env)
+        try:
+            deadline = time.time() + 60
+            # Time starts at the first frame, not at the (load-dependent) start-up.
+            while time.time() < deadline and "first-frame" not in self.read(self.trace):
+                assert p.poll() is None, f"saver ended early: {p.returncode}\n{self.read(self.trace)}"
+                time.sleep(0.2)
+            time.sleep(seconds)
+            assert p.poll() is None, f"saver ended early: {p.returncode}"
+            if shot:
+                wine.screenshot(self.png)
+        finally:
+            wine.kill(p)
+        wine.wait_server_idle()
+        self.log = self.read(self.glcheck)
+
+    @staticmethod
+    def read(path):
+        try:
+            with open(path, errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def renderer_errors(self):
+        return [l for l in self.log.splitlines()
+                if l.startswith("glerror") and "pass=outside:" not in l]
+
+    def frames(self):
+        counts = [int(m) for m in re.findall(r"glcheck frames=(\d+)", self.log)]
+        return max(counts) if counts else 0
+
+    def monitor_quads(self):
+        quads = {}
+        for m in re.finditer(r"batches frame=\d+ monitor=(\d+) quads=(\d+)", self.log):
+            quads[int(m.group(1))] = max(quads.get(int(m.group(1)), 0), int(m.group(2)))
+        return quads
+
+
+def green_stats(png, box=None, cell=(16, 1080 / 42)):
+    """Picture figures over `box` (left, top, right, bottom):
+    lit: share of pixels with clearly green code (G > 90 and G above R and B);
+    glow: share of dim green pixels (the halo and blur around glyphs);
+    bright: mean green value;
+    sharp: mean absolute horizontal step of G between neighbours, over lit pixels;
+    columns: share of cell columns that hold code; runs: mean vertical run of lit cells;
+    fill: share of a lit cell's pixels that are lit (a glyph, not a block)."""
+    img = Image.open(png).convert("RGB")
+    if box:
+        img = img.crop(box)
+    w, h = img.size
+    px = img.load()
+    lit = glow = 0
+    gsum = 0
+    sharp = 0
+    cw, ch = cell
+    ncols, nrows = max(1, int(w // cw)), max(1, int(h // ch))
+    cells = [[0] * nrows for _ in range(ncols)]
+    for y in range(0, h):
+        prev = None
+        for x in range(0, w):
+            r, g, b = px[x, y]
+            gsum += g
+            if g > 90 and g > r + 10 and g > b + 10:
+                lit += 1
+                if prev is not None:
+                    sharp += abs(g - prev)
+                cx, cy = int(x // cw), int(y // ch)
+                if cx < ncols and cy < nrows:
+                    cells[cx][cy] += 1
+            elif 6 < g <= 90 and g >= r and g >= b:
+                glow += 1
+            prev = g
+    n = w * h
+    cell_px = cw * ch
+    lit_cells = [c for col in cells for c in col if c > cell_px * 0.02]
+    columns = sum(1 for col in cells if sum(1 for c in col if c > cell_px * 0.02) >= 3) / ncols
+    runs, run = [], 0
+    for col in cells:
+        for c in col + [0]:
+            if c > cell_px * 0.02:
+                run += 1
+            elif run:
+                runs.append(run)
+                run = 0
+    return {
+        "lit": lit / n,
+        "glow": glow / n,
+        "bright": gsum / n,
+        "sharp": sharp / max(lit, 1),
+        "columns": columns,
+        "runs": sum(runs) / max(len(runs), 1),
+        "fill": (sum(lit_cells) / len(lit_cells) / cell_px) if lit_cells else 0.0,
+    }
+
+
+@pytest.fixture(scope="module")
+def default_config(display):
+    """The default Config image: the saver stores the built-in preset on every start."""
+    w = kpwine.Wine(display)
+    try:
+        w.reg_delete(kpwine.KP_KEY)
+        w.reg_set_binary(LOCAL_KEY, None, local_config())
+        p = w.start(kpwine.SAVER, "/s")
+        deadline = time.time() + 60
+        data = None
+        while time.time() < deadline and data is None:
+            time.sleep(1)
+            data = w.reg_query_binary(kpwine.KP_KEY, "Default preset")
+        w.kill(p)
+        w.wait_server_idle()
+        assert data is not None and len(data) == CONFIG_SIZE
+        return data
+    finally:
+        w.close()
+
+
+def set_config(wine, base, low_textures=0, **fields):
+    b = bytearray(base)
+    for name, value in fields.items():
+        off, fmt = {"char_blur_level": (OFF_CHAR_BLUR, "<i"), "motion_blur_depth": (OFF_MOTION_BLUR, "<i"),
+                    "halo": (OFF_HALO, "<B")}[name]
+        struct.pack_into(fmt, b, off, value)
+    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(b))
+    wine.reg_set_binary(LOCAL_KEY, None, local_config(low_textures=low_textures))
+
+
+@pytest.fixture(scope="module")
+def default_run(display, default_config, tmp_path_factory):
+    w = kpwine.Wine(display)
+    try:
+        set_config(w, default_config)
+        return Run(w, str(tmp_path_factory.mktemp("render")), "default")
+    finally:
+        w.close()
+
+
+def test_default_settings_fill_the_screen_with_columns_of_glyphs(default_run):
+    r = default_run
+    assert "renderer ready monitors=1 low=0" in r.log, r.log
+    assert r.renderer_errors() == [], r.log
+    assert r.frames() >= 30, r.log
+    s = green_stats(r.png)
+    # Green code, not a blank or white screen.
+    assert 0.01 < s["lit"] < 0.5, s
+    # Across the whole width: most cell columns hold code after a few seconds.
+    assert s["columns"] > 0.5, s
+    # In columns: lit cells come in long vertical runs (tracer trails), not scattered.
+    assert s["runs"] >= 4, s
+    # Glyph-shaped: a lit cell is partly lit (strokes), never a filled block.
+    assert 0.05 < s["fill"] < 0.6, s
+    # Each half of the screen has code.
+    left = green_stats(r.png, (0, 0, 960, 1080))
+    right = green_stats(r.png, (960, 0, 1920, 1080))
+    assert left["lit"] > 0.005 and right["lit"] > 0.005, (left, right)
+
+
+VARIANTS = {
+    # name: (config fields, LocalConfig low_textures, check(default stats, variant stats))
+    "halo_0": ({"halo": 0}, 0,
+               lambda d, v: v["glow"] < d["glow"] * 0.7),
+    "char_blur_level_3": ({"char_blur_level": 3}, 0,
+                          lambda d, v: v["sharp"] < d["sharp"] * 0.85 or v["glow"] > d["glow"] * 1.3),
+    "low_textures": ({}, 1,
+                     lambda d, v: abs(v["sharp"] - d["sharp"]) > d["sharp"] * 0.15
+                     or abs(v["fill"] - d["fill"]) > d["fill"] * 0.2),
+    "motion_blur_depth_8": ({"motion_blur_depth": 8}, 0,
+                            lambda d, v: v["glow"] > d["glow"] * 1.3),
+}
+
+
+@pytest.mark.parametrize("variant", sorted(VARIANTS))
+def test_look_settings_run_cleanly_and_change_the_picture(display, default_config, default_run,
+                                                          tmp_path, variant):
+    fields, low, check = VARIANTS[variant]
+    w = kpwine.Wine(display)
+    try:
+        set_config(w, default_config, low_textures=low, **fields)
+        r = Run(w, str(tmp_path), variant)
+    finally:
+        w.close()
+    assert "renderer ready" in r.log, r.log
+    assert r.renderer_errors() == [], r.log
+    assert r.frames() >= 10, r.log
+    if variant == "motion_blur_depth_8":
+        assert "blur_textures=8" in r.log, r.log
+    if variant == "low_textures":
+        assert "low=1" in r.log, r.log
+    d = green_stats(default_run.png)
+    v = green_stats(r.png)
+    assert v["lit"] > 0.005, v  # still code on screen
+    assert check(d, v), {"default": d, variant: v}
+
+
+def test_two_screens_each_get_their_code(make_display, default_config, tmp_path):
+    d = make_display(((1024, 768), (800, 600)), extra_args=kpwine.MULTI_MONITOR)
+    w = kpwine.Wine(d)
+    w.wait_server_idle()
+    try:
+        set_config(w, default_config)
+        r = Run(w, str(tmp_path), "two")
+    finally:
+        w.close()
+        w.wait_server_idle()
+    assert "renderer ready monitors=2" in r.log, r.log
+    assert r.renderer_errors() == [], r.log
+    quads = r.monitor_quads()
+    assert quads.get(0, 0) > 100 and quads.get(1, 0) > 100, r.log
+    # Xvfb lays both screens at (0, 0): the first alone beyond x = 800 and y = 600, both
+    # over the shared corner, where the second's own grid adds its columns.
+    only_first = green_stats(r.png, (800, 0, 1024, 768), cell=(1024 / 120, 768 / 42))
+    shared = green_stats(r.png, (0, 0, 800, 600), cell=(1024 / 120, 768 / 42))
+    assert only_first["lit"] > 0.005, only_first
+    assert shared["lit"] > only_first["lit"] * 1.2, (shared, only_first)
+
+
+@pytest.mark.skipif(not os.path.exists(TESTHOST), reason="needs the shell's test host")
+def test_preview_window_shows_low_detail_code(display, default_config, tmp_path):
+    w = kpwine.Wine(display)
+    try:
+        set_config(w, default_config)
+        host_log = os.path.join(str(tmp_path), "host.log")
+        r = Run(w, str(tmp_path), "preview", seconds=4,
+                exe=TESTHOST, args=("--preview", kpwine.SAVER, host_log, "320x240", "20000"))
+    finally:
+        w.close()
+    assert "renderer ready monitors=1 low=1 blur_textures=0" in r.log, r.log
+    assert r.renderer_errors() == [], r.log
+    assert r.frames() >= 10, r.log
+    assert max(r.monitor_quads().values(), default=0) > 50, r.log
+    # The picture inside the preview area: code, in columns of its own small cells.
+    s = green_stats(r.png, cell=(320 / 120, 240 / 42))
+    assert s["lit"] > 0.00005, s
