@@ -112,12 +112,40 @@ uint32_t checkErrors = 0;
 double checkFrameMs = 0;
 LARGE_INTEGER checkFrameStart;
 
+// KP_GL_SHOT=<file.ppm>: the picture of frame KP_GL_SHOT_FRAME (default 60) as the
+// renderer left it in the back buffer, for windows a screen grab cannot see (the preview
+// is a GL child window, which Wine draws off screen).
+const char* shotPath = nullptr;
+uint32_t shotFrame = 60;
+
 void checkInit() {
   static bool done = false;
   if (done) return;
   done = true;
   if (const char* path = std::getenv("KP_GL_CHECK"))
     if (*path) checkFile = std::fopen(path, "a");
+  if (const char* path = std::getenv("KP_GL_SHOT"))
+    if (*path) shotPath = path;
+  if (const char* n = std::getenv("KP_GL_SHOT_FRAME")) {
+    const long v = std::strtol(n, nullptr, 10);
+    if (v > 0 && v < 1000000) shotFrame = uint32_t(v);
+  }
+}
+
+void writeShot(int w, int h) {
+  static uint32_t frames = 0;
+  if (!shotPath || ++frames != shotFrame) return;
+  uint8_t* rgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
+  if (!rgb) return;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  if (FILE* f = std::fopen(shotPath, "wb")) {
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (int y = h - 1; y >= 0; --y) std::fwrite(rgb + size_t(y) * size_t(w) * 3, 1, size_t(w) * 3, f);
+    std::fclose(f);
+  }
+  std::free(rgb);
 }
 
 void checkLine(const char* text) {
@@ -142,7 +170,7 @@ void checkPass(const char* pass) {
 
 // The quads each monitor batched this frame, on the frames that write a summary.
 void checkBatchCounts(int monitors) {
-  if (!checkFile || !(checkFrames == 0 || (checkFrames + 1) % 30 == 0)) return;
+  if (!checkFile || !(checkFrames == 0 || (checkFrames + 1) % 10 == 0)) return;
   for (int m = 0; m < monitors; ++m) {
     uint32_t quads = 0, lists = 0;
     for (int t = 1; t <= texname::kLastGlyph; ++t) {
@@ -163,10 +191,10 @@ void checkFrameDone() {
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&freq);
   checkFrameMs += double(now.QuadPart - checkFrameStart.QuadPart) * 1000.0 / double(freq.QuadPart);
-  if (checkFrames == 1 || checkFrames % 30 == 0) {
+  if (checkFrames == 1 || checkFrames % 10 == 0) {
     char text[128];
     std::snprintf(text, sizeof text, "glcheck frames=%u errors=%u render_ms=%.3f", checkFrames,
-                  checkErrors, checkFrameMs / (checkFrames == 1 ? 1 : 30));
+                  checkErrors, checkFrameMs / (checkFrames == 1 ? 1 : 10));
     checkLine(text);
     checkFrameMs = 0;
   }
@@ -641,5 +669,6 @@ void renderFrame(int advance) {
   }
   glFlush();
   ClearBatches(monitors);
+  writeShot(w, h);
   checkFrameDone();
 }

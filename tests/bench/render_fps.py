@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Frame-rate capture of the real saver under Wine (Mesa llvmpipe in Xvfb).
+
+    tests/bench/render_fps.py [--size 1920x1080] [--seconds 20] [--warmup 8]
+                              [--halo N] [--motion-blur N] [--reduce-hw 0|1]
+
+Starts the saver with its trace on, lets it warm up, then over the measuring window
+reports frames per second and CPU time per frame: all threads of the process, the main
+thread (the program's own work: engine, batching, GL calls) and llvmpipe's rasteriser
+threads, read from /proc. Also the machine's load average, since the machine is shared.
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import kpwine  # noqa: E402
+
+CLK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    """(all threads, by thread name) user+system ticks of a Linux process."""
+    total, names = 0, {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                s = f.read()
+        except FileNotFoundError:
+            continue
+        name = s[s.index("(") + 1:s.rindex(")")]
+        fields = s[s.rindex(")") + 2:].split()
+        t = int(fields[11]) + int(fields[12])
+        total += t
+        key = "llvmpipe" if name.startswith("llvmpipe") else ("main" if tid == str(pid) else "other")
+        names[key] = names.get(key, 0) + t
+    return total, names
+
+
+def last_frame(trace):
+    try:
+        with open(trace) as f:
+            frames = re.findall(r"^frame n=(\d+)", f.read(), re.M)
+        return int(frames[-1]) if frames else 0
+    except FileNotFoundError:
+        return 0
+
+
+def find_saver_pid(parent):
+    """The Linux process that runs the .scr (the wine64 loader re-execs into it)."""
+    for _ in range(100):
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    cmd = f.read()
+            except OSError:
+                continue
+            if b"TheKorvexPellory" in cmd and b"wine" not in cmd.split(b"\0")[0].rsplit(b"/", 1)[-1]:
+                return int(pid)
+        time.sleep(0.1)
+    return parent
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--size", default="1920x1080")
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--warmup", type=float, default=8)
+    ap.add_argument("--halo", type=int)
+    ap.add_argument("--motion-blur", type=int)
+    ap.add_argument("--reduce-hw", type=int, default=0)
+    a = ap.parse_args()
+    w_, h_ = (int(v) for v in a.size.split("x"))
+
+    kpwine.ensure_prefix()
+    d = kpwine.Display(((w_, h_),))
+    wine = kpwine.Wine(d)
+    tmp = tempfile.mkdtemp()
+    try:
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+        from test_render_frames import LOCAL_KEY, local_config, OFF_HALO, OFF_MOTION_BLUR
+
+        wine.reg_delete(kpwine.KP_KEY)
+        wine.reg_set_binary(LOCAL_KEY, None, local_config(reduce_hw_usage=a.reduce_hw))
+        # The defaults come from the built-in preset the saver writes when it starts.
+        p = wine.start(kpwine.SAVER, "/s")
+        base = None
+        for _ in range(60):
+            time.sleep(1)
+            base = wine.reg_query_binary(kpwine.KP_KEY, "Default preset")
+            if base:
+                break
+        wine.kill(p)
+        wine.wait_server_idle()
+        cfg = bytearray(base)
+        if a.halo is not None:
+            cfg[OFF_HALO] = a.halo
+        if a.motion_blur is not None:
+            struct.pack_into("<i", cfg, OFF_MOTION_BLUR, a.motion_blur)
+        wine.reg_set_binary(kpwine.KP_KEY, None, bytes(cfg))
+
+        trace = os.path.join(tmp, "trace")
+        p = wine.start(kpwine.SAVER, "/s", env={"KP_TRACE": trace})
+        time.sleep(a.warmup)
+        pid = find_saver_pid(p.pid)
+        f0, (c0, n0), t0 = last_frame(trace), cpu_ticks(pid), time.time()
+        time.sleep(a.seconds)
+        f1, (c1, n1), t1 = last_frame(trace), cpu_ticks(pid), time.time()
+        wine.kill(p)
+        frames = max(f1 - f0, 1)
+        ms = lambda ticks: ticks * 1000.0 / CLK / frames  # noqa: E731
+        print(f"size={a.size} halo={a.halo} motion_blur={a.motion_blur} reduce_hw={a.reduce_hw}")
+        print(f"  fps={frames / (t1 - t0):.1f} frames={frames}")
+        print(f"  cpu_ms_per_frame total={ms(c1 - c0):.2f} " +
+              " ".join(f"{k}={ms(n1.get(k, 0) - n0.get(k, 0)):.2f}" for k in sorted(n1)))
+        print(f"  loadavg={open('/proc/loadavg').read().split()[:3]}")
+    finally:
+        wine.close()
+        wine.wait_server_idle()
+        d.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
