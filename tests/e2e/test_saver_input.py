@@ -112,3 +112,30 @@ def test_losing_activation_ends(wine, tmp_path):
     assert wine.wait(p, 40) == 0
     assert trace.has(r"^close activation lost$")
     wine.wait(thief, 30)
+
+
+import pytest  # noqa: E402
+
+
+@pytest.mark.parametrize("key,code", [("Alt_L", 18), ("F10", 121)])
+def test_system_keys_close_like_their_neighbours(wine, tmp_path, key, code):
+    # Alt and F10 reach the window as system keys; they still end the saver.
+    p, w, trace = start_saver(wine, tmp_path)
+    wine.key(w, key)
+    assert wine.wait(p, 30) == 0
+    assert trace.has(rf"^close key {code}$")
+
+
+def test_media_player_window_keeps_the_saver_away(wine, tmp_path):
+    sk.fresh_settings(wine, fade_out=0, detect_media_player=1)
+    log = os.path.join(str(tmp_path), "player.log")
+    player = wine.start(sk.TESTHOST, "--window", sk.win_path(log), "Some Media Player Classic", "15000")
+    deadline = time.time() + 20
+    while time.time() < deadline and not (os.path.exists(log) and "window up" in open(log).read()):
+        time.sleep(0.1)
+    trace = sk.Trace(str(tmp_path))
+    rc, _, _ = wine.run(kpwine.SAVER, "/s", env=trace.env(), timeout=40)
+    assert rc == 0
+    assert trace.has(r"^media player running$")
+    assert not trace.has(r"^window ")
+    wine.kill(player)

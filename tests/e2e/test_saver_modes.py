@@ -117,3 +117,37 @@ def test_records_are_stored_after_a_run(wine, tmp_path):
     assert config is not None and len(config) == 728
     assert default == config          # first run: the defaults were written back
     assert local == sk.local_config()  # and the local record's defaults too
+
+
+def test_failed_allocation_shows_the_error_box_and_its_code(wine, tmp_path):
+    # A stored grid far too large for memory: the buffer allocation fails at start-up and
+    # the shared error box names the place and the description, then the program ends with
+    # the error number.
+    wine.reg_delete(kpwine.KP_KEY)
+    trace = sk.Trace(str(tmp_path))
+    assert run_and_close(wine, kpwine.SAVER, ["/s"], trace, sk.CAPTION) == 0
+    config = bytearray(wine.reg_query_binary(kpwine.KP_KEY, "Default preset"))
+    config[5:9] = (2_000_000_000).to_bytes(4, "little")   # columns
+    config[9:13] = (1_000_000).to_bytes(4, "little")      # rows
+    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(config))
+    log = os.path.join(str(tmp_path), "box.log")
+    p = wine.start(kpwine.SAVER, "/s")
+    rc_box, _, _ = wine.run(sk.TESTHOST, "--dismiss-box", sk.win_path(log), sk.CAPTION, "30000", timeout=50)
+    box = open(log).read()
+    assert rc_box == 0, box
+    assert "box-text=Error: 8" in box
+    assert "Supplement buffer allocation error." in box
+    assert wine.wait(p, 20) == 8
+    wine.reg_delete(kpwine.KP_KEY)
+
+
+def test_czech_system_gets_czech_texts(wine, tmp_path):
+    log = os.path.join(str(tmp_path), "box.log")
+    czech = {"LANG": "cs_CZ.UTF-8", "LC_ALL": "cs_CZ.UTF-8"}
+    p = wine.start(kpwine.SAVER, "/x", env=czech)
+    rc_box, _, _ = wine.run(sk.TESTHOST, "--dismiss-box", sk.win_path(log), sk.CAPTION, "20000",
+                            timeout=40, env=czech)
+    assert rc_box == 0
+    text = open(log, "rb").read().decode("cp1250")
+    assert "box-text=Byl zadán neplatný parametr." in text, text
+    assert wine.wait(p, 20) == 0

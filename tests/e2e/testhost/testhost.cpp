@@ -7,6 +7,8 @@
 //       the child's handle (e.g. /c:%u) and logs when the host gets disabled and enabled.
 //   kp-testhost --steal-focus LOG DELAY_MS
 //       after DELAY_MS brings a window of its own to the foreground, then waits 3 s.
+//   kp-testhost --window LOG TITLE MS
+//       shows a plain window with that title for MS milliseconds.
 //   kp-testhost --dismiss-box LOG TITLE TIMEOUT_MS
 //       waits for a message box with that title, logs its texts and presses its OK button;
 //       exits 0 when one was found and dismissed, 1 when none came.
@@ -97,6 +99,15 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     SetFocus(w);
     say("focus taken");
     pumpUntil(nullptr, 3000, [](DWORD) {});
+    DestroyWindow(w);
+    return 0;
+  }
+
+  if (std::strcmp(mode, "--window") == 0 && __argc > 4) {
+    logFile = std::fopen(__argv[2], "a");
+    HWND w = makeWindow(__argv[3], nullptr, 60, 60, 320, 200);
+    say("window up");
+    pumpUntil(nullptr, DWORD(std::strtoul(__argv[4], nullptr, 10)), [](DWORD) {});
     DestroyWindow(w);
     return 0;
   }
