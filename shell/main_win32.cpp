@@ -383,6 +383,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const char* const* args = __argc > 0 ? __argv + 1 : nullptr;
   const CommandLine cl = parseCommandLine(path, argc, args);
   testlog::line("start mode=%s tick=%u", modeName(cl.mode), unsigned(StartTick));
+  testlog::line("identifier=%06x", unsigned(Statistics.hash));
 
   int code = 0;
   switch (cl.mode) {

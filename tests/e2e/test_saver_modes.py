@@ -151,3 +151,18 @@ def test_czech_system_gets_czech_texts(wine, tmp_path):
     text = open(log, "rb").read().decode("cp1250")
     assert "box-text=Byl zadán neplatný parametr." in text, text
     assert wine.wait(p, 20) == 0
+
+
+def test_identifier_is_stable_and_24_bits(wine, tmp_path):
+    # Without a stored value the identifier comes from the machine's network address, so
+    # two starts agree; a machine without one keeps 0 both times.
+    seen = []
+    for i in range(2):
+        d = os.path.join(str(tmp_path), str(i))
+        os.makedirs(d)
+        trace = sk.Trace(d)
+        rc, _, _ = wine.run(kpwine.SAVER, "/p", env=trace.env(), timeout=40)
+        assert rc == 0
+        seen.append(int(trace.wait_for(r"^identifier=([0-9a-f]{6})$").group(1), 16))
+    assert seen[0] == seen[1]
+    assert seen[0] <= 0xFFFFFF
