@@ -198,3 +198,14 @@ void renderFrame(int advance);
 // Quads the texture-coordinate buffer holds, and so the most one draw call may take; a batch
 // that holds more is drawn in several calls. At least 256 (every quad-table entry).
 uint32_t CoordinateQuadCapacity(int monitors, Buffer* const* grids);
+
+// Calls draw(first, count) for consecutive parts of `quads` quads, none longer than
+// `capacity`; returns the number of parts.
+template <typename Draw>
+uint32_t ForEachDrawChunk(uint32_t quads, uint32_t capacity, Draw draw) {
+  if (capacity == 0) return 0;
+  uint32_t parts = 0;
+  for (uint32_t first = 0; first < quads; first += capacity, ++parts)
+    draw(first, quads - first < capacity ? quads - first : capacity);
+  return parts;
+}

@@ -533,8 +533,7 @@ void drawBatches(int m) {
     bufferData(GL_ARRAY_BUFFER_ARB, ptrdiff_t(b.quads) * 4 * sizeof(uint32_t), b.colours,
                GL_STREAM_DRAW_ARB);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    for (uint32_t first = 0; first < b.quads; first += coordQuads) {
-      const uint32_t n = b.quads - first < coordQuads ? b.quads - first : coordQuads;
+    ForEachDrawChunk(b.quads, coordQuads, [](uint32_t first, uint32_t n) {
       if (first > 0) {
         bindBuffer(GL_ARRAY_BUFFER_ARB, kBatchVertexBuffer);
         glVertexPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(size_t(first) * 32));
@@ -542,7 +541,7 @@ void drawBatches(int m) {
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(size_t(first) * 16));
       }
       glDrawArrays(GL_QUADS, 0, GLsizei(n * 4));
-    }
+    });
   }
   glDisableClientState(GL_COLOR_ARRAY);
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);

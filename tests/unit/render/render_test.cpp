@@ -299,6 +299,26 @@ TEST(CoordinateCapacity, FollowsTheGridsWithinBounds) {
   EXPECT_EQ(CoordinateQuadCapacity(1, one), 1u << 18);
 }
 
+TEST(CoordinateCapacity, LargeBatchesAreDrawnInPartsThatFitTheBuffer) {
+  struct Case {
+    uint32_t quads, capacity;
+    std::vector<std::pair<uint32_t, uint32_t>> parts;
+  } cases[] = {
+      {0, 256, {}},
+      {100, 256, {{0, 100}}},
+      {256, 256, {{0, 256}}},
+      {1000, 256, {{0, 256}, {256, 256}, {512, 256}, {768, 232}}},
+      {5, 0, {}},  // no buffer: nothing is drawn rather than everything from nowhere
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    const uint32_t n = ForEachDrawChunk(c.quads, c.capacity,
+                                        [&](uint32_t f, uint32_t k) { got.emplace_back(f, k); });
+    EXPECT_EQ(got, c.parts) << c.quads << "/" << c.capacity;
+    EXPECT_EQ(n, got.size());
+  }
+}
+
 TEST(Fanout, EveryMonitorIsFilledBeforeTheWaitReturns) {
   const int monitors = 3;
   static Buffer g0(8, 6), g1(10, 6), g2(12, 6);
