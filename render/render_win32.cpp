@@ -16,6 +16,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,13 +174,19 @@ void checkBatchCounts(int monitors) {
   if (!checkFile || !(checkFrames == 0 || (checkFrames + 1) % 10 == 0)) return;
   for (int m = 0; m < monitors; ++m) {
     uint32_t quads = 0, lists = 0;
+    double pixels = 0;  // the area the quads cover, overlaps counted each time
     for (int t = 1; t <= texname::kLastGlyph; ++t) {
-      quads += Batches[m][t].quads;
-      lists += Batches[m][t].quads != 0;
+      const Batch& b = Batches[m][t];
+      quads += b.quads;
+      lists += b.quads != 0;
+      for (uint32_t q = 0; q < b.quads; ++q) {
+        const float* v = b.vertices + size_t(q) * 8;
+        pixels += double(v[4] - v[0]) * double(v[5] - v[1]);
+      }
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "batches frame=%u monitor=%d quads=%u textures=%u",
-                  checkFrames, m, quads, lists);
+    char text[128];
+    std::snprintf(text, sizeof text, "batches frame=%u monitor=%d quads=%u textures=%u pixels=%.0f",
+                  checkFrames, m, quads, lists, pixels);
     checkLine(text);
   }
 }
@@ -203,7 +210,10 @@ void checkFrameDone() {
 // ---------------------------------------------------------------------------------------
 // [SECTION] Textures
 // Glyph upload: alpha only (the shape), mipmapped, clamped at the edges.
-void uploadGlyph(GLuint name, const aBitmap& image) {
+// magnifiedOnly: the texture is never drawn smaller than it is, so the minification filter
+// and anisotropy never apply; plain linear filtering then gives the same picture and spares
+// a software rasteriser the per-pixel level-of-detail work.
+void uploadGlyph(GLuint name, const aBitmap& image, bool magnifiedOnly = false) {
   static const uint8_t kEmpty[4 * 4 * 4] = {};
   const void* pixels = image.pixels();
   int w = image.width(), h = image.height();
@@ -217,6 +227,11 @@ void uploadGlyph(GLuint name, const aBitmap& image) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   applyTextureFilter();
+  if (magnifiedOnly && LocalConfig.texture_filter >= 2) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (Extensions->isAvailable(glext::EXT_texture_filter_anisotropic))
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (Extensions->isAvailable(glext::SGIS_generate_mipmap)) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
@@ -226,7 +241,8 @@ void uploadGlyph(GLuint name, const aBitmap& image) {
   }
 }
 
-void loadGlyphSets(bool lowDetail) {
+// blurQuadMin: the smallest side, in pixels, of a halo or vertical-blur quad on any monitor.
+void loadGlyphSets(bool lowDetail, float blurQuadMin) {
   aBitmap image;
   const int level = blurLevelSetting();
   const float englow = englowSetting();
@@ -252,7 +268,8 @@ void loadGlyphSets(bool lowDetail) {
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
     image.loadResource(2100 + g);
     image.boxBlur(level / 8 + 1);
-    uploadGlyph(GLuint(texname::kSet5 + g), image);
+    const bool magnified = float(image.width()) <= blurQuadMin && float(image.height()) <= blurQuadMin;
+    uploadGlyph(GLuint(texname::kSet5 + g), image, magnified);
   }
   image.loadResource(1003);
   uploadGlyph(texname::kSprite1, image);
@@ -386,18 +403,6 @@ bool InitRenderer(void* hwnd, bool lowDetail) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   blurSide = maxSize > 0 && maxSize < kMaxBlurSide ? maxSize : kMaxBlurSide;
 
-  loadGlyphSets(lowDetail);
-  {
-    aBitmap blank(16, 16);
-    blank.toTexture(texname::kBlank);
-    blank.release();
-  }
-  checkPass("glyphs");
-  loadLetters();
-  checkPass("letters");
-  createBlurTextures();
-  checkPass("blur-textures");
-
   const float charSize = charSizeSetting();
   const int vblur = clampValue<int>(Config.vertical_blur_level, 0, 15);
   for (int m = 0; m < monitors; ++m) {
@@ -410,6 +415,25 @@ bool InitRenderer(void* hwnd, bool lowDetail) {
     for (int k = 0; k < kQuadKinds; ++k)
       std::memcpy(QuadTable[m + kMaxRenderMonitors * k], quads[k], sizeof quads[k]);
   }
+
+  // The small blurred glyphs are only drawn on halo and vertical-blur quads (kind 3 is never
+  // smaller than kind 2); where those are larger than the images they are only magnified.
+  float blurQuadMin = monitors > 0 ? 1e9f : 0.0f;
+  for (int m = 0; m < monitors; ++m) {
+    const float* halo = QuadTable[m + kMaxRenderMonitors * 2];
+    blurQuadMin = std::min(blurQuadMin, std::min(halo[2] - halo[0], halo[5] - halo[1]));
+  }
+  loadGlyphSets(lowDetail, blurQuadMin);
+  {
+    aBitmap blank(16, 16);
+    blank.toTexture(texname::kBlank);
+    blank.release();
+  }
+  checkPass("glyphs");
+  loadLetters();
+  checkPass("letters");
+  createBlurTextures();
+  checkPass("blur-textures");
 
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
   bufferData(GL_ARRAY_BUFFER_ARB, sizeof QuadTable, QuadTable, GL_STATIC_DRAW_ARB);

@@ -42,13 +42,19 @@ def cpu_ticks(pid):
     return total, names
 
 
-def last_frame(trace):
+def frame_lines(trace):
+    """(frame number, layers) of every frame line of the trace."""
     try:
         with open(trace) as f:
-            frames = re.findall(r"^frame n=(\d+)", f.read(), re.M)
-        return int(frames[-1]) if frames else 0
+            return [(int(n), int(l)) for n, l in
+                    re.findall(r"^frame n=(\d+) .*?layers=(\d+)", f.read(), re.M)]
     except FileNotFoundError:
-        return 0
+        return []
+
+
+def last_frame(trace):
+    lines = frame_lines(trace)
+    return lines[-1][0] if lines else 0
 
 
 def find_saver_pid(parent):
@@ -72,7 +78,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--size", default="1920x1080")
     ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--warmup", type=float, default=8)
+    ap.add_argument("--warmup", type=float, default=10)
     ap.add_argument("--halo", type=int)
     ap.add_argument("--motion-blur", type=int)
     ap.add_argument("--reduce-hw", type=int, default=0)
@@ -107,7 +113,9 @@ def main():
         wine.reg_set_binary(kpwine.KP_KEY, None, bytes(cfg))
 
         trace = os.path.join(tmp, "trace")
-        p = wine.start(kpwine.SAVER, "/s", env={"KP_TRACE": trace})
+        # Every frame advances the code by 1/60 s whatever this machine draws, so the grid
+        # holds what a 60 fps run shows and slow and fast runs are compared on equal work.
+        p = wine.start(kpwine.SAVER, "/s", env={"KP_TRACE": trace, "KP_TEST_FRAME_MS": "17"})
         time.sleep(a.warmup)
         pid = find_saver_pid(p.pid)
         f0, (c0, n0), t0 = last_frame(trace), cpu_ticks(pid), time.time()
@@ -115,9 +123,11 @@ def main():
         f1, (c1, n1), t1 = last_frame(trace), cpu_ticks(pid), time.time()
         wine.kill(p)
         frames = max(f1 - f0, 1)
+        window = [l for n, l in frame_lines(trace) if f0 < n <= f1]
+        layers = sum(window) / max(len(window), 1)
         ms = lambda ticks: ticks * 1000.0 / CLK / frames  # noqa: E731
         print(f"size={a.size} halo={a.halo} motion_blur={a.motion_blur} reduce_hw={a.reduce_hw}")
-        print(f"  fps={frames / (t1 - t0):.1f} frames={frames}")
+        print(f"  fps={frames / (t1 - t0):.1f} frames={frames} layers={layers:.0f}")
         print(f"  cpu_ms_per_frame total={ms(c1 - c0):.2f} " +
               " ".join(f"{k}={ms(n1.get(k, 0) - n0.get(k, 0)):.2f}" for k in sorted(n1)))
         print(f"  loadavg={open('/proc/loadavg').read().split()[:3]}")
