@@ -11,6 +11,7 @@
 
 #include "engine/eval.h"
 #include "render/buffer.h"
+#include "render/render.h"
 #include "settings/config.h"
 #include "shell/cmdline.h"
 #include "shell/desktopfade_win32.h"
@@ -32,7 +33,20 @@ const wchar_t kSetupClass[] = L"The Korvex Pellory - Setup";
 const char kCaption[] = "The Korvex Pellory Screensaver";
 
 // The parts that later subsystems provide are plugged in here.
-void installParts() {}
+void installParts() {
+  Parts.initRenderer = InitRenderer;
+  Parts.renderFrame = renderFrame;
+}
+
+// Tells the renderer where each output's grid lies on the window.
+void publishLayout() {
+  RenderRect rects[kMaxMonitors];
+  for (int i = 0; i < Monitors.count && i < kMaxMonitors; ++i)
+    rects[i] = {Monitors.rects[i].left, Monitors.rects[i].top, Monitors.rects[i].right,
+                Monitors.rects[i].bottom};
+  const KpRect& v = Monitors.virtual_desktop;
+  SetRenderLayout(Monitors.count, rects, RenderRect{v.left, v.top, v.right, v.bottom});
+}
 
 // The engine's fatal errors end up in the shell's error box.
 void showFatal(int code, int descriptionId, const char* file, int line, const char* function) {
@@ -188,6 +202,13 @@ void runSaver() {
   initEngineAndEffects();
 
   int x = 0, y = 0;
+  if (!Monitors.multi_display) {
+    // One grid over the whole window.
+    Monitors.count = 1;
+    Monitors.rects[0] = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    Monitors.virtual_desktop = Monitors.rects[0];
+  }
+  publishLayout();
   if (Monitors.multi_display) {
     x = Monitors.virtual_desktop.left;
     y = Monitors.virtual_desktop.top;
@@ -245,6 +266,7 @@ void runPreview(HWND host) {
   Statistics.starts_preview += 1;
   buildBuffers();
   initEngineAndEffects();
+  publishLayout();
   MainWindow = CreateWindowExW(0, kPreviewClass, kPreviewClass, WS_CHILD | WS_VISIBLE, 0, 0, w, h,
                                host, nullptr, InstanceHandle, nullptr);
   if (!MainWindow) {

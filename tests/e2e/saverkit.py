@@ -101,3 +101,19 @@ def stop(wine, p, trace, timeout=20):
         for w in ws:
             wine.key(w, "Escape")
     return wine.wait(p, timeout)
+
+
+def default_config(wine):
+    """The built-in defaults as the program stores them (its "Default preset")."""
+    rc, _, _ = wine.run(kpwine.SAVER, "/p", timeout=40)  # no host: loads the settings and ends
+    data = wine.reg_query_binary(kpwine.KP_KEY, "Default preset")
+    assert data is not None and len(data) == 728
+    return bytearray(data)
+
+
+def store_config(wine, config, **fields):
+    """Stores a Config with some i32 fields changed (offsets by name)."""
+    offsets = {"columns": 5, "rows": 9, "positive_density": 29, "negative_density": 33}
+    for name, value in fields.items():
+        config[offsets[name]:offsets[name] + 4] = int(value).to_bytes(4, "little", signed=True)
+    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(config))

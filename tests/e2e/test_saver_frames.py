@@ -16,6 +16,8 @@ def bright_pixels(img, box):
 
 def test_counters_line_appears_after_f12(wine, tmp_path):
     sk.fresh_settings(wine, fade_out=0)
+    # No streams at all: the picture stays black, so any white comes from the counters.
+    sk.store_config(wine, sk.default_config(wine), positive_density=0, negative_density=0)
     trace = sk.Trace(str(tmp_path))
     p = wine.start(kpwine.SAVER, "/s", env=trace.env())
     w = wine.wait_window(sk.CAPTION, timeout=40)

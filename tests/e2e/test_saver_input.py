@@ -72,15 +72,21 @@ def test_mouse_moves_count_only_after_grace_time(wine, tmp_path):
     sk.fresh_settings(wine, fade_out=0)
     trace = sk.Trace(str(tmp_path))
     p = wine.start(kpwine.SAVER, "/s", env=trace.env())
+    # The grace time runs from the program entry, which writes the start line at once.
+    trace.wait_for(r"^start mode=saver ", timeout=40)
     start = time.time()
-    wine.wait_window(sk.CAPTION, timeout=40)
-    m = trace.wait_for(r"^start mode=saver tick=(\d+)")
+    trace.wait_for(r"^frame n=1 ", timeout=40)
     # Moves within the first 3 s after start never count.
-    while time.time() - start < 1.5:
+    while time.time() - start < 2.0:
         mouse_moves(wine, 5)
     assert p.poll() is None and not trace.has(r"^close ")
-    time.sleep(max(0.0, 4.0 - (time.time() - start)))
-    mouse_moves(wine, 30)
+    assert trace.frames() and not trace.has(r"mouse=[1-9]")
+    time.sleep(max(0.0, 3.6 - (time.time() - start)))
+    # The system folds moves that arrive between two looks at the queue into one, and a
+    # frame may take long on a busy machine: keep moving until the saver gives up.
+    deadline = time.time() + 30
+    while p.poll() is None and time.time() < deadline:
+        mouse_moves(wine, 5)
     assert wine.wait(p, 30) == 0
     assert trace.has(r"^close mouse moves=9$")
 
@@ -88,7 +94,10 @@ def test_mouse_moves_count_only_after_grace_time(wine, tmp_path):
 def test_allow_mouse_ignores_moves_and_buttons_but_not_middle_double_click(wine, tmp_path):
     p, w, trace = start_saver(wine, tmp_path, allow_mouse=1)
     time.sleep(2.5)
-    mouse_moves(wine, 30)
+    deadline = time.time() + 30  # until more moves were counted than would end a normal run
+    while not trace.has(r" mouse=(9|[1-9]\d+) ") and time.time() < deadline:
+        mouse_moves(wine, 5)
+    assert trace.has(r" mouse=(9|[1-9]\d+) ")
     wine.xdo("click", "1")
     wine.xdo("click", "3")
     assert still_running(p, trace)

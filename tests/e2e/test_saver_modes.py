@@ -124,12 +124,7 @@ def test_failed_allocation_shows_the_error_box_and_its_code(wine, tmp_path):
     # the shared error box names the place and the description, then the program ends with
     # the error number.
     wine.reg_delete(kpwine.KP_KEY)
-    trace = sk.Trace(str(tmp_path))
-    assert run_and_close(wine, kpwine.SAVER, ["/s"], trace, sk.CAPTION) == 0
-    config = bytearray(wine.reg_query_binary(kpwine.KP_KEY, "Default preset"))
-    config[5:9] = (2_000_000_000).to_bytes(4, "little")   # columns
-    config[9:13] = (1_000_000).to_bytes(4, "little")      # rows
-    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(config))
+    sk.store_config(wine, sk.default_config(wine), columns=2_000_000_000, rows=1_000_000)
     log = os.path.join(str(tmp_path), "box.log")
     p = wine.start(kpwine.SAVER, "/s")
     rc_box, _, _ = wine.run(sk.TESTHOST, "--dismiss-box", sk.win_path(log), sk.CAPTION, "30000", timeout=50)
