@@ -120,6 +120,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     while (GetTickCount() - start < limit) {
       HWND box = FindWindowA("#32770", title);
       if (box) {
+        // The box can be found while its controls are still being made: wait for it to show.
+        for (int i = 0; i < 100 && !IsWindowVisible(box); ++i) Sleep(20);
+        Sleep(100);
         say("box found");
         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
           char cls[64] = {}, text[1024] = {};
