@@ -25,7 +25,13 @@ CLK = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_ticks(pid):
-    """(all threads, by thread name) user+system ticks of a Linux process."""
+    """(whole process, by thread kind) user+system ticks of a Linux process. The whole
+    figure comes from the process's own counter, which keeps the time of threads that have
+    ended (the GL driver may replace its rasteriser threads)."""
+    with open(f"/proc/{pid}/stat") as f:
+        s = f.read()
+    fields = s[s.rindex(")") + 2:].split()
+    process_total = int(fields[11]) + int(fields[12])
     total, names = 0, {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
@@ -39,7 +45,9 @@ def cpu_ticks(pid):
         total += t
         key = "llvmpipe" if name.startswith("llvmpipe") else ("main" if tid == str(pid) else "other")
         names[key] = names.get(key, 0) + t
-    return total, names
+    # Rasteriser threads that ended in between count as the rasteriser's.
+    names["llvmpipe"] = names.get("llvmpipe", 0) + process_total - total
+    return process_total, names
 
 
 def frame_lines(trace):
@@ -58,17 +66,19 @@ def last_frame(trace):
 
 
 def find_saver_pid(parent):
-    """The Linux process that runs the .scr (the wine64 loader re-execs into it)."""
+    """The Linux process that runs the .scr: the one whose name is the program's."""
     for _ in range(100):
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
             try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    cmd = f.read()
+                with open(f"/proc/{pid}/comm") as f:
+                    comm = f.read().strip()
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    mine = b"KP_TRACE=" in f.read()
             except OSError:
                 continue
-            if b"TheKorvexPellory" in cmd and b"wine" not in cmd.split(b"\0")[0].rsplit(b"/", 1)[-1]:
+            if comm.startswith("TheKorvexPell") and mine:
                 return int(pid)
         time.sleep(0.1)
     return parent
@@ -78,7 +88,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--size", default="1920x1080")
     ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--warmup", type=float, default=10)
+    ap.add_argument("--warmup", type=float, default=15)
     ap.add_argument("--halo", type=int)
     ap.add_argument("--motion-blur", type=int)
     ap.add_argument("--reduce-hw", type=int, default=0)
@@ -113,9 +123,10 @@ def main():
         wine.reg_set_binary(kpwine.KP_KEY, None, bytes(cfg))
 
         trace = os.path.join(tmp, "trace")
-        # Every frame advances the code by 1/60 s whatever this machine draws, so the grid
-        # holds what a 60 fps run shows and slow and fast runs are compared on equal work.
-        p = wine.start(kpwine.SAVER, "/s", env={"KP_TRACE": trace, "KP_TEST_FRAME_MS": "17"})
+        # Real time: the code reaches its steady density within the warm-up whatever the
+        # frame rate (a slow frame is caught up in whole rows), and `layers` says how busy
+        # the grid was while measuring.
+        p = wine.start(kpwine.SAVER, "/s", env={"KP_TRACE": trace})
         time.sleep(a.warmup)
         pid = find_saver_pid(p.pid)
         f0, (c0, n0), t0 = last_frame(trace), cpu_ticks(pid), time.time()

@@ -1,0 +1,155 @@
+// The renderer's GL half on a real window under Wine's OpenGL, with the program's own image
+// resources: set-up refusals, texture sizes, the name tables and one drawn frame.
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include "render/buffer.h"
+#include "render/glcontext.h"
+#include "render/glext.h"
+#include "render/render.h"
+#include "settings/config.h"
+
+namespace {
+
+LRESULT CALLBACK plainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+// A 320 x 240 window with a current context and a 20 x 12 grid (16 x 20 pixel cells).
+class Renderer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSW wc = {};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = plainProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = L"KpRenderTest";
+    RegisterClassW(&wc);
+    hwnd = CreateWindowExW(0, wc.lpszClassName, wc.lpszClassName, WS_POPUP | WS_VISIBLE, 0, 0,
+                           320, 240, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ctx = GLContext::create(hwnd, false, false);
+    ASSERT_NE(ctx->rc(), nullptr);
+    ctx->resize(320, 240);
+    if (!Extensions) {
+      Extensions = new ExtensionTable();
+      Extensions->load();
+    }
+    Config = kDefaultConfig;
+    LocalConfig = kDefaultLocalConfig;
+    grid = new Buffer(20, 12);
+    Buffers[0] = grid;
+    MonitorCount = 1;
+    const RenderRect r = {0, 0, 320, 240};
+    SetRenderLayout(1, &r, r);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+  void TearDown() override {
+    Buffers[0] = nullptr;
+    MonitorCount = 0;
+    delete grid;
+    SetRenderLayout(0, nullptr, RenderRect{});
+    Config = kDefaultConfig;
+    LocalConfig = kDefaultLocalConfig;
+    GLContext::destroy(hwnd, ctx);
+    DestroyWindow(hwnd);
+  }
+  static int textureWidth(GLuint name) {
+    GLint w = 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    return w;
+  }
+
+  HWND hwnd = nullptr;
+  GLContext* ctx = nullptr;
+  Buffer* grid = nullptr;
+};
+
+TEST_F(Renderer, RefusesADriverWithoutVertexBufferObjects) {
+  ASSERT_TRUE(Extensions->isAvailable(glext::ARB_vertex_buffer_object));
+  Extensions->setDisabled(glext::ARB_vertex_buffer_object, 1);
+  EXPECT_FALSE(InitRenderer(hwnd, false));
+  Extensions->setDisabled(glext::ARB_vertex_buffer_object, 0);
+}
+
+TEST_F(Renderer, CharacterBlurPadsOnlyThePlainGlyphs) {
+  struct Case {
+    int level;
+    int set1, set2, set5;
+  } cases[] = {{0, 64, 64, 8}, {3, 128, 64, 8}};
+  for (const Case& c : cases) {
+    Config.char_blur_level = c.level;
+    ASSERT_TRUE(InitRenderer(hwnd, false));
+    EXPECT_EQ(textureWidth(1), c.set1) << c.level;
+    EXPECT_EQ(textureWidth(56), c.set2) << c.level;
+    EXPECT_EQ(textureWidth(166), c.set2) << c.level;
+    EXPECT_EQ(textureWidth(221), c.set5) << c.level;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+  // Low detail: 4 x 4 plain glyphs, 8 x 8 for the other sets.
+  Config.char_blur_level = 0;
+  ASSERT_TRUE(InitRenderer(hwnd, true));
+  EXPECT_EQ(textureWidth(1), 4);
+  EXPECT_EQ(textureWidth(56), 8);
+  EXPECT_EQ(textureWidth(1000), 16);  // the blank texture
+}
+
+TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
+  ASSERT_TRUE(InitRenderer(hwnd, false));
+  EXPECT_EQ(LetterNames[0]['A'], 1000 + 'A');
+  EXPECT_EQ(LetterNames[1]['A'], 2000 + 'A');
+  EXPECT_EQ(LetterNames[0]['a'], 1000);
+  EXPECT_EQ(LetterNames[1]['a'], 1000);
+  EXPECT_EQ(LetterNames[0][0], 1000);
+  EXPECT_TRUE(glIsTexture(1000 + 'A'));
+}
+
+// A few frames of a single green glyph with its halo, with and without motion blur: the
+// glyph's cell is lit green, a far corner stays black and no pass leaves a GL error.
+TEST_F(Renderer, DrawsAGlyphIntoItsCellOnEveryPath) {
+  struct Case {
+    const char* what;
+    int motionBlur;
+    uint8_t halo;
+  } cases[] = {{"plain", 0, 72}, {"no halo", 0, 0}, {"motion blur", 4, 192}};
+  for (const Case& c : cases) {
+    Config.motion_blur_depth = c.motionBlur;
+    Config.halo = c.halo;
+    ASSERT_TRUE(InitRenderer(hwnd, false)) << c.what;
+    uint8_t centre[3] = {}, corner[3] = {};
+    for (int frame = 0; frame < 3; ++frame) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      grid->clearAll();
+      grid->pushLayer(10, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+      renderFrame(50);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    }
+    // Cell (10, 6) spans x 160..176 and y 120..140 from the top; GL rows count upwards.
+    uint8_t cell[16 * 20 * 3];
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(160, 240 - 140, 16, 20, GL_RGB, GL_UNSIGNED_BYTE, cell);
+    glReadPixels(2, 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, corner);
+    int lit = 0;
+    for (int i = 0; i < 16 * 20; ++i) {
+      if (cell[i * 3 + 1] > 60) ++lit;
+      if (cell[i * 3 + 1] > centre[1]) {
+        centre[0] = cell[i * 3];
+        centre[1] = cell[i * 3 + 1];
+        centre[2] = cell[i * 3 + 2];
+      }
+    }
+    EXPECT_GT(lit, 10) << c.what;
+    // A glyph's strokes, not a filled block (the motion-blur smear may fill its cell).
+    if (c.motionBlur == 0) {
+      EXPECT_LT(lit, 16 * 20) << c.what;
+    }
+    EXPECT_GT(centre[1], centre[0]) << c.what;
+    EXPECT_EQ(corner[1], 0) << c.what;
+  }
+}
+
+}  // namespace
