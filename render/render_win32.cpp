@@ -644,6 +644,7 @@ void renderFrame(int advance) {
       const float diffuse = Config.radial_diffuse;
       for (int i = 0; i < n; ++i) {
         const float wgt = MotionBlurWeight(i, n);
+        if (wgt <= 0.0f) continue;  // the oldest frame has weight 0: a full-screen quad of nothing
         float tc[8];
         MotionBlurTexCoords(i, n, radial, diffuse, tc);
         glColor3f(wgt, wgt, wgt);

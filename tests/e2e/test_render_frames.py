@@ -180,10 +180,9 @@ def default_config(display, tmp_path_factory):
         assert data is not None and len(data) == CONFIG_SIZE
     finally:
         w.close()
-    if not os.path.exists(check):
-        # The renderer writes this file from InitRenderer: without it the program entry
-        # has not installed the renderer (SaverParts), and there is no picture to test.
-        pytest.skip("the saver does not install the renderer yet")
+    # The renderer writes this file from InitRenderer: without it the program entry has
+    # not installed the renderer and there is no picture to test.
+    assert os.path.exists(check), "the saver did not start its renderer"
     return data
 
 
