@@ -200,6 +200,10 @@ static inline void pushQuad(Batch& batch, const float* q, float X, float Y, uint
 
 void appendLayer(int m, int column, int row, int name, int kind, uint8_t r, uint8_t g,
                  uint8_t b) {
+  // Blending is additive, so a black layer and its black halo and blur quads add exactly
+  // nothing; a fifth of the code rain's layers are black (fully faded trails), and skipping
+  // them spares the rasteriser that much work for the same picture.
+  if ((r | g | b) == 0) return;
   const MonitorGeometry& geo = Monitor[m];
   const float X = float(column) * geo.cellWidth + geo.originX;
   const float Y = float(row) * geo.cellHeight + geo.originY;
@@ -219,10 +223,11 @@ void appendLayer(int m, int column, int row, int name, int kind, uint8_t r, uint
     Batch& list = batches[BlurListName(glyph, Options.sharperHalo)];
     const float* q = QuadTable[m + kMaxRenderMonitors * 2];
     for (int i = 0; i < h.whole; ++i) pushQuad(list, q, X, Y, colour);
-    if (h.extra)
-      pushQuad(list, q, X, Y,
-               packColour(uint8_t(r * h.fraction), uint8_t(g * h.fraction),
-                          uint8_t(b * h.fraction)));
+    if (h.extra) {
+      const uint8_t hr = uint8_t(r * h.fraction), hg = uint8_t(g * h.fraction),
+                    hb = uint8_t(b * h.fraction);
+      if ((hr | hg | hb) != 0) pushQuad(list, q, X, Y, packColour(hr, hg, hb));
+    }
   }
 }
 

@@ -496,6 +496,9 @@ void applyZoom(int w, int h) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+// Blending is additive: a black layer adds nothing and is not drawn.
+bool isBlack(const Layer& l) { return (l.red | l.green | l.blue) == 0; }
+
 void drawLayer(int m, int x, int y, const Layer& l) {
   glLoadIdentity();
   glTranslatef(Monitor[m].originX + float(x) * Monitor[m].cellWidth,
@@ -515,7 +518,8 @@ void drawUnbatched(int m) {
       if (!cell->active) continue;
       const int count = cell->count < kMaxLayers ? cell->count : kMaxLayers;
       for (int i = 0; i < count; ++i)
-        if (cell->layers[i].name > texname::kLastGlyph) drawLayer(m, x, y, cell->layers[i]);
+        if (cell->layers[i].name > texname::kLastGlyph && !isBlack(cell->layers[i]))
+          drawLayer(m, x, y, cell->layers[i]);
     }
   glLoadIdentity();
 }
@@ -533,7 +537,7 @@ void drawAllLayersHere(int m) {
         const Layer& l = cell->layers[i];
         if (texname::isGlyph(l.name))
           appendLayer(m, x, y, l.name, l.kind, l.red, l.green, l.blue);
-        else if (l.name != 0)
+        else if (l.name != 0 && !isBlack(l))
           drawLayer(m, x, y, l);
       }
     }

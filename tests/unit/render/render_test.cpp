@@ -249,6 +249,18 @@ TEST_F(BatchFill, HaloColoursAndQuadSizes) {
   EXPECT_EQ(red(Batches[0][225], 0), 150);  // 0.75 of the colour
 }
 
+TEST_F(BatchFill, BlackAddsNothingAndIsLeftOut) {
+  Options.halo = 100;
+  Options.verticalBlurLevel = 4;
+  appendLayer(0, 0, 0, 5, 0, 0, 0, 0);
+  EXPECT_EQ(total(), 0u);
+  // A dim layer keeps its quad, blur and whole halo quad; its fractional halo quad would be
+  // black (trunc(20 * 0.0417) = 0) and is left out.
+  appendLayer(0, 0, 0, 5, 0, 20, 20, 0);
+  EXPECT_EQ(Batches[0][5].quads, 1u);
+  EXPECT_EQ(Batches[0][225].quads, 2u);
+}
+
 TEST_F(BatchFill, FromABufferOnlyActiveGlyphLayersCount) {
   Buffer grid(8, 6);
   grid.pushLayer(0, 0, 3, 1, 1, 1, 0);
