@@ -1,0 +1,14 @@
+// The seven effect module initialisers, called once at start-up in this order (the order
+// fixes the effect numbers 0-8). Each returns 0.
+#pragma once
+
+int InitDejaVuModule();      // 0
+int InitBurstsModule();      // 1 movement, 2 still, 3 trace code
+int InitSmallBurstsModule(); // 4
+int InitDropsModule();       // 5
+int InitLightningModule();   // 6
+int InitCrashModule();       // 7
+int InitSupermanModule();    // 8
+
+constexpr int kModuleCount = 7;
+extern int (*const kModuleInitialisers[kModuleCount])();

@@ -1,0 +1,100 @@
+#include "effects/registry.h"
+
+#include <cstring>
+
+#include "engine/hooks.h"
+#include "engine/random.h"
+#include "settings/config.h"
+
+EffectRegistry Effects;
+int32_t EffectCounters[kKnownEffects];
+bool (*IncomingTextRunning)() = nullptr;
+void (*EffectEvent)(const char* event, int index) = nullptr;
+
+void resetEffects() {
+  std::memset(&Effects, 0, sizeof Effects);
+  std::memset(EffectCounters, 0, sizeof EffectCounters);
+}
+
+int registerEffect(EffectStart start, EffectStep step) {
+  if (!start || !step) return -1;
+  if (Effects.count >= kMaxEffects) return -2;
+  const int index = Effects.count++;
+  Effects.starters[index] = start;
+  Effects.steppers[index] = step;
+  return index;
+}
+
+int reserveEffect() {
+  if (Effects.count >= kMaxEffects) return -2;
+  return Effects.count++;
+}
+
+bool effectRunning() { return Effects.running != 0; }
+
+void startEffect(int index) {
+  if (Effects.running) return;
+  if (IncomingTextRunning && IncomingTextRunning()) return;
+  if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
+  Effects.current = index;
+  Effects.running = 1;
+  if (Effects.starters[index] && Effects.starters[index](0) != 0) {
+    Effects.running = 0;
+    return;
+  }
+  if (EffectEvent) EffectEvent("start", index);
+}
+
+void stepEffects(int units) {
+  if (!Effects.running) return;
+  const int index = Effects.current;
+  if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
+  if (units < 0) units = 0;
+  if (units > 1000) units = 1000;
+  if (Effects.steppers[index](units) != 0) {
+    Effects.running = 0;
+    if (EffectEvent) EffectEvent("end", index);
+  }
+}
+
+int32_t effectCheckSpacing(int32_t interval, int32_t rows) {
+  if (interval > 254) return 0;
+  if (interval < 0) interval = 0;  // a damaged setting checks as often as the slider allows
+  if (rows < 0) rows = 0;
+  const int64_t spacing = (int64_t(interval) + 1) * rows / 3;
+  return spacing > INT32_MAX ? INT32_MAX : int32_t(spacing);
+}
+
+namespace {
+
+// One boundary for effect index: counts, and on reaching the spacing starts it with
+// probability 1/5.
+void countFor(int index, bool enabled, int32_t interval) {
+  if (!enabled || interval > 254) return;
+  const int32_t spacing = effectCheckSpacing(interval, Config.rows);
+  if (++EffectCounters[index] < spacing) return;
+  EffectCounters[index] = 0;
+  if (RandomInt(5) == 0) startEffect(index);
+}
+
+}  // namespace
+
+void stepEffectCounters() {
+  countFor(kEffectDejaVu, Config.dejavu_enabled, Config.dejavu_interval);
+  if (Config.bursts_enabled) {
+    countFor(kEffectMovementBurst, true, Config.bursts_interval_e);
+    countFor(kEffectStillBurst, true, Config.bursts_interval_r);
+    countFor(kEffectTraceBurst, true, Config.bursts_interval_t);
+  }
+  countFor(kEffectSmallBursts, Config.smallb_enabled, Config.smallb_interval);
+  countFor(kEffectDrops, Config.drops_enabled, Config.drops_interval);
+  countFor(kEffectLightnings, Config.lightnings_enabled, Config.lightnings_interval);
+  countFor(kEffectSuperman, Config.superman_enabled, Config.superman_interval);
+}
+
+void stepCrashCounter() { countFor(kEffectCrash, Config.crash_enabled, Config.crash_interval); }
+
+void installEffectHooks() {
+  Hooks.stepEffectCounters = stepEffectCounters;
+  Hooks.stepCrashCounter = stepCrashCounter;
+}
