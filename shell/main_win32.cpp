@@ -200,6 +200,7 @@ void runSaver() {
                 Monitors.virtual_desktop.bottom);
   buildBuffers();
   initEngineAndEffects();
+  testlog::line("engine-ready ms=%u", unsigned(GetTickCount() - StartTick));
 
   int x = 0, y = 0;
   if (!Monitors.multi_display) {
@@ -226,6 +227,7 @@ void runSaver() {
     return;
   }
   testlog::line("window popup x=%d y=%d w=%d h=%d", x, y, ScreenWidth, ScreenHeight);
+  testlog::line("window-ready ms=%u", unsigned(GetTickCount() - StartTick));
   Statistics.starts += 1;
   Statistics.last_nx = uint32_t(Config.columns);
   Statistics.last_ny = uint32_t(Config.rows);
@@ -237,6 +239,7 @@ void runSaver() {
               Monitors.virtual_desktop.right, Monitors.virtual_desktop.bottom};
     if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r);
     testlog::line("fade window=%d", FadeWindow ? 1 : 0);
+    testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
   }
   ShowWindow(MainWindow, SW_SHOW);
   if (Parts.startSound) Parts.startSound(MainWindow);
