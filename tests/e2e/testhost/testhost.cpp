@@ -63,7 +63,7 @@ static DWORD pumpUntil(HANDLE process, DWORD limitMs, Tick tick) {
 }
 
 static HWND makeWindow(const char* title, HWND parent, int x, int y, int w, int h) {
-  DWORD style = parent ? (WS_CHILD | WS_VISIBLE) : (WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  DWORD style = (parent ? (WS_CHILD | WS_VISIBLE) : (WS_OVERLAPPEDWINDOW | WS_VISIBLE)) | WS_CLIPCHILDREN;
   return CreateWindowExA(0, "KpTestHost", title, style, x, y, w, h, parent, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
