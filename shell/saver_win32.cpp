@@ -234,11 +234,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_SCREENSAVE:
+          testlog::line("system command screen save ignored");
           return 0;
         case SC_CLOSE:
+          testlog::line("close system command close");
           closeSaver(window);
           return 0;
         case SC_MONITORPOWER:
+          testlog::line("close system command monitor power");
           closeSaver(window);
           return DefWindowProcW(window, message, wParam, lParam);
         default:

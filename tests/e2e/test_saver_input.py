@@ -148,3 +148,23 @@ def test_media_player_window_keeps_the_saver_away(wine, tmp_path):
     assert trace.has(r"^media player running$")
     assert not trace.has(r"^window ")
     wine.kill(player)
+
+
+def test_system_commands(wine, tmp_path):
+    # A second screen-save request is ignored; close and monitor power end the saver.
+    for code, ends, reason in ((0xF140, False, "system command screen save ignored"),
+                               (0xF060, True, "close system command close"),
+                               (0xF170, True, "close system command monitor power")):
+        d = os.path.join(str(tmp_path), hex(code))
+        os.makedirs(d)
+        p, w, trace = start_saver(wine, d)
+        log = os.path.join(d, "cmd.log")
+        rc, _, _ = wine.run(sk.TESTHOST, "--syscommand", sk.win_path(log), sk.CAPTION, str(code), timeout=40)
+        assert rc == 0
+        trace.wait_for("^" + reason + "$")
+        if ends:
+            assert wine.wait(p, 30) == 0
+        else:
+            assert still_running(p, trace)
+            wine.key(w, "Escape")
+            assert wine.wait(p, 30) == 0

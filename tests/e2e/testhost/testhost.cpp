@@ -7,6 +7,8 @@
 //       the child's handle (e.g. /c:%u) and logs when the host gets disabled and enabled.
 //   kp-testhost --steal-focus LOG DELAY_MS
 //       after DELAY_MS brings a window of its own to the foreground, then waits 3 s.
+//   kp-testhost --syscommand LOG TITLE CODE
+//       sends WM_SYSCOMMAND with CODE (decimal) to the top-level window of that title.
 //   kp-testhost --window LOG TITLE MS
 //       shows a plain window with that title for MS milliseconds.
 //   kp-testhost --dismiss-box LOG TITLE TIMEOUT_MS
@@ -100,6 +102,18 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     say("focus taken");
     pumpUntil(nullptr, 3000, [](DWORD) {});
     DestroyWindow(w);
+    return 0;
+  }
+
+  if (std::strcmp(mode, "--syscommand") == 0 && __argc > 4) {
+    logFile = std::fopen(__argv[2], "a");
+    HWND target = FindWindowA(nullptr, __argv[3]);
+    if (!target) {
+      say("no window");
+      return 1;
+    }
+    PostMessageA(target, WM_SYSCOMMAND, WPARAM(std::strtoul(__argv[4], nullptr, 10)), 0);
+    say("sent");
     return 0;
   }
 
