@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/modules.h"
+#include "effects/registry.h"
 #include "engine/eval.h"
 #include "render/buffer.h"
 #include "render/render.h"
@@ -33,9 +35,17 @@ const wchar_t kSetupClass[] = L"The Korvex Pellory - Setup";
 const char kCaption[] = "The Korvex Pellory Screensaver";
 
 // The parts that later subsystems provide are plugged in here.
+void traceEffect(const char* event, int index) { testlog::line("effect %s %d", event, index); }
+
 void installParts() {
   Parts.initRenderer = InitRenderer;
   Parts.renderFrame = renderFrame;
+  Parts.resetEffects = resetEffects;
+  for (int i = 0; i < kModuleCount; ++i) Parts.moduleInit[i] = kModuleInitialisers[i];
+  Parts.startEffect = startEffect;
+  Parts.stepEffects = stepEffects;
+  installEffectHooks();
+  EffectEvent = traceEffect;
 }
 
 // Tells the renderer where each output's grid lies on the window.

@@ -168,3 +168,15 @@ def test_system_commands(wine, tmp_path):
             assert still_running(p, trace)
             wine.key(w, "Escape")
             assert wine.wait(p, 30) == 0
+
+
+def test_effect_keys_reach_the_scheduler(wine, tmp_path):
+    # D starts Deja Vu (effect 0); a second D while it runs is not remembered.
+    p, w, trace = start_saver(wine, tmp_path)
+    wine.key(w, "d")
+    trace.wait_for(r"^effect start 0$")
+    wine.key(w, "d")
+    trace.wait_for(r"^effect end 0$", timeout=60)
+    assert sum(1 for l in trace.lines() if l == "effect start 0") == 1
+    wine.key(w, "Escape")
+    assert wine.wait(p, 30) == 0
