@@ -52,6 +52,11 @@ void FrameLoop::noteFrame(uint32_t now) {
 
 void FrameLoop::step(const FrameSettings& s, FrameFigures& figures, uint32_t fixedFrameMs) {
   const uint32_t now = work_.tick();
+  // The next frame moves the rain by the whole time since this frame began, not only by
+  // the step's own duration: time spent between steps (messages, tracing, a coarse tick
+  // that moved in the gap) would otherwise be lost and the rain would run slow.
+  if (!firstFrame_) lastFrameMs_ = now - frameStart_;
+  frameStart_ = now;
   noteFrame(now);
   mouse_.onFrame();
   work_.clearBuffers();

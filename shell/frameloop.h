@@ -93,6 +93,7 @@ class FrameLoop {
   int head_ = 0;   // index of the oldest kept time
   int count_ = 0;  // frame times kept (the frame rate)
   uint32_t lastFrameMs_ = 0;
+  uint32_t frameStart_ = 0;  // tick at which the last step began
   bool firstFrame_ = true;
   uint64_t frames_ = 0;
   FrameUnits lastUnits_ = {};

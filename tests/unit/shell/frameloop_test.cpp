@@ -82,6 +82,18 @@ TEST(FrameLoop, RunsTheStepsInOrderAndPaces) {
   EXPECT_EQ(w.slept, 1u);
 }
 
+TEST(FrameLoop, TimeBetweenStepsStillMovesTheRain) {
+  FakeWork w;
+  FrameLoop loop(w);
+  FrameSettings s;
+  s.reduceHwUsage = false;
+  FrameFigures fig;
+  loop.step(s, fig);  // 10 ms of work and a 1 ms yield
+  w.now += 39;        // the message loop kept the thread away between the steps
+  loop.step(s, fig);  // 50 ms since the first step began: exactly one row at speed 20
+  EXPECT_EQ(loop.lastUnits().drawUnits, 1000u);
+}
+
 TEST(FrameLoop, SlowFrameOnlyYields) {
   FakeWork w;
   w.busyMs = 50;
