@@ -12,6 +12,7 @@
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
+#include "online/statistics.h"
 #include "render/buffer.h"
 #include "render/render.h"
 #include "settings/config.h"
@@ -46,6 +47,7 @@ void installParts() {
   Parts.stepEffects = stepEffects;
   installEffectHooks();
   EffectEvent = traceEffect;
+  Parts.statistics = registryStatistics();
 }
 
 // Tells the renderer where each output's grid lies on the window.
@@ -349,25 +351,31 @@ void messageLoop() {
   }
 }
 
-uint64_t fileTimeMs(const FILETIME& f) {
-  return ((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000u;
+uint64_t fileTime(const FILETIME& f) {
+  return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
 }
 
 void exitSequence() {
+  ProcessFigures figures;
   PROCESS_MEMORY_COUNTERS pmc;
-  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc))
-    Statistics.memory_peak = uint32_t(pmc.PeakPagefileUsage >> 20);
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
+    figures.memory_known = true;
+    figures.peak_commit_bytes = pmc.PeakPagefileUsage;
+  }
   FILETIME created, exited, kernel, user;
   if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     SYSTEM_INFO si;
     GetSystemInfo(&si);
-    const uint64_t p = si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
-    Statistics.run_time += double(fileTimeMs(now) - fileTimeMs(created)) * 0.001;
-    Statistics.cpu_time += double(fileTimeMs(user) / p) * 0.001;
-    Statistics.kernel_time += double(fileTimeMs(kernel) / p) * 0.001;
+    figures.times_known = true;
+    figures.created = fileTime(created);
+    figures.now = fileTime(now);
+    figures.user = fileTime(user);
+    figures.kernel = fileTime(kernel);
+    figures.processors = si.dwNumberOfProcessors;
   }
+  addExitFigures(Statistics, figures);
   if (Parts.statistics) Parts.statistics->save(Statistics);
   if (SetupParent) {
     EnableWindow(SetupParent, TRUE);
