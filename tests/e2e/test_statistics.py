@@ -8,7 +8,11 @@ import saverkit as sk
 STATS_KEY = kpwine.KP_KEY + r"\Statistics"
 
 
-def run_saver(wine, tmp_path, args=("/s",), title=sk.CAPTION, ready=r"^frame n=1 "):
+# A frame with code on screen once the frame rate has been measured.
+DRAWING = r"^frame n=\d+ .*layers=[1-9]\d* fps=[1-9]"
+
+
+def run_saver(wine, tmp_path, args=("/s",), title=sk.CAPTION, ready=DRAWING):
     trace = sk.Trace(str(tmp_path))
     p = wine.start(kpwine.SAVER, *args, env=trace.env())
     w = wine.wait_window(title, timeout=40)
