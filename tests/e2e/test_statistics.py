@@ -1,6 +1,7 @@
 """Usage statistics of the real saver under Wine: the record under the Statistics key grows
-with each run, keeps its identifier, and damaged values are replaced with sound ones."""
-import pytest
+with each run, keeps its identifier, damaged values are replaced with sound ones, and a
+preview and a setup run at the same time both keep their counts."""
+import os
 
 import kpwine
 import saverkit as sk
@@ -89,3 +90,23 @@ def test_damaged_values_are_replaced(wine, tmp_path):
     assert number(record, "cpu time") >= 0
     assert 0 < dword(record, "hash") <= 0xFFFFFF
     assert dword(record, "peak textures") > 0
+
+
+def test_preview_and_setup_at_once_both_count(wine, tmp_path):
+    # The display control panel keeps its preview running while the setup window is open;
+    # the preview ends last and must not write over the setup run's count.
+    sk.fresh_settings(wine, fade_out=0)
+    log = os.path.join(str(tmp_path), "host.log")
+    preview_trace = sk.Trace(str(tmp_path))
+    os.makedirs(tmp_path / "setup", exist_ok=True)
+    host = wine.start(sk.TESTHOST, "--preview", kpwine.SAVER, sk.win_path(log), "200x150", "12000",
+                      env=preview_trace.env())
+    preview_trace.wait_for(r"^frame n=1 ", timeout=40)
+    run_saver(wine, tmp_path / "setup", args=("/c",), title=sk.SETUP_TITLE, ready=r"^setup ")
+    assert wine.reg_query(STATS_KEY, "starts setup")[1] == "0x1"
+    assert wine.wait(host, 60) == 0
+    record = stats(wine)
+    assert dword(record, "starts setup") == 1
+    assert dword(record, "starts preview") == 1
+    assert dword(record, "starts") == 0
+    assert record["GPU"][1]
