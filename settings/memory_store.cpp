@@ -34,6 +34,7 @@ bool MemoryStore::write(const char* subkey, const char* value, const void* data,
   std::string key = fold(subkey);
   if (refused(key) || fail_writes_) return false;
   Value& v = keys_[key][fold(value)];
+  if (v.name.empty() && value) v.name = value;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   v.type = kBinary;
   v.data.assign(p, p + size);
@@ -44,6 +45,7 @@ bool MemoryStore::write(const char* subkey, const char* value, const void* data,
 void MemoryStore::put(const char* subkey, const char* value, const void* data, uint32_t size,
                       uint32_t type) {
   Value& v = keys_[fold(subkey)][fold(value)];
+  if (v.name.empty() && value) v.name = value;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   v.type = type;
   v.data.assign(p, p + size);
@@ -58,3 +60,26 @@ const MemoryStore::Value* MemoryStore::find(const char* subkey, const char* valu
 }
 
 bool MemoryStore::has_key(const char* subkey) const { return keys_.count(fold(subkey)) != 0; }
+
+bool MemoryStore::list(const char* subkey, bool (*visit)(void* ctx, const char* name),
+                       void* ctx) {
+  std::string key = fold(subkey);
+  auto k = keys_.find(key);
+  if (refused(key) || k == keys_.end()) return false;
+  // Collect first: a visitor may change the store.
+  std::vector<std::string> names;
+  for (const auto& entry : k->second)
+    if (entry.second.name.size() <= kMaxValueName) names.push_back(entry.second.name);
+  for (const std::string& n : names)
+    if (!visit(ctx, n.c_str())) break;
+  return true;
+}
+
+bool MemoryStore::remove(const char* subkey, const char* value) {
+  std::string key = fold(subkey);
+  auto k = keys_.find(key);
+  if (refused(key) || fail_writes_ || k == keys_.end()) return false;
+  if (k->second.erase(fold(value)) == 0) return false;
+  ++removals_;
+  return true;
+}

@@ -19,10 +19,13 @@ class MemoryStore : public ValueStore {
     uint32_t type = kBinary;
     std::vector<uint8_t> data;
     int writes = 0;  // how many times the program wrote it
+    std::string name;  // as first created (the registry keeps that spelling)
   };
 
   ReadResult read(const char* subkey, const char* value, void* buffer, uint32_t size) override;
   bool write(const char* subkey, const char* value, const void* data, uint32_t size) override;
+  bool list(const char* subkey, bool (*visit)(void* ctx, const char* name), void* ctx) override;
+  bool remove(const char* subkey, const char* value) override;
 
   // Test set-up and inspection. put() does not count as a program write.
   void put(const char* subkey, const char* value, const void* data, uint32_t size,
@@ -31,6 +34,7 @@ class MemoryStore : public ValueStore {
   bool has_key(const char* subkey) const;
   void refuse_key(const char* subkey) { refused_.push_back(fold(subkey)); }
   void fail_writes(bool on) { fail_writes_ = on; }
+  int removals() const { return removals_; }
 
  private:
   static std::string fold(const char* name);
@@ -39,4 +43,5 @@ class MemoryStore : public ValueStore {
   std::map<std::string, std::map<std::string, Value>> keys_;
   std::vector<std::string> refused_;
   bool fail_writes_ = false;
+  int removals_ = 0;
 };

@@ -55,6 +55,32 @@ class RegistryStore : public ValueStore {
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
   }
+
+  bool list(const char* subkey, bool (*visit)(void* ctx, const char* name), void* ctx) override {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+      return false;
+    char name[kMaxValueName + 1];
+    for (DWORD index = 0;; ++index) {
+      DWORD length = sizeof name;
+      LONG rc = RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+      if (rc == ERROR_MORE_DATA) continue;  // a name too long for us: not one of ours
+      if (rc != ERROR_SUCCESS) break;
+      name[length < sizeof name ? length : sizeof name - 1] = 0;
+      if (!visit(ctx, name)) break;
+    }
+    RegCloseKey(key);
+    return true;
+  }
+
+  bool remove(const char* subkey, const char* value) override {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+      return false;
+    LONG rc = RegDeleteValueA(key, value);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+  }
 };
 
 }  // namespace

@@ -30,4 +30,14 @@ class ValueStore {
   // Stores data as a binary value, creating the key when needed. Returns false on failure.
   virtual bool write(const char* subkey, const char* value, const void* data,
                      uint32_t size) = 0;
+  // Calls visit(ctx, name) for every value of subkey, the default value included (with the
+  // name ""), in the store's own order, until visit returns false. Names longer than
+  // kMaxValueName characters are skipped. Does not create the key; returns false when it
+  // cannot be opened.
+  static constexpr uint32_t kMaxValueName = 2047;
+  virtual bool list(const char* subkey, bool (*visit)(void* ctx, const char* name),
+                    void* ctx) = 0;
+  // Deletes subkey\value. Returns false when the key or the value is missing or the
+  // value cannot be deleted.
+  virtual bool remove(const char* subkey, const char* value) = 0;
 };

@@ -16,6 +16,7 @@
 #include "render/buffer.h"
 #include "render/render.h"
 #include "settings/config.h"
+#include "settings/presets.h"
 #include "shell/cmdline.h"
 #include "shell/desktopfade_win32.h"
 #include "shell/displaymodes.h"
@@ -48,6 +49,7 @@ void installParts() {
   installEffectHooks();
   EffectEvent = traceEffect;
   Parts.statistics = registryStatistics();
+  Parts.importPresetFile = import_preset_file;
 }
 
 // Tells the renderer where each output's grid lies on the window.

@@ -52,10 +52,10 @@ def test_invalid_option_shows_box_and_exits_0(wine, tmp_path, arg):
 
 @pytest.mark.parametrize("args,text", [
     (["-i"], "No preset file was given. Import cannot proceed."),
-    (["/i:C:\\missing.kvp"], "This version cannot import preset files yet."),
+    (["/i:C:\\missing.kvp"], "Specified file cannot be open. Import cannot proceed."),
 ])
 def test_import_mode_never_pretends(wine, tmp_path, args, text):
-    # The import belongs to the presets; until it is there the mode says so and fails.
+    # An import that cannot happen says why and fails.
     log = os.path.join(str(tmp_path), "box.log")
     p = wine.start(kpwine.SAVER, *args)
     rc_box, _, _ = wine.run(sk.TESTHOST, "--dismiss-box", sk.win_path(log), sk.CAPTION, "20000", timeout=40)

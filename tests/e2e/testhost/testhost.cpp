@@ -14,6 +14,10 @@
 //   kp-testhost --dismiss-box LOG TITLE TIMEOUT_MS
 //       waits for a message box with that title, logs its texts and presses its OK button;
 //       exits 0 when one was found and dismissed, 1 when none came.
+//   kp-testhost --answer-box LOG TITLE TIMEOUT_MS BUTTON_ID [EDIT_TEXT]
+//       like --dismiss-box for any dialog with that title: logs its texts and its edit
+//       field (box-edit=), types EDIT_TEXT into the edit field when given, and presses the
+//       button with that id (1 OK, 2 Cancel, 6 Yes, 7 No).
 // Every event is a line in LOG; the host exits with the saver's exit code.
 #include <windows.h>
 
@@ -124,6 +128,43 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     pumpUntil(nullptr, DWORD(std::strtoul(__argv[4], nullptr, 10)), [](DWORD) {});
     DestroyWindow(w);
     return 0;
+  }
+
+  if (std::strcmp(mode, "--answer-box") == 0 && __argc > 5) {
+    logFile = std::fopen(__argv[2], "a");
+    const char* title = __argv[3];
+    const DWORD limit = DWORD(std::strtoul(__argv[4], nullptr, 10));
+    const int button = int(std::strtol(__argv[5], nullptr, 10));
+    const char* typed = __argc > 6 ? __argv[6] : nullptr;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < limit) {
+      HWND box = FindWindowA("#32770", title);
+      if (box) {
+        for (int i = 0; i < 100 && !IsWindowVisible(box); ++i) Sleep(20);
+        Sleep(200);
+        say("box found");
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+          char cls[64] = {}, text[2048] = {};
+          GetClassNameA(c, cls, sizeof cls);
+          GetWindowTextA(c, text, sizeof text);
+          if (_stricmp(cls, "Static") == 0 && text[0]) say("box-text=%s", text);
+          if (_stricmp(cls, "Edit") == 0) {
+            // Another process's edit control: only WM_GETTEXT reads what it holds.
+            DWORD_PTR got = 0;
+            text[0] = 0;
+            SendMessageTimeoutA(c, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 2000, &got);
+            say("box-edit=%s", text);
+            if (typed) SetWindowTextA(c, typed);
+          }
+        }
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        say("box answered %d", button);
+        return 0;
+      }
+      Sleep(50);
+    }
+    say("box none");
+    return 1;
   }
 
   if (std::strcmp(mode, "--dismiss-box") == 0 && __argc > 4) {

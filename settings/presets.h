@@ -1,0 +1,112 @@
+// Presets: named copies of Config kept as binary values beside the current settings in the
+// main key, and the ".kvp" files that carry one preset between users.
+//
+// A preset file (little-endian):
+//   0   38  "The Korvex Pellory Screensaver Preset" and its NUL, compared byte for byte
+//   38   4  float32 version of the program that wrote it
+//   42   4  uint32 body length
+//   46   8  two uint32 words, written 0, ignored on reading
+//   54   n  the body: a Config image, normally 728 bytes
+//
+// Everything here is portable; the dialogs and message boxes are behind PresetPrompts
+// (presets_win32.cpp puts the real ones in front of it).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/config.h"
+
+class ValueStore;
+
+constexpr char kPresetFileMagic[] = "The Korvex Pellory Screensaver Preset";
+constexpr size_t kPresetMagicSize = sizeof kPresetFileMagic;  // 38, the NUL included
+constexpr size_t kPresetHeaderSize = 54;
+constexpr float kProgramVersion = 0.62f;
+constexpr size_t kPresetNameSize = 2048;       // the name and its NUL
+constexpr size_t kMaxPresetBody = 32768;       // what an import or export buffer holds
+constexpr int kMaxListedPresets = 10000;
+static_assert(kPresetMagicSize == 38, "the file header text is 37 characters and a NUL");
+
+// String-table ids of the preset messages.
+enum PresetText : unsigned {
+  kTextPresetActivated = 7206,
+  kTextPresetRemove = 7207,        // "%s" = the name
+  kTextSelectToExport = 7208,
+  kTextExportTitle = 7209,
+  kTextImportTitle = 7210,
+  kTextNameRequired = 9301,
+  kTextCannotOpen = 9302,
+  kTextNotPresetFile = 9303,
+  kTextOtherVersion = 9304,        // two "%3.2f": the file's version, this program's
+  kTextLongerBody = 9305,
+  kTextDamagedFile = 9309,
+  kTextBodyTooLarge = 9310,
+  kTextCannotStore = 9311,
+};
+
+// Stores a Config image under name. Refuses an empty name, one of kPresetNameSize
+// characters or more, and nullptr. Returns false when refused or the store failed.
+bool save_preset(ValueStore& store, const char* name, const void* body, uint32_t size);
+
+// Calls add(ctx, name) for every preset (each named value of the main key) in the store's
+// order, at most kMaxListedPresets of them; the default value is not a preset. Returns the
+// number listed (0 also when the key cannot be opened).
+int list_presets(ValueStore& store, void (*add)(void* ctx, const char* name), void* ctx);
+
+// Deletes the named preset; false when it is not there or cannot be deleted.
+bool delete_preset(ValueStore& store, const char* name);
+
+enum class ActivateResult : uint8_t {
+  Activated,  // config holds the preset over the built-in defaults
+  Missing,    // no such preset (or it is not binary data): config holds the defaults
+  Invalid,    // the preset would make an unusable record: config holds the defaults
+  Ignored,    // empty name: config untouched
+};
+
+// Fills config from "Default preset" (the built-in defaults when that cannot be read whole)
+// and then from the named preset. A body shorter than a Config overrides its leading fields;
+// a longer one (written by a later version) gives its first 728 bytes. Text lines are
+// always sealed.
+ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord& config);
+
+// The file name proposed when exporting: name with " ' * / : < > ? \ | and control
+// characters replaced by '_'. out holds at most out_size - 1 characters and its NUL.
+void propose_export_name(const char* name, char* out, size_t out_size);
+
+// The preset name proposed when importing path: the last part of the path without its
+// extension (the last four characters when they are a dot and three more).
+void propose_import_name(const char* path, char* out, size_t out_size);
+
+// The 54-byte file header for a body of the given length.
+void make_preset_header(uint32_t body_length, uint8_t out[kPresetHeaderSize]);
+
+enum class ExportResult : uint8_t { Written, NoPreset, TooLarge, CannotWrite };
+
+// Writes the named preset to a preset file at path. A file that cannot be written whole is
+// removed rather than left half-written.
+ExportResult export_preset(ValueStore& store, const char* name, const char* path);
+
+// The questions and messages of an import, answered by the user.
+class PresetPrompts {
+ public:
+  virtual ~PresetPrompts() = default;
+  // An error box with string id; the import stops.
+  virtual void error(unsigned text_id) = 0;
+  // Yes/No questions; true = go on.
+  virtual bool accept_version(float file_version, float program_version) = 0;
+  virtual bool accept_longer_body(uint32_t length) = 0;
+  // The name dialog, with proposed filled in. Returns true with a non-empty name in
+  // name (kPresetNameSize bytes) on OK, false on Cancel.
+  virtual bool choose_name(const char* proposed, char* name) = 0;
+};
+
+// Imports the preset file at path: checks it, asks what needs asking, proposes a name and
+// stores the body under the chosen name. Returns 1 when a preset was stored, 0 when the
+// file was refused, the user declined or the store failed.
+int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* path);
+
+// The same on the registry and the real dialogs (Windows only: presets_win32.cpp). owner
+// may be null (the import mode of the command line).
+int import_preset_file(void* owner, const char* path);
+// Runs the "Save preset" dialog and stores Config under the typed name; non-zero when saved.
+int save_preset_dialog(void* owner);
