@@ -42,6 +42,8 @@ enum PresetText : unsigned {
   kTextDamagedFile = 9309,
   kTextBodyTooLarge = 9310,
   kTextCannotStore = 9311,
+  kTextCannotWrite = 9312,
+  kTextExportTooLarge = 9313,
 };
 
 // Stores a Config image under name. Refuses an empty name, one of kPresetNameSize
@@ -110,3 +112,9 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
 int import_preset_file(void* owner, const char* path);
 // Runs the "Save preset" dialog and stores Config under the typed name; non-zero when saved.
 int save_preset_dialog(void* owner);
+// The Presets page's buttons (Windows only). Each returns non-zero when the preset list
+// needs refreshing. Export asks for the file and says so when it cannot be written; delete
+// asks first; import asks for the file and then runs import_preset_file.
+int export_preset_dialog(void* owner, const char* name);
+int delete_preset_dialog(void* owner, const char* name);
+int import_preset_dialog(void* owner);

@@ -1,5 +1,6 @@
 // The preset dialogs and message boxes on Windows, over the registry store.
 #include <windows.h>
+#include <commdlg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -116,4 +117,63 @@ int import_preset_file(void* owner, const char* path) {
 int save_preset_dialog(void* owner) {
   NameDialog d{"", {}, &Config, uint32_t(kConfigSize), false};
   return run_name_dialog(static_cast<HWND>(owner), d) == IDOK && d.stored ? 1 : 0;
+}
+
+namespace {
+
+const char kFilter[] =
+    "The Korvex Pellory Screensaver Preset files (*.kvp)\0*.kvp\0All files (*.*)\0*.*\0";
+
+bool pick_file(HWND owner, unsigned title_id, char* file, bool save) {
+  char title[256];
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kPresetNameSize;
+  ofn.lpstrTitle = text(title_id, title, sizeof title);
+  ofn.lpstrDefExt = "kvp";
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY |
+              (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+  return save ? GetSaveFileNameA(&ofn) != 0 : GetOpenFileNameA(&ofn) != 0;
+}
+
+}  // namespace
+
+int export_preset_dialog(void* owner, const char* name) {
+  HWND w = static_cast<HWND>(owner);
+  if (!name || !name[0]) {
+    box(w, kTextSelectToExport, MB_OK | MB_ICONERROR);
+    return 0;
+  }
+  char file[kPresetNameSize];
+  propose_export_name(name, file, sizeof file);
+  if (!pick_file(w, kTextExportTitle, file, true)) return 0;
+  switch (export_preset(registry_store(), name, file)) {
+    case ExportResult::Written: break;
+    case ExportResult::TooLarge: box(w, kTextExportTooLarge, MB_OK | MB_ICONERROR); break;
+    case ExportResult::NoPreset:
+    case ExportResult::CannotWrite: box(w, kTextCannotWrite, MB_OK | MB_ICONERROR); break;
+  }
+  return 0;
+}
+
+int delete_preset_dialog(void* owner, const char* name) {
+  if (!name || !name[0]) return 0;
+  char format[512], message[kPresetNameSize + 512];
+  text(kTextPresetRemove, format, sizeof format);
+  std::snprintf(message, sizeof message, format, name);
+  if (MessageBoxA(static_cast<HWND>(owner), message, kCaption,
+                  MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+    return 0;
+  delete_preset(registry_store(), name);
+  return 1;
+}
+
+int import_preset_dialog(void* owner) {
+  char file[kPresetNameSize] = {};
+  if (!pick_file(static_cast<HWND>(owner), kTextImportTitle, file, false)) return 0;
+  return import_preset_file(owner, file);
 }
