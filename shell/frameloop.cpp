@@ -73,6 +73,9 @@ void FrameLoop::step(const FrameSettings& s, FrameFigures& figures, uint32_t fix
     work_.evaluate(1000, true);
     work_.stepEffects(1000);
   }
+  // Catch-up slices compose no code, but a running effect draws into the buffers in each
+  // of them; only the last slice's picture is shown, so start it from clean buffers.
+  if (u.quickSlices > 0) work_.clearBuffers();
   work_.evaluate(int(u.lastSlice), false);
   work_.stepEffects(int(u.lastSlice));
   work_.draw(int(u.drawUnits > 0x7FFFFFFFu ? 0x7FFFFFFFu : u.drawUnits));

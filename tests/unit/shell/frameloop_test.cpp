@@ -75,7 +75,7 @@ TEST(FrameLoop, RunsTheStepsInOrderAndPaces) {
 
   w.calls.clear();
   loop.step(s, fig);  // 51 ms at speed 20: one quick second, then 20 units
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"clear", "q1000", "fx1000", "e20", "fx20", "draw1020", "present"}));
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"clear", "q1000", "fx1000", "clear", "e20", "fx20", "draw1020", "present"}));
 
   s.reduceHwUsage = false;
   loop.step(s, fig);
