@@ -256,9 +256,14 @@ def test_look_settings_run_cleanly_and_change_the_picture(display, default_confi
         assert "blur_textures=8" in r.log, r.log
     if variant == "low_textures":
         assert "low=1" in r.log, r.log
-    d = green_stats(default_run.png)
-    v = green_stats(r.png)
-    assert v["lit"] > 0.005, v  # still code on screen
+    # Compare the renderer's own dumps of frame 60: with the fixed seed and frame time both
+    # runs hold the same code there, so only the setting differs. A screenshot is taken a
+    # few frames later by chance and would add the rain's own variation.
+    assert os.path.exists(default_run.ppm) and os.path.exists(r.ppm), r.log
+    d = green_stats(default_run.ppm)
+    v = green_stats(r.ppm)
+    assert green_stats(r.png)["lit"] > 0.005  # still code on screen
+    assert v["lit"] > 0.005, v
     assert check(d, v), {"default": d, variant: v}
 
 
