@@ -98,26 +98,43 @@ class Wine:
         machine = int.from_bytes(head[pe + 4:pe + 6], "little") if pe + 6 <= len(head) else 0
         return "wine" if machine == 0x14C else "wine64"
 
-    def start(self, exe, *args, env=None):
-        """Starts a program and returns its Popen (its own process group)."""
+    def start(self, exe, *args, env=None, to_files=False):
+        """Starts a program and returns its Popen (its own process group). With `to_files`
+        its output goes to files (read with `output`) instead of pipes."""
         e = dict(self.env)
         if env:
             e.update(env)
-        p = subprocess.Popen([self.loader(exe), exe, *args], env=e, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, start_new_session=True)
+        out = err = subprocess.PIPE
+        if to_files:
+            out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        p = subprocess.Popen([self.loader(exe), exe, *args], env=e, stdout=out,
+                             stderr=err, start_new_session=True)
+        if to_files:
+            p.out_file, p.err_file = out, err
         self.started.append(p)
         return p
 
+    @staticmethod
+    def output(p):
+        """(stdout, stderr) text a started program has written so far."""
+        texts = []
+        for f in (p.out_file, p.err_file):
+            f.seek(0)
+            texts.append(f.read().decode(errors="replace"))
+        return texts[0], texts[1]
+
     def run(self, exe, *args, timeout=60, env=None):
         """Runs a program to its end; returns (exit code, stdout, stderr). Kills it at the bound."""
-        p = self.start(exe, *args, env=env)
+        # Files, not pipes: a wineserver this Wine process happens to start inherits the
+        # pipes and would hold them open for as long as any other Wine program runs.
+        p = self.start(exe, *args, env=env, to_files=True)
         try:
-            out, err = p.communicate(timeout=timeout)
+            p.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill(p)
-            out, err = p.communicate(timeout=10)
             raise AssertionError(f"{os.path.basename(exe)} {' '.join(args)} did not end in {timeout} s")
-        return p.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+        out, err = self.output(p)
+        return p.returncode, out, err
 
     def wait(self, p, timeout=30):
         try:
@@ -153,8 +170,11 @@ class Wine:
 
     # -- registry ---------------------------------------------------------------
     def reg(self, *args, timeout=60):
-        r = subprocess.run(["wine64", "reg", *args], env=self.env, capture_output=True, timeout=timeout)
-        return r.returncode, r.stdout.decode(errors="replace")
+        with tempfile.TemporaryFile() as out:
+            r = subprocess.run(["wine64", "reg", *args], env=self.env, stdout=out,
+                               stderr=subprocess.DEVNULL, timeout=timeout)
+            out.seek(0)
+            return r.returncode, out.read().decode(errors="replace")
 
     def reg_delete(self, key):
         self.reg("delete", key, "/f")
@@ -205,7 +225,7 @@ class Wine:
             path = f.name
         try:
             subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60, check=True,
-                           capture_output=True)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         finally:
             os.unlink(path)
 
