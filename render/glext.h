@@ -59,10 +59,6 @@ class ExtensionTable {
   // missing or the driver returned no address) keeps `stub`. Returns false only when the
   // copy of the string could not be allocated (nothing is then available).
   bool load(const char* extensions, GlProcLookup lookup, GlProc stub);
-#ifdef _WIN32
-  // Loads from the current context (glGetString and wglGetProcAddress).
-  bool load();
-#endif
 
   bool isAvailable(unsigned index) const;
   // Stores the low byte of value; returns whether the entry was non-zero before.
@@ -82,12 +78,6 @@ class ExtensionTable {
   uint32_t disabled_[glext::kIndexCount] = {};
   GlProc slots_[glext::kSlotCount] = {};
 };
-
-#ifdef _WIN32
-// The stub every unfetched slot holds: shows the "Oskel Engine" box and ends the process
-// with exit code 1.
-GlProc unavailableEntryPointStub();
-#endif
 
 // The process's one table, created by the renderer when its context is current.
 extern ExtensionTable* Extensions;

@@ -1,4 +1,4 @@
-#include "render/glext.h"
+#include "render/glext_win32.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -23,7 +23,7 @@ GlProc lookupWgl(const char* name) {
 
 GlProc unavailableEntryPointStub() { return reinterpret_cast<GlProc>(&unavailableEntryPoint); }
 
-bool ExtensionTable::load() {
+bool loadExtensionsFromContext(ExtensionTable& table) {
   const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  return load(ext, lookupWgl, unavailableEntryPointStub());
+  return table.load(ext, lookupWgl, unavailableEntryPointStub());
 }

@@ -24,7 +24,7 @@
 
 #include "render/abitmap.h"
 #include "render/buffer.h"
-#include "render/glext.h"
+#include "render/glext_win32.h"
 #include "render/render.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -379,7 +379,7 @@ bool InitRenderer(void* hwnd, bool lowDetail) {
   if (!glGetString(GL_EXTENSIONS)) return false;  // no current context
   if (!Extensions) {
     Extensions = new ExtensionTable();
-    Extensions->load();
+    loadExtensionsFromContext(*Extensions);
   }
   if (!Extensions->isAvailable(glext::ARB_vertex_buffer_object)) return false;
   checkPass("context");  // whatever the window's set-up left behind

@@ -1,6 +1,6 @@
 // The settings records on the registry of the current user.
 #include "settings/config.h"
-#include "settings/registry_store.h"
+#include "settings/value_store.h"
 
 int load_config() { return load_config(registry_store()); }
 

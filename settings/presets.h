@@ -9,7 +9,7 @@
 //   54   n  the body: a Config image, normally 728 bytes
 //
 // Everything here is portable; the dialogs and message boxes are behind PresetPrompts
-// (presets_win32.cpp puts the real ones in front of it).
+// (setup/presetdialogs_win32.cpp puts the real ones in front of it).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -106,15 +106,3 @@ class PresetPrompts {
 // stores the body under the chosen name. Returns 1 when a preset was stored, 0 when the
 // file was refused, the user declined or the store failed.
 int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* path);
-
-// The same on the registry and the real dialogs (Windows only: presets_win32.cpp). owner
-// may be null (the import mode of the command line).
-int import_preset_file(void* owner, const char* path);
-// Runs the "Save preset" dialog and stores Config under the typed name; non-zero when saved.
-int save_preset_dialog(void* owner);
-// The Presets page's buttons (Windows only). Each returns non-zero when the preset list
-// needs refreshing. Export asks for the file and says so when it cannot be written; delete
-// asks first; import asks for the file and then runs import_preset_file.
-int export_preset_dialog(void* owner, const char* name);
-int delete_preset_dialog(void* owner, const char* name);
-int import_preset_dialog(void* owner);

@@ -1,4 +1,4 @@
-#include "settings/registry_store.h"
+#include "settings/value_store.h"
 
 #include <windows.h>
 

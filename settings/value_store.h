@@ -41,3 +41,9 @@ class ValueStore {
   // value cannot be deleted.
   virtual bool remove(const char* subkey, const char* value) = 0;
 };
+
+// The ValueStore over the registry of the current user (Windows builds only:
+// registry_store_win32.cpp). Keys are opened with RegCreateKeyExA (a missing key is
+// created), for KEY_QUERY_VALUE to read and KEY_WRITE to write, and closed again after the
+// one read or write.
+ValueStore& registry_store();

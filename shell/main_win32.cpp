@@ -12,20 +12,17 @@
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
-#include "online/statistics.h"
+#include "stats/statistics.h"
 #include "render/buffer.h"
 #include "render/render.h"
 #include "settings/config.h"
-#include "settings/presets.h"
+#include "setup/presetdialogs.h"
 #include "shell/cmdline.h"
-#include "shell/desktopfade_win32.h"
-#include "shell/displaymodes.h"
-#include "shell/identity.h"
-#include "shell/parts.h"
+#include "display/desktopfade_win32.h"
+#include "display/displaymodes_win32.h"
 #include "shell/resstring.h"
-#include "shell/saver.h"
+#include "shell/saver_win32.h"
 #include "shell/testlog.h"
-#include "shell/usagestats.h"
 #include "sys/fatal.h"
 
 namespace {
@@ -36,20 +33,11 @@ const wchar_t kPreviewClass[] = L"Preview";
 const wchar_t kSetupClass[] = L"The Korvex Pellory - Setup";
 const char kCaption[] = "The Korvex Pellory Screensaver";
 
-// The parts that later subsystems provide are plugged in here.
 void traceEffect(const char* event, int index) { testlog::line("effect %s %d", event, index); }
 
-void installParts() {
-  Parts.initRenderer = InitRenderer;
-  Parts.renderFrame = renderFrame;
-  Parts.resetEffects = resetEffects;
-  for (int i = 0; i < kModuleCount; ++i) Parts.moduleInit[i] = kModuleInitialisers[i];
-  Parts.startEffect = startEffect;
-  Parts.stepEffects = stepEffects;
+void installEffectTrace() {
   installEffectHooks();
   EffectEvent = traceEffect;
-  Parts.statistics = registryStatistics();
-  Parts.importPresetFile = import_preset_file;
 }
 
 // Tells the renderer where each output's grid lies on the window.
@@ -97,10 +85,6 @@ LRESULT CALLBACK SetupUnavailableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
 }
 
-LRESULT CALLBACK SetupWindowEntry(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (Parts.setupWindowProc) return LRESULT(Parts.setupWindowProc(w, m, uintptr_t(wp), intptr_t(lp)));
-  return SetupUnavailableProc(w, m, wp, lp);
-}
 
 bool registerClasses() {
   HICON icon = LoadIconW(InstanceHandle, L"A");
@@ -113,7 +97,7 @@ bool registerClasses() {
   } classes[] = {
       {kSaverClass, MainWindowProc, CS_OWNDC | CS_DBLCLKS},
       {kPreviewClass, PreviewWindowProc, CS_OWNDC | CS_DBLCLKS},
-      {kSetupClass, SetupWindowEntry, CS_DBLCLKS},
+      {kSetupClass, SetupUnavailableProc, CS_DBLCLKS},
   };
   for (const auto& c : classes) {
     WNDCLASSW wc = {};
@@ -181,9 +165,8 @@ void initEngineAndEffects() {
   } else {
     InitEvaluator();
   }
-  if (Parts.resetEffects) Parts.resetEffects();
-  for (auto init : Parts.moduleInit)
-    if (init) init();
+  resetEffects();
+  for (auto init : kModuleInitialisers) init();
 }
 
 bool CursorHidden = false;
@@ -256,7 +239,6 @@ void runSaver() {
     testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
   }
   ShowWindow(MainWindow, SW_SHOW);
-  if (Parts.startSound) Parts.startSound(MainWindow);
   ShowCursor(FALSE);
   CursorHidden = true;
   if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
@@ -292,7 +274,6 @@ void runPreview(HWND host) {
   }
   testlog::line("window preview w=%d h=%d", w, h);
   if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
-  if (Parts.startSound) Parts.startSound(MainWindow);
   copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
   copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
 }
@@ -309,7 +290,6 @@ void runSetup(uint64_t asker) {
                                 sw / 2 - 250, sh / 2 - 269, 500, 539, SetupParent, nullptr,
                                 InstanceHandle, nullptr);
   if (!SetupWindow) return;
-  if (Parts.startSound) Parts.startSound(SetupWindow);
   ShowWindow(SetupWindow, SW_SHOW);
   UpdateWindow(SetupWindow);
 }
@@ -319,11 +299,7 @@ int runImport(const char* path) {
     MessageBoxA(nullptr, LoadResString(9306), kCaption, MB_OK | MB_ICONERROR);
     return 1;
   }
-  if (!Parts.importPresetFile) {
-    MessageBoxA(nullptr, LoadResString(9307), kCaption, MB_OK | MB_ICONERROR);
-    return 1;
-  }
-  return Parts.importPresetFile(nullptr, path) ? 0 : 1;
+  return import_preset_file(nullptr, path) ? 0 : 1;
 }
 
 void messageLoop() {
@@ -378,14 +354,13 @@ void exitSequence() {
     figures.processors = si.dwNumberOfProcessors;
   }
   addExitFigures(Statistics, figures);
-  if (Parts.statistics) Parts.statistics->save(Statistics);
+  registryStatistics()->save(Statistics);
   if (SetupParent) {
     EnableWindow(SetupParent, TRUE);
     SetForegroundWindow(SetupParent);
     SetActiveWindow(SetupParent);
     BringWindowToTop(SetupParent);
   }
-  if (Parts.stopSound) Parts.stopSound();
   if (DisplayModes) DisplayModes->restore();
   if (CursorHidden) ShowCursor(TRUE);
   delete DisplayModes;
@@ -408,7 +383,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   StartTick = GetTickCount();
   InstanceHandle = GetModuleHandleW(nullptr);
   testlog::init();
-  installParts();
+  installEffectTrace();
   sys::fatalReporter = showFatal;
 
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0x4FF};
@@ -419,7 +394,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
   }
   load_config();
-  if (Parts.statistics) Parts.statistics->load(Statistics);
+  registryStatistics()->load(Statistics);
   setIdentifier();
 
   char path[256] = {};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "shell/acache.h"
-#include "shell/saver.h"
+#include "shell/saver_win32.h"
 
 namespace {
 aCache& stringCache() {

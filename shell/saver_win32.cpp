@@ -1,22 +1,23 @@
 // The saver's windows: the full-screen window (keys, mouse, activation, system commands),
 // the preview window inside the display settings, and FrameStep with the real engine,
 // effects, renderer and GL context behind the frame loop's FrameWork.
-#include "shell/saver.h"
+#include "shell/saver_win32.h"
 
 #include <GL/gl.h>
 
+#include "effects/registry.h"
 #include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "render/glcontext.h"
-#include "render/glext.h"
+#include "render/glext_win32.h"
+#include "render/render.h"
 #include "settings/config.h"
 #include "shell/keys.h"
-#include "shell/parts.h"
 #include "shell/resstring.h"
 #include "shell/testlog.h"
-#include "shell/usagestats.h"
+#include "stats/statistics.h"
 
 uint32_t StartTick = 0;
 HINSTANCE InstanceHandle = nullptr;
@@ -52,12 +53,11 @@ class WinFrameWork : public FrameWork {
   void evaluate(int units, bool quick) override { EvaluateStep(units, quick); }
 
   void stepEffects(int units) override {
-    if (Parts.stepEffects) Parts.stepEffects(units);
+    ::stepEffects(units);
   }
 
   void draw(int units) override {
-    if (Parts.renderFrame && MainContext && MainContext->makeCurrent() == glstatus::Ok)
-      Parts.renderFrame(units);
+    if (MainContext && MainContext->makeCurrent() == glstatus::Ok) renderFrame(units);
   }
 
   int tracersInUse() override {
@@ -141,7 +141,7 @@ void onKey(HWND window, int key) {
   KeyResult r = routeKey(key, keySettings(), RandomInt);
   switch (r.action) {
     case KeyAction::StartEffect:
-      if (Parts.startEffect) Parts.startEffect(r.effect);
+      startEffect(r.effect);
       testlog::line("key %d effect=%d", key, r.effect);
       break;
     case KeyAction::SpeedUp:
@@ -181,9 +181,9 @@ bool createContext(HWND window, bool accumulation, bool lowTextures) {
   }
   if (!Extensions) {
     Extensions = new ExtensionTable();
-    Extensions->load();
+    loadExtensionsFromContext(*Extensions);
   }
-  if (Parts.initRenderer && !Parts.initRenderer(window, lowTextures)) {
+  if (!InitRenderer(window, lowTextures)) {
     testlog::line("renderer refused");
     return false;
   }

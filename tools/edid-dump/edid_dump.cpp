@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/edid.h"
+#include "display/edid.h"
 
 namespace {
 

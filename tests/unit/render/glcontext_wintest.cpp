@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "render/glcontext.h"
-#include "render/glext.h"
+#include "render/glext_win32.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST(GlExtWin, RealContextOffersTheBufferObjects) {
   GLContext* c = GLContext::create(a.hwnd, false, false);
   ASSERT_NE(c->rc(), nullptr);
   ExtensionTable t;
-  ASSERT_TRUE(t.load());
+  ASSERT_TRUE(loadExtensionsFromContext(t));
   EXPECT_TRUE(t.isAvailable(glext::ARB_vertex_buffer_object));
   EXPECT_NE(t.slot(glext::kSlotBindBuffer), unavailableEntryPointStub());
   EXPECT_NE(t.slot(glext::kSlotBufferData), unavailableEntryPointStub());

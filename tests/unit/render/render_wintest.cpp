@@ -7,7 +7,7 @@
 
 #include "render/buffer.h"
 #include "render/glcontext.h"
-#include "render/glext.h"
+#include "render/glext_win32.h"
 #include "render/render.h"
 #include "settings/config.h"
 
@@ -34,7 +34,7 @@ class Renderer : public ::testing::Test {
     ctx->resize(320, 240);
     if (!Extensions) {
       Extensions = new ExtensionTable();
-      Extensions->load();
+      loadExtensionsFromContext(*Extensions);
     }
     Config = kDefaultConfig;
     LocalConfig = kDefaultLocalConfig;

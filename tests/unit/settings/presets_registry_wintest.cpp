@@ -13,7 +13,7 @@
 
 #include "settings/config.h"
 #include "settings/presets.h"
-#include "settings/registry_store.h"
+#include "settings/value_store.h"
 
 namespace {
 

@@ -1,5 +1,0 @@
-#include "shell/parts.h"
-#include "shell/usagestats.h"
-
-SaverParts Parts;
-UsageStatistics Statistics;

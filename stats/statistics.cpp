@@ -1,0 +1,132 @@
+#include "stats/statistics.h"
+
+#include <cmath>
+#include <cstring>
+
+UsageStatistics Statistics;
+
+uint32_t identifierFromUuid(const uint8_t data4[8]) {
+  const uint8_t* node = data4 + 2;
+  return (uint32_t(node[0] ^ node[3]) << 16) | (uint32_t(node[1] ^ node[4]) << 8) |
+         uint32_t(node[2] ^ node[5]);
+}
+
+const char16_t kStatisticsKey[] = u"Software\\Halvek\\The Korvex Pellory Screensaver\\Statistics";
+
+namespace {
+
+// Anything beyond this is not a count of seconds or frames but damage.
+constexpr double kLargestFigure = 1e15;
+
+double figure(double v) { return std::isfinite(v) && v >= 0 && v <= kLargestFigure ? v : 0; }
+
+void copyText(char* out, size_t size, const std::string& in) {
+  const size_t n = in.size() < size - 1 ? in.size() : size - 1;
+  std::memcpy(out, in.data(), n);
+  out[n] = 0;
+}
+
+uint32_t addCount(uint32_t stored, uint32_t now, uint32_t before) {
+  const uint32_t grown = now > before ? now - before : 0;
+  return stored > UINT32_MAX - grown ? UINT32_MAX : stored + grown;
+}
+
+double addFigure(double stored, double now, double before) {
+  const double grown = now > before ? now - before : 0;
+  return stored + grown;
+}
+
+}  // namespace
+
+StatisticsSettings::StatisticsSettings() = default;
+
+void StatisticsSettings::put(const UsageStatistics& b) {
+  hash.value = b.hash;
+  fps.value = b.fps;
+  run_time.value = b.run_time;
+  cpu_time.value = b.cpu_time;
+  kernel_time.value = b.kernel_time;
+  memory_peak.value = b.memory_peak;
+  starts.value = b.starts;
+  starts_setup.value = b.starts_setup;
+  starts_preview.value = b.starts_preview;
+  last_nx.value = b.last_nx;
+  last_ny.value = b.last_ny;
+  peak_textures.value = b.peak_textures;
+  peak_threads.value = b.peak_threads;
+  gpu.value = std::string(b.gpu, strnlen(b.gpu, sizeof b.gpu));
+  opengl.value = std::string(b.opengl, strnlen(b.opengl, sizeof b.opengl));
+}
+
+void StatisticsSettings::read_into(UsageStatistics& s) {
+  group.load_all();
+  s.hash = hash.value <= 0xFFFFFFu ? hash.value : 0;
+  s.fps = figure(fps.value);
+  s.run_time = figure(run_time.value);
+  s.cpu_time = figure(cpu_time.value);
+  s.kernel_time = figure(kernel_time.value);
+  s.memory_peak = memory_peak.value;
+  s.starts = starts.value;
+  s.starts_setup = starts_setup.value;
+  s.starts_preview = starts_preview.value;
+  s.last_nx = last_nx.value;
+  s.last_ny = last_ny.value;
+  s.peak_textures = peak_textures.value;
+  s.peak_threads = peak_threads.value;
+  copyText(s.gpu, sizeof s.gpu, gpu.value);
+  copyText(s.opengl, sizeof s.opengl, opengl.value);
+}
+
+void StatisticsSettings::load(UsageStatistics& s) {
+  // A value that cannot be read keeps what the setting holds, so start from the defaults.
+  put(UsageStatistics());
+  s = UsageStatistics();
+  read_into(s);
+  loaded_ = s;
+}
+
+void StatisticsSettings::save(const UsageStatistics& s) {
+  // What is stored now is the base: another instance may have saved since this one
+  // loaded. A value that cannot be read again falls back to what this run loaded.
+  const UsageStatistics& b = loaded_;
+  put(b);
+  UsageStatistics now;
+  read_into(now);
+
+  hash.value = now.hash ? now.hash : (s.hash <= 0xFFFFFFu ? s.hash : 0);
+  starts.value = addCount(now.starts, s.starts, b.starts);
+  starts_setup.value = addCount(now.starts_setup, s.starts_setup, b.starts_setup);
+  starts_preview.value = addCount(now.starts_preview, s.starts_preview, b.starts_preview);
+  run_time.value = figure(addFigure(now.run_time, figure(s.run_time), b.run_time));
+  cpu_time.value = figure(addFigure(now.cpu_time, figure(s.cpu_time), b.cpu_time));
+  kernel_time.value = figure(addFigure(now.kernel_time, figure(s.kernel_time), b.kernel_time));
+  peak_textures.value = now.peak_textures > s.peak_textures ? now.peak_textures : s.peak_textures;
+  peak_threads.value = now.peak_threads > s.peak_threads ? now.peak_threads : s.peak_threads;
+  // Figures of the last run: this run's where it set them, otherwise what is stored.
+  fps.value = s.fps != b.fps ? figure(s.fps) : now.fps;
+  memory_peak.value = s.memory_peak != b.memory_peak ? s.memory_peak : now.memory_peak;
+  last_nx.value = s.last_nx != b.last_nx ? s.last_nx : now.last_nx;
+  last_ny.value = s.last_ny != b.last_ny ? s.last_ny : now.last_ny;
+  char text[sizeof s.gpu];
+  copyText(text, sizeof text, std::string(s.gpu, strnlen(s.gpu, sizeof s.gpu)));
+  gpu.value = std::strcmp(text, b.gpu) != 0 ? std::string(text) : std::string(now.gpu);
+  copyText(text, sizeof text, std::string(s.opengl, strnlen(s.opengl, sizeof s.opengl)));
+  opengl.value = std::strcmp(text, b.opengl) != 0 ? std::string(text) : std::string(now.opengl);
+  group.save_all();
+
+  // Later saves of this instance build on what it wrote.
+  read_into(loaded_);
+  loaded_.hash = hash.value;
+}
+
+void addExitFigures(UsageStatistics& s, const ProcessFigures& f) {
+  if (f.memory_known) s.memory_peak = uint32_t(f.peak_commit_bytes >> 20);
+  if (!f.times_known) return;
+  const uint64_t n = f.processors ? f.processors : 1;
+  const uint64_t now = f.now / 10000u, created = f.created / 10000u;
+  // A clock set back during the run would make the run time negative: it adds nothing.
+  const uint64_t ran = now > created ? now - created : 0;
+  s.run_time = figure(s.run_time + double(ran) * 0.001);
+  s.cpu_time = figure(s.cpu_time + double((f.user / 10000u) / n) * 0.001);
+  s.kernel_time = figure(s.kernel_time + double((f.kernel / 10000u) / n) * 0.001);
+}
