@@ -4,7 +4,7 @@ import os
 
 import kpwine
 
-UNIT_WIN = os.path.join(kpwine.BUILD, "win64", "tests", "unit", "shell", "unit_shell_win.exe")
+UNIT_WIN = os.path.join(kpwine.BUILD, "win64", "tests", "unit", "display", "unit_display_win.exe")
 
 
 def test_two_screens_give_two_records_and_two_grids(make_display):
