@@ -1,0 +1,146 @@
+#include "sound/sound_win32.h"
+
+#include <mmsystem.h>
+
+#include <atomic>
+
+#include "shell/testlog.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBuffers = 3;
+constexpr int kFrames = 1024;          // about 23 ms a buffer, under 70 ms queued in all
+constexpr DWORD kWaitMs = 100;         // one wait for the device before checking for quit
+constexpr int kStalledWaits = 20;      // 2 s without a finished buffer: the device is gone
+constexpr DWORD kShutdownWaitMs = 100;
+
+// Everything the output thread touches. Freed only when the thread has ended: a device
+// that hangs keeps it (and its buffers, which the driver may still hold) to the process end.
+struct Output {
+  HWAVEOUT device = nullptr;
+  HANDLE event = nullptr;
+  HANDLE thread = nullptr;
+  std::atomic<bool> quit{false};
+  WAVEHDR headers[kBuffers] = {};
+  int16_t pcm[kBuffers][kFrames * 2] = {};
+};
+
+Output* Active = nullptr;
+
+bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
+  wchar_t wtype[16] = {};
+  for (int i = 0; i < 15 && type[i]; ++i) wtype[i] = wchar_t(type[i]);
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC r = FindResourceW(self, MAKEINTRESOURCEW(id), wtype);
+  if (!r) return false;
+  HGLOBAL g = LoadResource(self, r);
+  const void* p = g ? LockResource(g) : nullptr;
+  if (!p) return false;
+  *data = static_cast<const uint8_t*>(p);
+  *size = SizeofResource(self, r);
+  return true;
+}
+
+void playResourceSound(int id) {
+  PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+}
+
+// Mixes into one buffer and hands it to the device; false when the device refuses it.
+bool queue(Output& o, WAVEHDR& h) {
+  renderSound(reinterpret_cast<int16_t*>(h.lpData), kFrames);
+  h.dwFlags &= ~WHDR_DONE;
+  return waveOutWrite(o.device, &h, sizeof h) == MMSYSERR_NOERROR;
+}
+
+DWORD WINAPI outputThread(void* arg) {
+  Output& o = *static_cast<Output*>(arg);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  bool failed = false;
+  for (int i = 0; i < kBuffers && !failed; ++i) {
+    WAVEHDR& h = o.headers[i];
+    h.lpData = reinterpret_cast<LPSTR>(o.pcm[i]);
+    h.dwBufferLength = sizeof o.pcm[i];
+    failed = waveOutPrepareHeader(o.device, &h, sizeof h) != MMSYSERR_NOERROR || !queue(o, h);
+  }
+  int idle = 0;
+  while (!failed && !o.quit.load()) {
+    WaitForSingleObject(o.event, kWaitMs);
+    bool progress = false;
+    for (int i = 0; i < kBuffers && !failed && !o.quit.load(); ++i) {
+      WAVEHDR& h = o.headers[i];
+      if (!(static_cast<volatile DWORD&>(h.dwFlags) & WHDR_DONE)) continue;  // set by the driver
+      progress = true;
+      failed = !queue(o, h);
+    }
+    idle = progress ? 0 : idle + 1;
+    if (idle >= kStalledWaits) failed = true;
+  }
+  if (failed) testlog::line("sound device failed");
+  waveOutReset(o.device);
+  for (WAVEHDR& h : o.headers)
+    if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(o.device, &h, sizeof h);
+  waveOutClose(o.device);
+  return 0;
+}
+
+// Opens the default device for 44.1 kHz 16-bit stereo; null when there is none.
+Output* openOutput() {
+  if (waveOutGetNumDevs() == 0) return nullptr;
+  Output* o = new Output;
+  o->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  WAVEFORMATEX f = {};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 2;
+  f.nSamplesPerSec = kRate;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 4;
+  f.nAvgBytesPerSec = kRate * 4;
+  if (!o->event || waveOutOpen(&o->device, WAVE_MAPPER, &f, DWORD_PTR(o->event), 0, CALLBACK_EVENT) !=
+                       MMSYSERR_NOERROR) {
+    if (o->event) CloseHandle(o->event);
+    delete o;
+    return nullptr;
+  }
+  return o;
+}
+
+}  // namespace
+
+void initSound(HWND) {
+  shutdownSound();
+  ClickPlayer = playResourceSound;
+  Output* o = openOutput();
+  if (!o) {
+    testlog::line("sound device=none");
+    return;
+  }
+  const SoundLoadReport r = startSoundCore(readResource, kRate);
+  testlog::line("sound device=open samples=%d failed=%d", r.loaded, r.failed);
+  if (r.firstError) testlog::line("sound refused id=%d why=%s", r.firstErrorId, r.firstError);
+  o->thread = CreateThread(nullptr, 0, outputThread, o, 0, nullptr);
+  if (!o->thread) {
+    stopSoundCore();
+    waveOutClose(o->device);
+    CloseHandle(o->event);
+    delete o;
+    return;
+  }
+  Active = o;
+}
+
+void shutdownSound() {
+  stopSoundCore();
+  Output* o = Active;
+  Active = nullptr;
+  if (!o) return;
+  o->quit.store(true);
+  SetEvent(o->event);
+  const bool ended = WaitForSingleObject(o->thread, kShutdownWaitMs) == WAIT_OBJECT_0;
+  testlog::line("sound stopped wait=%s", ended ? "done" : "abandoned");
+  if (!ended) return;  // the thread still owns o
+  CloseHandle(o->thread);
+  CloseHandle(o->event);
+  delete o;
+}

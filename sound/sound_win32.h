@@ -1,0 +1,14 @@
+// Starting and stopping the saver's sound: the samples come from the program's WAV
+// resources and are mixed on an output thread of their own into the default wave-out
+// device (44.1 kHz, 16-bit stereo, three buffers of about 23 ms).
+#pragma once
+#include <windows.h>
+
+// Loads the samples and opens the device. Without a device, or when it cannot be opened,
+// everything stays silent and the saver runs as before. The window is kept for nothing
+// but the caller's record: the output thread needs no window.
+void initSound(HWND window);
+
+// Stops the output thread and closes the device, waiting at most about 100 ms; a device
+// that does not answer in that time is left to the process exit.
+void shutdownSound();
