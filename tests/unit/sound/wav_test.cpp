@@ -144,7 +144,7 @@ TEST(Wav, LoopResamplingKeepsTheSeamSmooth) {
   s.channels = 1;
   s.rate = 32000;
   const int period = 320;  // 100 Hz, ten periods
-  for (int i = 0; i < period * 10; ++i) s.data.push_back(std::sin(2 * M_PI * i / period));
+  for (int i = 0; i < period * 10; ++i) s.data.push_back(std::sin(2 * 3.14159265358979 * i / period));
   resampleTo(s, 44100, true);
   EXPECT_EQ(s.frames(), 4410u);
   float inside = 0;
