@@ -1,6 +1,7 @@
 #include "display/monitors.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 void ApplyEdid(DisplayRecord& r, const uint8_t* data, unsigned size) {
@@ -38,13 +39,20 @@ void WidenRect(KpRect& d, const KpRect& r) {
 
 bool RectIsEmpty(const KpRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+namespace {
+
+// n x the scale limit, saturated: a damaged record may store any int as the grid.
+int32_t Scaled(int n, int least) {
+  if (n <= 0) return least;
+  const int64_t v = int64_t(n) * kGridScaleLimit;
+  if (v > INT32_MAX) return INT32_MAX;
+  return v < least ? least : int32_t(v);
+}
+
+}  // namespace
+
 GridSize MaxGridSize(int n, int m) {
-  GridSize g;
-  g.columns = n > 0 ? n * kGridScaleLimit : kMinGridColumns;
-  g.rows = m > 0 ? m * kGridScaleLimit : kMinGridRows;
-  if (g.columns < kMinGridColumns) g.columns = kMinGridColumns;
-  if (g.rows < kMinGridRows) g.rows = kMinGridRows;
-  return g;
+  return GridSize{Scaled(n, kMinGridColumns), Scaled(m, kMinGridRows)};
 }
 
 namespace {

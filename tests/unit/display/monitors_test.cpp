@@ -55,6 +55,25 @@ TEST(SecondaryGridSize, ExtremeInputsStayInBounds) {
   EXPECT_EQ(max.rows, 4 * 42);  // the tracers' per-row state covers 4 x rows
 }
 
+TEST(MaxGridSize, StoredGridsOfAnySizeSaturateInsteadOfOverflowing) {
+  const int big = std::numeric_limits<int>::max();
+  struct Case {
+    int n, m;
+    GridSize want;
+  } cases[] = {
+      {120, 42, {480, 168}},
+      {0, -5, {kMinGridColumns, kMinGridRows}},
+      {1, 1, {kMinGridColumns, kMinGridRows}},
+      {big / 4, big / 4 + 1, {big / 4 * 4, big}},
+      {1627409317, big, {big, big}},  // a damaged registry record, found by fuzzing
+  };
+  for (const Case& c : cases) {
+    const GridSize g = MaxGridSize(c.n, c.m);
+    EXPECT_EQ(g.columns, c.want.columns) << c.n;
+    EXPECT_EQ(g.rows, c.want.rows) << c.m;
+  }
+}
+
 DisplayRecord Display(int left, int top, int w, int h, uint32_t flags, int density = 96) {
   DisplayRecord r;
   std::memset(&r, 0, sizeof r);

@@ -1,0 +1,79 @@
+// The code rain driven from a damaged Config for a few frames. The input starts with the
+// run's shape (generator seeds, outputs, frame times) and goes on with a Config image laid
+// over the defaults, as a shorter or damaged registry value or preset body would be; a
+// record that loading would refuse is replaced by the defaults, as loading does.
+#include <cstring>
+
+#include "engine/eval.h"
+#include "engine/hooks.h"
+#include "engine/tracer.h"
+#include "render/buffer.h"
+#include "settings/config.h"
+#include "shell/frameloop.h"
+#include "tests/fuzz/harnesses.h"
+
+namespace kpfuzz {
+
+namespace {
+
+// Grids beyond these end the program with the out-of-memory box by design (the tracer
+// cells are allocated for 4 x rows); they only cost the fuzzer memory.
+constexpr int kMaxFuzzColumns = 1024;
+constexpr int kMaxFuzzRows = 2048;
+constexpr int kFrames = 8;
+constexpr uint32_t kMaxQuick = 2;
+
+}  // namespace
+
+int engine(const uint8_t* data, size_t size) {
+  Bytes in(data, size);
+  const int ij = in.u8() | (in.u8() & 0x7f) << 8, kl = in.u8() | (in.u8() & 0x7f) << 8;
+  const int outputs = 1 + in.u8() % 3;
+  const uint8_t frameShape = in.u8();
+  in.u8();  // spare
+  in.u8();
+
+  Config = kDefaultConfig;
+  in.take(&Config, kConfigSize);
+  if (!config_is_valid(Config)) Config = kDefaultConfig;
+  seal_text_lines(Config);
+  const int columns = Config.columns, rows = Config.rows;
+  if (columns > kMaxFuzzColumns || rows > kMaxFuzzRows) {
+    Config = kDefaultConfig;
+    return 0;
+  }
+
+  ResetEngineHooks();
+  // On this thread, so that a kept input replays the same run.
+  EvalFanOut = FanOut::Direct;
+  MonitorCount = outputs;
+  for (int i = 0; i < outputs; ++i) {
+    // Secondary outputs get grids of other sizes, as the monitor table gives them.
+    const int c = i == 0 ? columns : 8 + (columns * (i + 1)) % (4 * columns);
+    const int r = i == 0 ? rows : 6 + (rows * (2 * i + 1)) % (4 * rows);
+    Buffers[i] = new Buffer(c, r);
+  }
+  InitEvaluatorSeeded(ij % 31329, kl % 30082);
+
+  for (int frame = 0; frame < kFrames; ++frame) {
+    // Mostly ordinary frames, now and then a stall that is caught up in quick slices.
+    const uint32_t ms = ((frameShape >> (frame % 8)) & 1) ? 1500u + 997u * frame : 16u;
+    const FrameUnits u = computeFrameUnits(ms, Config.speed);
+    for (int i = 0; i < MonitorCount; ++i) Buffers[i]->clearAll();
+    for (uint32_t q = 0; q < u.quickSlices && q < kMaxQuick; ++q) EvaluateStep(1000, true);
+    EvaluateStep(int(u.lastSlice), false);
+    KP_FUZZ_CHECK(TracersInUse() >= 0 && TracersInUse() <= kTracerCount);
+  }
+
+  ShutdownEvaluator();
+  for (int i = 0; i < outputs; ++i) {
+    delete Buffers[i];
+    Buffers[i] = nullptr;
+  }
+  MonitorCount = 0;
+  Config = kDefaultConfig;
+  EvalFanOut = FanOut::Shared;
+  return 0;
+}
+
+}  // namespace kpfuzz
