@@ -3,17 +3,16 @@
 namespace {
 
 struct NameTables {
-  uint16_t glyphs[kGlyphSets][kGlyphCount];
-  uint16_t letters[kLetterFonts][256];
+  uint16_t glyphs[texname::kGlyphSets][kGlyphCount];
+  uint16_t letters[texname::kLetterFonts][texname::kLetterCodes];
 };
 
 constexpr NameTables MakeNames() {
   NameTables t{};
-  for (int s = 0; s < kGlyphSets; ++s)
-    for (int g = 0; g < kGlyphCount; ++g) t.glyphs[s][g] = static_cast<uint16_t>(1 + 55 * s + g);
-  for (int f = 0; f < kLetterFonts; ++f)
-    for (int c = 0; c < 256; ++c) t.letters[f][c] = static_cast<uint16_t>(1000 * (f + 1) + c);
-  t.letters[0][0] = 1000;
+  for (int s = 0; s < texname::kGlyphSets; ++s)
+    for (int g = 0; g < kGlyphCount; ++g) t.glyphs[s][g] = texname::glyph(s, g);
+  for (int f = 0; f < texname::kLetterFonts; ++f)
+    for (int c = 0; c < texname::kLetterCodes; ++c) t.letters[f][c] = texname::letter(f, c);
   return t;
 }
 
@@ -22,8 +21,9 @@ TextShared gNoText;
 
 }  // namespace
 
-const uint16_t (&kDefaultGlyphNames)[kGlyphSets][kGlyphCount] = kNames.glyphs;
-const uint16_t (&kDefaultLetterNames)[kLetterFonts][256] = kNames.letters;
+const uint16_t (&kDefaultGlyphNames)[texname::kGlyphSets][kGlyphCount] = kNames.glyphs;
+const uint16_t (&kDefaultLetterNames)[texname::kLetterFonts][texname::kLetterCodes] =
+    kNames.letters;
 
 // Constant-initialised, so the defaults hold before any other initialiser runs.
 EngineHooks Hooks = {kNames.glyphs, kNames.letters, &gNoText, nullptr, nullptr,

@@ -6,9 +6,11 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kGlyphCount = 55;
-constexpr int kGlyphSets = 4;     // plain, dissolving eraser, rotator blur, glow
-constexpr int kLetterFonts = 2;
+#include "render/texnames.h"
+
+// Glyphs per set. The engine draws sets 0-3 (plain, dissolving eraser, rotator blur, glow);
+// the tables carry every set the renderer names.
+constexpr int kGlyphCount = texname::kGlyphsPerSet;
 
 // The part of the incoming text's state the code rain reads and writes.
 struct TextShared {
@@ -21,7 +23,7 @@ struct EngineHooks {
   // Texture names: glyphSets[s][g] for glyph g of set s (0 = set 1), letterFonts[f][c]
   // for character c of font f (0 = font 1).
   const uint16_t (*glyphSets)[kGlyphCount];
-  const uint16_t (*letterFonts)[256];
+  const uint16_t (*letterFonts)[texname::kLetterCodes];
 
   TextShared* text;
   void (*textStep)(int units);  // the incoming text's step, full-mode steps only
@@ -39,10 +41,9 @@ extern EngineHooks Hooks;
 // Puts every hook back to its default.
 void ResetEngineHooks();
 
-// The fixed texture names: set s glyph g is 1 + 55 s + g; font f character c is
-// 1000 (f + 1) + c, except character 0 of font 1, which is the blank 1000.
-extern const uint16_t (&kDefaultGlyphNames)[kGlyphSets][kGlyphCount];
-extern const uint16_t (&kDefaultLetterNames)[kLetterFonts][256];
+// The fixed texture names of texnames.h, every letter assumed to have an image.
+extern const uint16_t (&kDefaultGlyphNames)[texname::kGlyphSets][kGlyphCount];
+extern const uint16_t (&kDefaultLetterNames)[texname::kLetterFonts][texname::kLetterCodes];
 
 // The incoming text's shared state; never null (the default when no text is installed).
 TextShared& Text();

@@ -12,18 +12,17 @@
 // ---------------------------------------------------------------------------------------
 // [SECTION] Texture names and lookup tables
 uint16_t GlyphNames[texname::kGlyphSets][texname::kGlyphsPerSet];
-uint16_t LetterNames[2][256];
+uint16_t LetterNames[texname::kLetterFonts][texname::kLetterCodes];
 const uint16_t SpriteNames[2] = {texname::kSprite1, texname::kSprite2};
 
 void BuildNameTables(bool (*hasLetter)(int font, int code)) {
   for (int s = 0; s < texname::kGlyphSets; ++s)
     for (int g = 0; g < texname::kGlyphsPerSet; ++g)
-      GlyphNames[s][g] = uint16_t(1 + s * texname::kGlyphsPerSet + g);
-  for (int font = 0; font < 2; ++font) {
-    const int base = font == 0 ? texname::kFont1 : texname::kFont2;
-    for (int code = 0; code < 256; ++code) {
+      GlyphNames[s][g] = texname::glyph(s, g);
+  for (int font = 0; font < texname::kLetterFonts; ++font) {
+    for (int code = 0; code < texname::kLetterCodes; ++code) {
       const bool usable = !(font == 0 && code == 0) && hasLetter && hasLetter(font, code);
-      LetterNames[font][code] = uint16_t(usable ? base + code : texname::kBlank);
+      LetterNames[font][code] = usable ? texname::letter(font, code) : uint16_t(texname::kBlank);
     }
   }
 }

@@ -1,4 +1,4 @@
-// The renderer: fixed texture names for glyphs, letters and sprites, the per-monitor quad
+// The renderer: the texture-name lookup tables (the names are in texnames.h), the per-monitor quad
 // shapes, the per-texture batch lists that one thread-pool work item per monitor fills
 // from that monitor's Buffer, and the frame composition (halo, vertical blur, motion blur
 // with its radial smear, zoom, scissoring per monitor).
@@ -14,35 +14,16 @@
 #pragma once
 #include <cstdint>
 
+#include "render/texnames.h"
+
 class Buffer;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Texture names and lookup tables
-namespace texname {
-constexpr int kGlyphsPerSet = 55;
-constexpr int kGlyphSets = 5;
-// Glyph set k (0-based) holds names 1 + 55k .. 55 + 55k.
-constexpr int kSet1 = 1;    // plain glyphs
-constexpr int kSet2 = 56;   // dissolving-eraser glyphs; the sharper halo/blur textures
-constexpr int kSet3 = 111;  // rotator glyphs
-constexpr int kSet4 = 166;  // glow glyphs: never get halo or vertical blur
-constexpr int kSet5 = 221;  // small blurred glyphs: the soft halo/blur textures
-constexpr int kLastGlyph = 275;
-constexpr int kSprite1 = 301;
-constexpr int kSprite2 = 302;
-constexpr int kBlank = 1000;
-constexpr int kFont1 = 1000;  // + character code
-constexpr int kFont2 = 2000;  // + character code
-
-constexpr bool isGlyph(int name) { return name >= 1 && name <= kLastGlyph; }
-// 0..4 for glyph names.
-constexpr int setOf(int name) { return (name - 1) / kGlyphsPerSet; }
-constexpr int glyphOf(int name) { return (name - 1) % kGlyphsPerSet; }
-}  // namespace texname
 
 // Published lookups, written once by InitRenderer and read-only afterwards.
 extern uint16_t GlyphNames[texname::kGlyphSets][texname::kGlyphsPerSet];
-extern uint16_t LetterNames[2][256];
+extern uint16_t LetterNames[texname::kLetterFonts][texname::kLetterCodes];
 extern const uint16_t SpriteNames[2];
 
 // Fills GlyphNames (always the fixed names) and, for the letter fonts, the name of every

@@ -262,7 +262,7 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin) {
       image.loadResource(base + 100 * k + g);
       if (level > 0) image.boxBlur(level);
       if (englow != 1.0f) image.scaleChannels(englow);
-      uploadGlyph(GLuint(1 + 55 * k + g), image);
+      uploadGlyph(GLuint(texname::glyph(k, g)), image);
     }
   }
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {

@@ -187,8 +187,8 @@ TEST_F(Compose, AFallingLetterDrawsItsShapeOverItsTrail) {
 }
 
 TEST_F(Compose, InstalledNameTablesAreUsed) {
-  static uint16_t sets[kGlyphSets][kGlyphCount];
-  for (int s = 0; s < kGlyphSets; ++s)
+  static uint16_t sets[texname::kGlyphSets][kGlyphCount];
+  for (int s = 0; s < texname::kGlyphSets; ++s)
     for (int g = 0; g < kGlyphCount; ++g) sets[s][g] = static_cast<uint16_t>(5000 + 100 * s + g);
   Hooks.glyphSets = sets;
   Tracer& t = Place(0, kX, 20, 5);
