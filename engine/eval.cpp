@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/columnindex.h"
 #include "engine/hooks.h"
 #include "engine/random.h"
 #include "engine/tracer.h"

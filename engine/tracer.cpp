@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/colour.h"
+#include "engine/columnindex.h"
 #include "engine/curves.h"
 #include "engine/eval.h"
 #include "engine/hooks.h"
@@ -291,67 +292,10 @@ void Tracer::land() {
   if (Config.text_hide_trailer) startFade();
 }
 
-// [SECTION] Column index: the running streams of each output column, in slot order. The
-// collision test asks for them on every new head row, and a scan of the whole pool there
-// was the largest single cost of a busy frame. Built before the advance phase, during
-// which no stream starts and none changes column.
-
-namespace {
-int32_t* ColumnFirst = nullptr;
-int ColumnCapacity = 0;
-int ColumnBase[kMaxOutputs + 1];
-int16_t NextInColumn[kTracerCount];
-bool ColumnIndexValid = false;
-
-inline int ColumnSlot(int b, int column) {
-  if (b < 0 || b >= MonitorCount || b >= kMaxOutputs) return -1;
-  if (column < 0 || column >= ColumnBase[b + 1] - ColumnBase[b]) return -1;
-  return ColumnBase[b] + column;
-}
-}  // namespace
-
-void BuildColumnIndex() {
-  ColumnIndexValid = false;
-  const int n = MonitorCount < kMaxOutputs ? MonitorCount : kMaxOutputs;
-  int total = 0;
-  for (int b = 0; b < n; ++b) {
-    ColumnBase[b] = total;
-    total += Buffers[b] ? Buffers[b]->columns : 0;
-  }
-  ColumnBase[n > 0 ? n : 0] = total;
-  if (total > ColumnCapacity) {
-    // Only when the outputs grow; without the index the pool scan still gives the answer.
-    auto* grown = static_cast<int32_t*>(std::realloc(ColumnFirst, sizeof(int32_t) * total));
-    if (!grown) return;
-    ColumnFirst = grown;
-    ColumnCapacity = total;
-  }
-  for (int i = 0; i < total; ++i) ColumnFirst[i] = -1;
-  for (int s = kTracerCount - 1; s >= 0; --s) {
-    const Tracer& t = Tracers[s];
-    if (!t.active) continue;
-    const int c = ColumnSlot(t.buffer, t.column);
-    if (c < 0) continue;
-    NextInColumn[s] = static_cast<int16_t>(ColumnFirst[c]);
-    ColumnFirst[c] = s;
-  }
-  ColumnIndexValid = true;
-}
-
-void DropColumnIndex() { ColumnIndexValid = false; }
-
-void FreeColumnIndex() {
-  std::free(ColumnFirst);
-  ColumnFirst = nullptr;
-  ColumnCapacity = 0;
-  ColumnIndexValid = false;
-}
-
 // Returns true when this stream merged into another and ended.
 bool Tracer::collide(int rows) {
-  const int c = ColumnIndexValid ? ColumnSlot(buffer, column) : -1;
-  int s = c >= 0 ? ColumnFirst[c] : 0;
-  for (; s >= 0 && s < kTracerCount; s = c >= 0 ? NextInColumn[s] : s + 1) {
+  const ColumnSlots walk = StreamsInColumn(buffer, column);
+  for (int s = walk.first; s >= 0 && s < kTracerCount; s = walk.next(s)) {
     Tracer& t = Tracers[s];
     if (&t == this || !t.active || t.buffer != buffer || t.column != column) continue;
     if (!(t.tail <= head && head <= t.head)) continue;
@@ -482,118 +426,143 @@ int Tracer::advanceSlice(int u) {
   return 0;
 }
 
-void Tracer::compose() const {
-  Buffer* o = Output(buffer);
-  if (!o || !cells) return;
-  const int rows = RowsOf(buffer);
-  const float fade = fade_timer != 0 ? (2500 - fade_timer) * 0.0004f : 1.0f;
-  const float k[3] = {colour[0] * fade, colour[1] * fade, colour[2] * fade};
-  const int K = Config.char_blur_level != 0 ? 1 : 0;
-  const float A[3] = {Config.accent_color_r, Config.accent_color_g, Config.accent_color_b};
-  const int x = column;
-  auto inEraser = [this](int r) { return r >= tail - 4 && r <= tail + 1; };
+namespace {
 
-  const int headFrom = head - 2 > 0 ? head - 2 : 0;
-  const int headTo = head < rows - 1 ? head : rows - 1;
+// What every layer of one tracer's frame shares.
+struct Paint {
+  Buffer* o;
+  int x;          // the tracer's column
+  int rows;       // rows of the output the cell arrays cover
+  float k[3];     // the stream's colour, faded
+  int kind;       // quad kind of plain glyphs: padded when the characters are blurred
+  float A[3];     // the accent colour
+};
 
-  if (is_letter) {
-    if (head == stop_row && dissolve == 0)
-      o->pushLayer(x, stop_row, LetterName(0, letter), A[0], A[1], A[2], 1);
-    if (dissolve != 0) {
-      const float f = Evaluate(LetterFadeCurve, dissolve);
-      const float g = Evaluate(LetterFlashCurve, dissolve);
-      o->pushLayer(x, stop_row, LetterName(0, letter), A[0] * f, A[1] * f, A[2] * f, 1);
-      o->pushLayer(x, stop_row, LetterName(1, letter), A[0] * g, A[1] * g, A[2] * g, 1);
+// Pushes texture `name` at row r in colour c scaled by w.
+inline void PushScaled(const Paint& p, int r, uint16_t name, const float c[3], float w,
+                       int kind) {
+  p.o->pushLayer(p.x, r, name, c[0] * w, c[1] * w, c[2] * w, kind);
+}
+
+inline bool InEraser(const Tracer& t, int r) { return r >= t.tail - 4 && r <= t.tail + 1; }
+
+// A falling letter: the placed letter (dissolving once the text leaves), and the letter
+// at the head rows over the stream's own trail.
+void ComposeLetter(const Tracer& t, const Paint& p) {
+  if (t.head == t.stop_row && t.dissolve == 0)
+    PushScaled(p, t.stop_row, LetterName(0, t.letter), p.A, 1, 1);
+  if (t.dissolve != 0) {
+    const float f = Evaluate(LetterFadeCurve, t.dissolve);
+    const float g = Evaluate(LetterFlashCurve, t.dissolve);
+    PushScaled(p, t.stop_row, LetterName(0, t.letter), p.A, f, 1);
+    PushScaled(p, t.stop_row, LetterName(1, t.letter), p.A, g, 1);
+  }
+  const int from = t.head - 2 > 0 ? t.head - 2 : 0;
+  const int to = t.head < p.rows - 1 ? t.head : p.rows - 1;
+  for (int r = from; r <= to; ++r) {
+    if (InEraser(t, r)) continue;
+    const TraceCell& c = t.cells[r];
+    const float time = c.head_time / 1000.0f;
+    PushScaled(p, r, LetterName(0, t.letter), p.A, Evaluate(LetterHeadCurve, time), 1);
+    if (c.visible)
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, Evaluate(LetterTrailCurve, time), p.kind);
+  }
+}
+
+// The colour of a glowing head row at time t (rows since the head entered it): black, then
+// half the accent at 0.9, the accent at 1.0 and the stream's colour at 2.
+float GlowingHeadChannel(float t, float accent, float colour) {
+  if (t < 0) return 0;
+  if (t < 0.9f) return 0.5f * accent * (t / 0.9f);
+  if (t < 1.0f) return 0.5f * accent + 0.5f * accent * ((t - 0.9f) / 0.1f);
+  if (t < 2.0f) return accent + (colour - accent) * (t - 1.0f);
+  return colour;
+}
+
+// The three head rows of a stream.
+void ComposeHeads(const Tracer& t, const Paint& p, float fade) {
+  const int from = t.head - 2 > 0 ? t.head - 2 : 0;
+  const int to = t.head < p.rows - 1 ? t.head : p.rows - 1;
+  for (int r = from; r <= to; ++r) {
+    const TraceCell& c = t.cells[r];
+    if (!c.visible || InEraser(t, r)) continue;
+    const float time = c.head_time / 1000.0f;
+    if (!t.glowing) {
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, c.head_time < 1000 ? time : 1.0f, p.kind);
+      continue;
     }
-    for (int r = headFrom; r <= headTo; ++r) {
-      if (inEraser(r)) continue;
-      const TraceCell& c = cells[r];
-      const float t = c.head_time / 1000.0f;
-      const float h = Evaluate(LetterHeadCurve, t);
-      o->pushLayer(x, r, LetterName(0, letter), A[0] * h, A[1] * h, A[2] * h, 1);
-      if (c.visible) {
-        const float w = Evaluate(LetterTrailCurve, t);
-        o->pushLayer(x, r, GlyphName(0, c.glyph), k[0] * w, k[1] * w, k[2] * w, K);
-      }
-    }
-  } else {
-    for (int r = headFrom; r <= headTo; ++r) {
-      const TraceCell& c = cells[r];
-      if (!c.visible || inEraser(r)) continue;
-      const float t = c.head_time / 1000.0f;
-      if (!glowing) {
-        const float w = c.head_time < 1000 ? t : 1.0f;
-        o->pushLayer(x, r, GlyphName(0, c.glyph), k[0] * w, k[1] * w, k[2] * w, K);
-        continue;
-      }
-      // Black, then half the accent at 0.9, the accent at 1.0 and the stream's colour at 2.
-      float col[3];
-      for (int i = 0; i < 3; ++i) {
-        float v;
-        if (t < 0)
-          v = 0;
-        else if (t < 0.9f)
-          v = 0.5f * A[i] * (t / 0.9f);
-        else if (t < 1.0f)
-          v = 0.5f * A[i] + 0.5f * A[i] * ((t - 0.9f) / 0.1f);
-        else if (t < 2.0f)
-          v = A[i] + (colour[i] - A[i]) * (t - 1.0f);
-        else
-          v = colour[i];
-        col[i] = v * fade;
-      }
-      o->pushLayer(x, r, GlyphName(0, c.glyph), col[0], col[1], col[2], K);
-      const float gi = Config.glow_intensity;
-      if (gi > 0) {
-        const float w = Evaluate(GlowCurve, t) * (gi < 1 ? gi : 1.0f) * fade;
-        o->pushLayer(x, r, GlyphName(3, c.glyph), colour[0] * w, colour[1] * w, colour[2] * w, 1);
-      }
+    float col[3];
+    for (int i = 0; i < 3; ++i) col[i] = GlowingHeadChannel(time, p.A[i], t.colour[i]) * fade;
+    PushScaled(p, r, GlyphName(0, c.glyph), col, 1, p.kind);
+    const float gi = Config.glow_intensity;
+    if (gi > 0) {
+      const float w = Evaluate(GlowCurve, time) * (gi < 1 ? gi : 1.0f) * fade;
+      PushScaled(p, r, GlyphName(3, c.glyph), t.colour, w, 1);
     }
   }
+}
 
-  // Eraser rows.
-  const int eraseFrom = tail - 3 > 0 ? tail - 3 : 0;
-  const int eraseTo = tail + 1 < rows - 1 ? tail + 1 : rows - 1;
+// The eraser rows: the characters fade (and, unless erasers are simple, dissolve).
+void ComposeErasers(const Tracer& t, const Paint& p) {
+  const int from = t.tail - 3 > 0 ? t.tail - 3 : 0;
+  const int to = t.tail + 1 < p.rows - 1 ? t.tail + 1 : p.rows - 1;
   const bool simple = Config.simple_erasers != 0;
-  for (int r = eraseFrom; r <= eraseTo; ++r) {
-    const TraceCell& c = cells[r];
+  for (int r = from; r <= to; ++r) {
+    const TraceCell& c = t.cells[r];
     if (!c.visible) continue;
     if (simple) {
-      if (c.tail_time <= 4000) {
-        const float w = 1.0f - c.tail_time * 0.00025f;
-        o->pushLayer(x, r, GlyphName(0, c.glyph), k[0] * w, k[1] * w, k[2] * w, K);
-      }
+      if (c.tail_time <= 4000)
+        PushScaled(p, r, GlyphName(0, c.glyph), p.k, 1.0f - c.tail_time * 0.00025f, p.kind);
     } else {
-      const float t = c.tail_time / 1000.0f;
-      const float w = Evaluate(EraseCurve, t);
-      const float b = Evaluate(EraseBlurCurve, t);
-      o->pushLayer(x, r, GlyphName(0, c.glyph), k[0] * w, k[1] * w, k[2] * w, K);
-      o->pushLayer(x, r, GlyphName(1, c.glyph), k[0] * b, k[1] * b, k[2] * b, 1);
+      const float time = c.tail_time / 1000.0f;
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, Evaluate(EraseCurve, time), p.kind);
+      PushScaled(p, r, GlyphName(1, c.glyph), p.k, Evaluate(EraseBlurCurve, time), 1);
     }
   }
+}
 
-  // Body rows.
-  const int bodyFrom = tail + 2 > 0 ? tail + 2 : 0;
-  const int bodyTo = head - 3 < rows - 1 ? head - 3 : rows - 1;
-  if (bodyFrom > bodyTo) return;
+// The body rows between eraser and head; changing rotators cross-fade on a 3-row cycle.
+void ComposeBodies(const Tracer& t, const Paint& p) {
+  const int from = t.tail + 2 > 0 ? t.tail + 2 : 0;
+  const int to = t.head - 3 < p.rows - 1 ? t.head - 3 : p.rows - 1;
+  if (from > to) return;
   const float s = static_cast<float>(EngineClock % 3000) / 1000.0f;
   const bool plain = Config.plain_rotators != 0;
   const float r1 = Evaluate(RotateCurve, s), r2 = Evaluate(RotateCurve, 3 - s);
   const float b1 = Evaluate(RotateBlurCurve, s), b2 = Evaluate(RotateBlurCurve, 3 - s);
-  for (int r = bodyFrom; r <= bodyTo; ++r) {
-    const TraceCell& c = cells[r];
+  for (int r = from; r <= to; ++r) {
+    const TraceCell& c = t.cells[r];
     if (!c.visible) continue;
     if (c.rotator < kRotatorChanging) {
-      o->pushLayer(x, r, GlyphName(0, c.glyph), k[0], k[1], k[2], K);
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, 1, p.kind);
     } else if (!plain) {
-      o->pushLayer(x, r, GlyphName(0, c.glyph), k[0] * r1, k[1] * r1, k[2] * r1, K);
-      o->pushLayer(x, r, GlyphName(0, c.next), k[0] * r2, k[1] * r2, k[2] * r2, K);
-      o->pushLayer(x, r, GlyphName(2, c.glyph), k[0] * b1, k[1] * b1, k[2] * b1, 1);
-      o->pushLayer(x, r, GlyphName(2, c.next), k[0] * b2, k[1] * b2, k[2] * b2, 1);
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, r1, p.kind);
+      PushScaled(p, r, GlyphName(0, c.next), p.k, r2, p.kind);
+      PushScaled(p, r, GlyphName(2, c.glyph), p.k, b1, 1);
+      PushScaled(p, r, GlyphName(2, c.next), p.k, b2, 1);
     } else {
-      const float w1 = r1 + b1, w2 = r2 + b2;
-      o->pushLayer(x, r, GlyphName(0, c.glyph), k[0] * w1, k[1] * w1, k[2] * w1, K);
-      o->pushLayer(x, r, GlyphName(0, c.next), k[0] * w2, k[1] * w2, k[2] * w2, K);
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, r1 + b1, p.kind);
+      PushScaled(p, r, GlyphName(0, c.next), p.k, r2 + b2, p.kind);
     }
   }
+}
+
+}  // namespace
+
+void Tracer::compose() const {
+  Buffer* o = Output(buffer);
+  if (!o || !cells) return;
+  const float fade = fade_timer != 0 ? (2500 - fade_timer) * 0.0004f : 1.0f;
+  const Paint p = {o,
+                   column,
+                   RowsOf(buffer),
+                   {colour[0] * fade, colour[1] * fade, colour[2] * fade},
+                   Config.char_blur_level != 0 ? 1 : 0,
+                   {Config.accent_color_r, Config.accent_color_g, Config.accent_color_b}};
+  if (is_letter)
+    ComposeLetter(*this, p);
+  else
+    ComposeHeads(*this, p, fade);
+  ComposeErasers(*this, p);
+  ComposeBodies(*this, p);
 }

@@ -82,11 +82,5 @@ extern PatternEntry* PatternMemory[64];
 // A free column for a new stream of output b, or -1 when every candidate is taken.
 int ChooseColumn(int b);
 
-// The evaluator indexes the running streams by column for the advance phase (collisions);
-// outside it every lookup scans the pool.
-void BuildColumnIndex();
-void DropColumnIndex();
-void FreeColumnIndex();
-
 // Counts for the counters line and the tools.
 int TracersInUse();
