@@ -7,44 +7,18 @@
 
 #include "effects/dejavu.h"
 #include "effects/registry.h"
-#include "engine/eval.h"
-#include "engine/hooks.h"
-#include "engine/random.h"
-#include "engine/tracer.h"
-#include "render/buffer.h"
-#include "settings/config.h"
+#include "tests/unit/engine/engine_fixture.h"
 
-class EffectsTest : public ::testing::Test {
+class EffectsTest : public EngineWorld {
  protected:
   void SetUp() override {
-    Config = kDefaultConfig;
-    ResetEngineHooks();
-    EvalFanOut = FanOut::Direct;
-    resetEffects();
-    IncomingTextRunning = nullptr;
-    EffectEvent = nullptr;
-    DejaVuPace = 0;
+    EngineWorld::SetUp();
+    ResetEffectTable();
   }
   void TearDown() override {
     ShutdownDejaVuModule();
-    ShutdownEvaluator();
-    for (int i = 0; i < kMaxOutputs; ++i) {
-      delete Buffers[i];
-      Buffers[i] = nullptr;
-    }
-    MonitorCount = 0;
-    Config = kDefaultConfig;
-    ResetEngineHooks();
-    EvalFanOut = FanOut::Shared;
-    resetEffects();
-    IncomingTextRunning = nullptr;
-    EffectEvent = nullptr;
-  }
-
-  void Outputs(int n, int columns, int rows, int seed = 7) {
-    for (int i = 0; i < n; ++i) Buffers[i] = new Buffer(columns, rows);
-    MonitorCount = n;
-    InitEvaluatorSeeded(seed, seed * 3);
+    EngineWorld::TearDown();
+    ResetEffectTable();
   }
 
   void Clear() {
@@ -52,4 +26,12 @@ class EffectsTest : public ::testing::Test {
   }
 
   Cell& At(int x, int y, int b = 0) { return *Buffers[b]->at(x, y); }
+
+ private:
+  static void ResetEffectTable() {
+    resetEffects();
+    IncomingTextRunning = nullptr;
+    EffectEvent = nullptr;
+    DejaVuPace = 0;
+  }
 };

@@ -12,12 +12,12 @@
 #include "render/buffer.h"
 #include "settings/config.h"
 
-class EngineTest : public ::testing::Test {
+// The engine's world shared by the engine and effect fixtures: default settings and hooks,
+// steps run on the test's thread, and everything torn down after each test.
+class EngineWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     Config = kDefaultConfig;
-    // Random pauses only where a test wants them.
-    Config.length_spread = 1 << 20;
     ResetEngineHooks();
     EvalFanOut = FanOut::Direct;
   }
@@ -37,6 +37,15 @@ class EngineTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) Buffers[i] = new Buffer(columns, rows);
     MonitorCount = n;
     InitEvaluatorSeeded(seed, seed * 3);
+  }
+};
+
+class EngineTest : public EngineWorld {
+ protected:
+  void SetUp() override {
+    EngineWorld::SetUp();
+    // Random pauses only where a test wants them.
+    Config.length_spread = 1 << 20;
   }
 
   // A running stream placed by hand: every row visible, glyph = row mod 55.
