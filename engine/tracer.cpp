@@ -52,6 +52,15 @@ inline int PauseOdds(int rows) {
   return ClampProduct(static_cast<int64_t>(rows / 2) * spread);
 }
 
+// Stored rows, lengths and columns can be huge, so spans derived from them are computed in
+// 64 bits. Row positions stay within half the int range, which leaves room for the few
+// rows of arithmetic done around a head or a tail.
+constexpr int64_t kLowestRow = INT_MIN / 2;
+constexpr int64_t kHighestRow = INT_MAX / 2;
+inline int32_t ClampRow(int64_t v) {
+  return static_cast<int32_t>(v < kLowestRow ? kLowestRow : (v > kHighestRow ? kHighestRow : v));
+}
+
 inline int32_t FadeStart(int32_t acc) { return acc > 0 ? acc : 1; }
 
 inline uint16_t GlyphName(int set, int glyph) {
@@ -171,7 +180,8 @@ int Tracer::start() {
   const int rows = Config.rows;
   const int length = Config.stream_length < 0 ? 0 : Config.stream_length;
   head = -1;
-  tail = -(rows / 2) - RandomInt(ClampProduct(static_cast<int64_t>(rows) * length));
+  tail = ClampRow(-static_cast<int64_t>(rows / 2) -
+                  RandomInt(ClampProduct(static_cast<int64_t>(rows) * length)));
 
   const int density = RandomInt(8) == 0 ? Config.negative_density : Config.positive_density;
   fillRows(RowsOf(buffer), density);
@@ -239,15 +249,18 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
   const int rows = Config.rows;
   // Start above the screen, and above every stream of this column whose eraser is
   // already past the starting row. Kept well inside 16 bits.
-  int h = ~RandomInt(2 * rows);
+  constexpr int64_t kHighestStart = INT16_MIN / 2;
+  const int span = ClampProduct(2 * static_cast<int64_t>(rows));
+  int64_t h = -1 - static_cast<int64_t>(RandomInt(span));
+  if (h < kHighestStart) h = kHighestStart;
   for (const Tracer& t : Tracers)
     if (&t != this && t.active && t.buffer == buffer && t.column == column && t.tail <= h) {
-      h -= RandomInt(2 * rows);
-      if (h < INT16_MIN / 2) h = INT16_MIN / 2;
+      h -= RandomInt(span);
+      if (h < kHighestStart) h = kHighestStart;
     }
   head = static_cast<int16_t>(h);
   glowing = 1;
-  tail = head - RandomInt(rows / 2) - 12;
+  tail = ClampRow(static_cast<int64_t>(head) - RandomInt(rows / 2) - 12);
 
   int fill = stop_row < RowsOf(0) ? stop_row : RowsOf(0);
   fillRows(fill > 0 ? fill : 0, Config.positive_density);
@@ -280,7 +293,7 @@ void Tracer::land() {
   TextShared& text = Text();
   text.landedCount++;
   // Clear some room around the text: a few long or resting streams fade out.
-  int quota = Config.columns / (text.letterCount > 1 ? text.letterCount : 1) + 1;
+  int64_t quota = Config.columns / (text.letterCount > 1 ? text.letterCount : 1) + int64_t{1};
   for (Tracer& t : Tracers) {
     if (quota <= 0) break;
     if (!t.active || t.is_letter || t.fade_timer != 0) continue;
@@ -363,7 +376,7 @@ void Tracer::advanceTail(int u, int rows, int columns) {
         if (Text().holdRelease) startFade();
         if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tail_time = tail_acc;
         const int length = Config.stream_length < 0 ? 0 : Config.stream_length;
-        head_pause = RandomInt(columns / 2) * 1000;
+        head_pause = ClampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * 1000);
         tail_pause = ClampProduct(
             head_pause +
             (static_cast<int64_t>(RandomInt(ClampProduct(static_cast<int64_t>(columns) * length))) +

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -277,6 +279,20 @@ TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
   for (int r = 12; r < 30; ++r) EXPECT_EQ(letter.cells[r].visible, 0);
   // A stop row below the grid fills only the grid's rows.
   ASSERT_EQ(Tracers[10].startLetter('A', 3, 5000), 0);
+}
+
+TEST_F(Advance, HugeStoredRowsStartALetterJustAboveTheScreen) {
+  Outputs(1, 20, 30);
+  Config.rows = INT_MAX;  // twice the rows no longer fits an int
+  Place(5, 7, 40, INT_MIN / 2);  // an eraser far above: the letter starts above it
+  for (int i = 0; i < 16; ++i) {
+    Tracer& letter = Tracers[10 + i];
+    ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
+    EXPECT_LE(letter.head, -1);
+    EXPECT_GE(letter.head, INT16_MIN / 2);
+    EXPECT_LT(letter.tail, letter.head);
+    EXPECT_GE(letter.tail, INT_MIN / 2);
+  }
 }
 
 }  // namespace

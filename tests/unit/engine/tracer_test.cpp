@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "engine_fixture.h"
@@ -141,6 +142,43 @@ TEST_F(TracerStart, KeptPatternGivesEveryStreamTheSameCharacters) {
   Config.keep_pattern = 0;
   InitEvaluatorSeeded(1, 1);
   EXPECT_EQ(PatternMemory[0], nullptr);
+}
+
+// Rows and lengths come from stored settings (registry, preset files) and may be huge; the
+// tail drawn from them must neither overflow nor leave the row range. Each case starts
+// streams until one draws the extreme tail; an overflow aborts under UBSan.
+TEST_F(TracerStart, HugeStoredRowsAndLengthsGiveATailInRange) {
+  struct Case {
+    int rows, length;
+    int ij, kl, skip;  // the generator's seed and the draws skipped before the first start
+    int starts;
+  };
+  const Case cases[] = {
+      // The stored record of the report: this point of the sequence draws the longest tail.
+      {2000, 2000000, 7, 196, 1580, 1},
+      {INT_MAX, 1, 5, 15, 0, 64},  // half the draws pass the int range
+      {INT_MAX, INT_MAX, 5, 15, 0, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Config.allow_overwrite = 1;
+    Outputs(1, 10, 40);
+    // Set after the pool is built: the cell arrays stay small, the draws see the values.
+    Config.rows = c.rows;
+    Config.stream_length = c.length;
+    SeedRandom(c.ij, c.kl);
+    for (int i = 0; i < c.skip; ++i) RandomUnit();
+    for (int i = 0; i < c.starts; ++i) {
+      Tracer& t = Tracers[i];
+      ASSERT_EQ(t.start(), 0);
+      EXPECT_LE(t.tail, -(c.rows / 2));
+      EXPECT_GE(t.tail, INT_MIN / 2);
+    }
+    ShutdownEvaluator();
+    delete Buffers[0];
+    Buffers[0] = nullptr;
+    Config = kDefaultConfig;
+  }
 }
 
 using ChooseColumnTest = EngineTest;
