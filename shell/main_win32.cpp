@@ -23,6 +23,7 @@
 #include "shell/resstring.h"
 #include "shell/saver_win32.h"
 #include "shell/testlog.h"
+#include "sound/sound_win32.h"
 #include "sys/fatal.h"
 
 namespace {
@@ -239,6 +240,7 @@ void runSaver() {
     testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
   }
   ShowWindow(MainWindow, SW_SHOW);
+  initSound(MainWindow);
   ShowCursor(FALSE);
   CursorHidden = true;
   if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
@@ -273,6 +275,7 @@ void runPreview(HWND host) {
     return;
   }
   testlog::line("window preview w=%d h=%d", w, h);
+  initSound(MainWindow);
   if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
   copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
   copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
@@ -290,6 +293,7 @@ void runSetup(uint64_t asker) {
                                 sw / 2 - 250, sh / 2 - 269, 500, 539, SetupParent, nullptr,
                                 InstanceHandle, nullptr);
   if (!SetupWindow) return;
+  initSound(SetupWindow);
   ShowWindow(SetupWindow, SW_SHOW);
   UpdateWindow(SetupWindow);
 }
@@ -362,6 +366,7 @@ void exitSequence() {
     BringWindowToTop(SetupParent);
   }
   if (DisplayModes) DisplayModes->restore();
+  shutdownSound();
   if (CursorHidden) ShowCursor(TRUE);
   delete DisplayModes;
   DisplayModes = nullptr;

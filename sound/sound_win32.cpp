@@ -135,10 +135,11 @@ void shutdownSound() {
   Output* o = Active;
   Active = nullptr;
   if (!o) return;
+  const DWORD start = GetTickCount();
   o->quit.store(true);
   SetEvent(o->event);
   const bool ended = WaitForSingleObject(o->thread, kShutdownWaitMs) == WAIT_OBJECT_0;
-  testlog::line("sound stopped wait=%s", ended ? "done" : "abandoned");
+  testlog::line("sound stopped wait=%s ms=%u", ended ? "done" : "abandoned", unsigned(GetTickCount() - start));
   if (!ended) return;  // the thread still owns o
   CloseHandle(o->thread);
   CloseHandle(o->event);

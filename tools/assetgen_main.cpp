@@ -1,5 +1,5 @@
 // assetgen: writes the saver's generated images, icon and resource scripts.
-//   assetgen <resources-dir>            write every file (stale images are removed)
+//   assetgen <resources-dir>            write every file (stale images and sounds are removed)
 //   assetgen <resources-dir> --check    compare with what is there, write nothing
 //   assetgen <out-dir> --sheets         contact sheets (PPM) for looking at the result
 #include <dirent.h>
@@ -34,10 +34,12 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 
 std::set<std::string> listImages(const std::string& dir) {
   std::set<std::string> names;
-  if (DIR* d = opendir((dir + "/images").c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.insert(std::string("images/") + e->d_name);
-    closedir(d);
+  for (const char* sub : {"images", "sounds"}) {
+    if (DIR* d = opendir((dir + "/" + sub).c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.insert(std::string(sub) + "/" + e->d_name);
+      closedir(d);
+    }
   }
   return names;
 }
@@ -59,7 +61,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   mkdir(dir.c_str(), 0777);
-  if (!sheets) mkdir((dir + "/images").c_str(), 0777);
+  if (!sheets) {
+    mkdir((dir + "/images").c_str(), 0777);
+    mkdir((dir + "/sounds").c_str(), 0777);
+  }
   std::set<std::string> stale = sheets ? std::set<std::string>() : listImages(dir);
   int differ = 0;
   for (const auto& f : files) {
