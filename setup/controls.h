@@ -64,7 +64,8 @@ constexpr long IdentifyReply = 44268;
 enum : unsigned { Clicked = 0 };
 }  // namespace check
 
-// "ZorTickClass": a slider with positions 0..255.
+// "ZorTickClass": a slider with positions 0..255. Keys: Home, End, the arrows (Right and
+// Up add one), Page Up and Page Down (16).
 namespace tick {
 enum : unsigned {
   SetColours = 1025,     // colour and focus colour
@@ -82,18 +83,24 @@ enum : uint32_t {
 };
 }  // namespace tick
 
-// "ZorListClass": rows of text (ANSI), a row-number column at its left.
+// "ZorListClass": rows of text (ANSI), a row-number column at its left numbered from 1.
+// Keys: Up, Down, Page Up, Page Down, Home, End move the selection, Enter activates; the
+// wheel moves the selection by one row; dragging past either end scrolls on by itself.
 namespace list {
 enum : unsigned {
   SetColour = 1025,       // COLORREF in lParam
-  SetItem = 1026,         // wParam row (0..MaxRows-1), lParam const char* or null to clear
-  GetItem = 1027,         // wParam row, lParam char buffer of at least ItemBytes bytes
+  SetItem = 1026,         // wParam row (0..MaxRows-1), lParam const char* or null to clear;
+                          // a row past the end extends the list; returns 0 for a bad row
+  GetItem = 1027,         // wParam row, lParam char buffer of at least ItemBytes bytes;
+                          // returns the text's length
   Clear = 1028,           // deletes every row
   SetFont = 1029,         // HFONT in lParam
   SetFocusColour = 1030,  // COLORREF in lParam
-  SetLastRow = 1031,      // wParam 1..MaxRows-1: the last row the list scrolls to
+  SetLastRow = 1031,      // wParam 1..MaxRows-1: the list ends at that row (rows past it
+                          // are dropped, missing ones read as empty)
   GetSelection = 1034,    // returns the selected row, or -1
-  GetSelectionPoint = 1035,  // the selected row's place in the parent: x low, y high word
+  GetSelectionPoint = 1035,  // the selected row's top left (right of the numbers) in the
+                             // parent's client area: x low, y high word
 };
 enum : unsigned { SelectionChanged = 1, Activated = 2 };  // Activated: Enter or double-click
 constexpr int MaxRows = 65504;

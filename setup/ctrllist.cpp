@@ -88,16 +88,21 @@ int listRowAt(const ListModel& m, int y) {
 }
 
 bool selectListRow(ListModel& m, int row, int page) {
-  if (page < 1) page = 1;
   row = clampRow(m, row);
   const bool changed = row != m.selection;
   m.selection = row;
+  keepListInView(m, page);
+  return changed;
+}
+
+void keepListInView(ListModel& m, int page) {
+  if (page < 1) page = 1;
+  const int row = m.selection;
   if (row >= 0) {
     if (row < m.first) m.first = row;
     if (row >= m.first + page) m.first = row - page + 1;
   }
   keepFirstInRange(m, page);
-  return changed;
 }
 
 int listPageRows(int clientHeight) {

@@ -34,6 +34,9 @@ int listRowAt(const ListModel& m, int y);
 // Selects `row` (clamped to the list) and scrolls so that it is among the `page` visible
 // rows. Returns true when the selection changed.
 bool selectListRow(ListModel& m, int row, int page);
+// Scrolls so that the selection (if any) is visible and no space is left below the last
+// row, without changing the selection.
+void keepListInView(ListModel& m, int page);
 // How many whole rows a client area of that height shows (at least one).
 int listPageRows(int clientHeight);
 

@@ -16,6 +16,7 @@
 #include "render/buffer.h"
 #include "render/render.h"
 #include "settings/config.h"
+#include "setup/controls_win32.h"
 #include "setup/presetdialogs.h"
 #include "shell/cmdline.h"
 #include "display/desktopfade_win32.h"
@@ -111,7 +112,7 @@ bool registerClasses() {
     wc.lpszClassName = c.name;
     if (!RegisterClassW(&wc)) return false;
   }
-  return true;
+  return RegisterBitmapButtonClass(InstanceHandle);
 }
 
 void setDpiAwareness() {

@@ -1,0 +1,483 @@
+// The check box, the slider and the framed edit field.
+#include <cmath>
+
+#include "setup/controls_win32.h"
+#include "setup/ctrlcommon_win32.h"
+
+namespace ctl {
+namespace {
+
+enum : UINT_PTR { kHoverInTimer = 1, kHoverOutTimer = 2, kClickTimer = 3 };
+
+// ---- "ZorCheckClass" -----------------------------------------------------------------
+
+struct CheckBox {
+  uint32_t colour = kWhite;
+  uint32_t focusColour = kWhite;
+  bool checked = false;
+  bool hot = false;
+  Animation hoverIn, hoverOut, click;
+  HFONT tickFont = nullptr;  // Wingdings at 130 % of the client height
+  int tickFontHeight = 0;
+  bool tickFontIsWingdings = false;
+};
+
+// Posts the click, then toggles: the parent handles the notification after the toggle.
+void clickCheck(HWND w, CheckBox* s) {
+  notifyParent(w, check::Clicked);
+  s->checked = !s->checked;
+  startTimedAnimation(w, s->click, kClickTimer, kBoxTickMs, nullptr, 0);
+}
+
+void ensureTickFont(CheckBox* s, int height) {
+  if (s->tickFont && s->tickFontHeight == height) return;
+  if (s->tickFont) DeleteObject(s->tickFont);
+  s->tickFont = CreateFontW(-height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, SYMBOL_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                            DEFAULT_PITCH, L"Wingdings");
+  s->tickFontHeight = height;
+  s->tickFontIsWingdings = false;
+  if (s->tickFont) {
+    // A system without the symbol font would substitute another one and draw a letter.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, s->tickFont);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    s->tickFontIsWingdings = lstrcmpiW(face, L"Wingdings") == 0;
+  }
+}
+
+// A tick of two strokes, for systems without Wingdings.
+void drawOwnTick(HDC dc, const Box& box, uint32_t colour) {
+  const int side = box.right - box.left;
+  const int pen = side / 8 > 1 ? side / 8 : 1;
+  HPEN p = CreatePen(PS_SOLID, pen, colour);
+  HGDIOBJ old = SelectObject(dc, p);
+  const POINT pts[3] = {{box.left + side * 2 / 10, box.top + side * 5 / 10},
+                        {box.left + side * 4 / 10, box.top + side * 75 / 100},
+                        {box.left + side * 85 / 100, box.top + side * 2 / 10}};
+  Polyline(dc, pts, 3);
+  SelectObject(dc, old);
+  DeleteObject(p);
+}
+
+void paintCheck(HWND w, CheckBox* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  const bool focused = GetFocus() == w;
+  const uint32_t base = focused ? s->focusColour : s->colour;
+  const int side = (b.width < b.height ? b.width : b.height);
+  const Box box = {0, (b.height - side) / 2, side, (b.height - side) / 2 + side};
+  const double flash = s->click.running ? std::sin(3.14159265 * s->click.progress) : 0;
+  outlineBox(b.dc, box, brighten(base, int(64 * flash)));
+  const double glow = hoverGlow(s->hoverIn, s->hoverOut, s->hot);
+  if (glow > 0) {
+    outlineBox(b.dc, {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, scaleColour(base, 0.7 * glow));
+  }
+  if (s->checked) {
+    ensureTickFont(s, b.height * 13 / 10);
+    if (s->tickFontIsWingdings) {
+      HGDIOBJ old = SelectObject(b.dc, s->tickFont);
+      SetTextColor(b.dc, base);
+      RECT r = {box.left - side, 0, box.right + side, b.height};
+      const wchar_t tick = 0xF0FC;  // character 252 of the symbol font
+      DrawTextW(b.dc, &tick, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+      SelectObject(b.dc, old);
+    } else {
+      drawOwnTick(b.dc, box, base);
+    }
+  }
+  endPaint(b);
+}
+
+LRESULT CALLBACK checkProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  CheckBox* s = stateOf<CheckBox>(w);
+  switch (m) {
+    case WM_CREATE:
+      createState<CheckBox>(w);
+      return 0;
+    case WM_DESTROY:
+      if (s && s->tickFont) DeleteObject(s->tickFont);
+      destroyState<CheckBox>(w);
+      return 0;
+  }
+  if (!s) return DefWindowProcW(w, m, wp, lp);
+  switch (m) {
+    case check::SetColours:
+      s->colour = s->focusColour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case check::SetState:
+      s->checked = wp != 0;
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case check::GetState:
+      return s->checked ? 1 : 0;
+    case check::SetFocusColour:
+      s->focusColour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case check::Identify:
+      return check::IdentifyReply;
+    case WM_MOUSEMOVE:
+      if (trackHover(w, s->hot)) {
+        startTimedAnimation(w, s->hoverIn, kHoverInTimer, kBoxTickMs, &s->hoverOut, kHoverOutTimer);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      s->hot = false;
+      startTimedAnimation(w, s->hoverOut, kHoverOutTimer, kBoxTickMs, &s->hoverIn, kHoverInTimer);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(w);
+      clickCheck(w, s);
+      return 0;
+    case WM_KEYDOWN:
+      if (passTabToParent(w, wp, lp)) return 0;
+      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) clickCheck(w, s);
+      return 0;
+    case WM_TIMER:
+      if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kBoxHoverStep);
+      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->hoverOut, wp, kBoxHoverStep);
+      if (wp == kClickTimer) stepTimedAnimation(w, s->click, wp, kBoxClickStep);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paintCheck(w, s);
+      return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// ---- "ZorTickClass" ------------------------------------------------------------------
+
+struct Slider {
+  uint32_t colour = kWhite;
+  uint32_t focusColour = kWhite;
+  int position = 0;
+  bool hot = false;
+  bool dragging = false;
+  Animation hoverIn, hoverOut;
+};
+
+// A move by the user: announced when it changes the position.
+void moveSlider(HWND w, Slider* s, int position) {
+  if (position < 0 || position == s->position) return;
+  s->position = position;
+  InvalidateRect(w, nullptr, FALSE);
+  notifyParent(w, tick::Changed);
+}
+
+void dragSlider(HWND w, Slider* s, LPARAM lp) {
+  RECT rc;
+  GetClientRect(w, &rc);
+  const bool vertical = (GetWindowLongW(w, GWL_STYLE) & tick::StyleVertical) != 0;
+  moveSlider(w, s, sliderPositionFromMouse(vertical, short(LOWORD(lp)), short(HIWORD(lp)), rc.right, rc.bottom));
+}
+
+void paintSlider(HWND w, Slider* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  const uint32_t style = uint32_t(GetWindowLongW(w, GWL_STYLE)) & 0xFFFF;
+  const SliderMarker m = sliderMarker(style, s->position, b.width, b.height);
+  const uint32_t base = GetFocus() == w ? s->focusColour : s->colour;
+  const double glow = hoverGlow(s->hoverIn, s->hoverOut, s->hot);
+  if (m.frame) outlineBox(b.dc, m.frameBox, scaleColour(base, 0.6 + 0.4 * glow));
+  const uint32_t marker = brighten(base, int(48 * glow));
+  if (m.striped) {
+    for (int y = m.marker.bottom - 1; y >= m.marker.top; y -= 2) {
+      fillBox(b.dc, {m.marker.left, y, m.marker.right, y + 1}, marker);
+    }
+  } else {
+    fillBox(b.dc, m.marker, marker);
+  }
+  endPaint(b);
+}
+
+LRESULT CALLBACK sliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  Slider* s = stateOf<Slider>(w);
+  switch (m) {
+    case WM_CREATE:
+      createState<Slider>(w);
+      return 0;
+    case WM_DESTROY:
+      destroyState<Slider>(w);
+      return 0;
+  }
+  if (!s) return DefWindowProcW(w, m, wp, lp);
+  switch (m) {
+    case tick::SetColours:
+      s->colour = s->focusColour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case tick::SetPosition:
+      if (wp <= 255) {
+        s->position = int(wp);
+        InvalidateRect(w, nullptr, FALSE);
+      }
+      return 0;
+    case tick::GetPosition:
+      return s->position;
+    case tick::SetFocusColour:
+      s->focusColour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (trackHover(w, s->hot)) {
+        startTimedAnimation(w, s->hoverIn, kHoverInTimer, kButtonTickMs, &s->hoverOut, kHoverOutTimer);
+      }
+      if (s->dragging) dragSlider(w, s, lp);
+      return 0;
+    case WM_MOUSELEAVE:
+      s->hot = false;
+      startTimedAnimation(w, s->hoverOut, kHoverOutTimer, kButtonTickMs, &s->hoverIn, kHoverInTimer);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(w);
+      SetCapture(w);
+      s->dragging = true;
+      dragSlider(w, s, lp);
+      return 0;
+    case WM_LBUTTONUP:
+      if (s->dragging) {
+        s->dragging = false;
+        ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      s->dragging = false;
+      return 0;
+    case WM_KEYDOWN:
+      if (passTabToParent(w, wp, lp)) return 0;
+      moveSlider(w, s, sliderPositionFromKey(int(wp), s->position));
+      return 0;
+    case WM_TIMER:
+      if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kButtonStep);
+      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->hoverOut, wp, kButtonStep);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paintSlider(w, s);
+      return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// ---- "ZorEditClass" ------------------------------------------------------------------
+
+struct EditFrame {
+  uint32_t colour = kWhite;
+  uint32_t focusColour = kWhite;
+  HWND field = nullptr;
+  WNDPROC fieldProc = nullptr;
+  HFONT font = nullptr;
+  bool hot = false;
+  Animation hoverIn, hoverOut;
+  HBRUSH black = nullptr;
+};
+
+constexpr int kFieldId = 1;
+
+// Hover covers the frame and the field inside it: moves over either keep it, and it ends
+// only when the mouse is outside both.
+void editHover(HWND frame, EditFrame* s, HWND under) {
+  TRACKMOUSEEVENT t = {};
+  t.cbSize = sizeof t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = under;
+  TrackMouseEvent(&t);
+  if (s->hot) return;
+  s->hot = true;
+  startTimedAnimation(frame, s->hoverIn, kHoverInTimer, kBoxTickMs, &s->hoverOut, kHoverOutTimer);
+}
+
+void editLeave(HWND frame, EditFrame* s) {
+  POINT p;
+  GetCursorPos(&p);
+  RECT r;
+  GetWindowRect(frame, &r);
+  if (!s->hot || PtInRect(&r, p)) return;
+  s->hot = false;
+  startTimedAnimation(frame, s->hoverOut, kHoverOutTimer, kBoxTickMs, &s->hoverIn, kHoverInTimer);
+}
+
+// The inner field hands Tab to the setup window (its grandparent) instead of beeping.
+LRESULT CALLBACK fieldProc(HWND f, UINT m, WPARAM wp, LPARAM lp) {
+  HWND frame = GetParent(f);
+  EditFrame* s = stateOf<EditFrame>(frame);
+  if (!s || !s->fieldProc) return DefWindowProcW(f, m, wp, lp);
+  if (m == WM_KEYDOWN && passTabToParent(frame, wp, lp)) return 0;
+  if (m == WM_CHAR && wp == '\t') return 0;
+  if (m == WM_MOUSEMOVE) editHover(frame, s, f);
+  if (m == WM_MOUSELEAVE) editLeave(frame, s);
+  return CallWindowProcW(s->fieldProc, f, m, wp, lp);
+}
+
+void placeField(HWND w, EditFrame* s) {
+  RECT rc;
+  GetClientRect(w, &rc);
+  const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) != 0;
+  const int dx = framed ? 4 : 0, dy = framed ? 5 : 0;
+  MoveWindow(s->field, dx, dy, rc.right - 2 * dx, rc.bottom - 2 * dy, TRUE);
+}
+
+void paintEditFrame(HWND w, EditFrame* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  if (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) {
+    const uint32_t base = GetFocus() == s->field ? s->focusColour : s->colour;
+    const double glow = hoverGlow(s->hoverIn, s->hoverOut, s->hot);
+    outlineBox(b.dc, {0, 0, b.width, b.height}, base);
+    if (glow > 0) outlineBox(b.dc, {1, 1, b.width - 1, b.height - 1}, scaleColour(base, 0.7 * glow));
+  }
+  endPaint(b);
+}
+
+LRESULT CALLBACK editProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  EditFrame* s = stateOf<EditFrame>(w);
+  if (m == WM_CREATE) {
+    s = createState<EditFrame>(w);
+    s->black = CreateSolidBrush(0);
+    // Clip the field out of the frame's paint, so the frame's buffer never covers it.
+    SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+    const DWORD style = DWORD(GetWindowLongW(w, GWL_STYLE));
+    DWORD fieldStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+    if (style & edit::StyleCentre) fieldStyle |= ES_CENTER;
+    if (style & edit::StyleRight) fieldStyle |= ES_RIGHT;
+    if (style & edit::StyleNumber) fieldStyle |= ES_NUMBER;
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    s->field = CreateWindowExW(0, L"EDIT", cs->lpszName, fieldStyle, 0, 0, 0, 0, w,
+                               reinterpret_cast<HMENU>(kFieldId), cs->hInstance, nullptr);
+    if (!s->field) return -1;
+    SendMessageW(s->field, EM_LIMITTEXT, edit::MaxChars, 0);
+    SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(nullptr)), 0);
+    s->fieldProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProc)));
+    if (style & WS_DISABLED) EnableWindow(s->field, FALSE);
+    placeField(w, s);
+    return 0;
+  }
+  if (m == WM_DESTROY) {
+    if (s) {
+      if (s->field && s->fieldProc) {
+        SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s->fieldProc));
+      }
+      if (s->black) DeleteObject(s->black);
+    }
+    destroyState<EditFrame>(w);
+    return 0;
+  }
+  if (!s || !s->field) return DefWindowProcW(w, m, wp, lp);
+  switch (m) {
+    case edit::SetTextColour:
+      s->colour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      InvalidateRect(s->field, nullptr, TRUE);
+      return 0;
+    case edit::SetFont:
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(m == WM_SETFONT ? wp : WPARAM(lp));
+      SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(s->font)), TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s->font);
+    case edit::SetFocusTextColour:
+      s->focusColour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      InvalidateRect(s->field, nullptr, TRUE);
+      return 0;
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      return SendMessageW(s->field, m, wp, lp);
+    case WM_SETFOCUS:
+      SetFocus(s->field);
+      return 0;
+    case WM_ENABLE:
+      EnableWindow(s->field, BOOL(wp));
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_SIZE:
+      placeField(w, s);
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      uint32_t c = GetFocus() == s->field ? s->focusColour : s->colour;
+      if (!IsWindowEnabled(w)) c = halfIntensity(c);
+      SetTextColor(dc, c);
+      SetBkColor(dc, 0);
+      return reinterpret_cast<LRESULT>(s->black);
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == kFieldId && reinterpret_cast<HWND>(lp) == s->field) {
+        switch (HIWORD(wp)) {
+          case EN_UPDATE:
+            notifyParent(w, edit::Changed);
+            break;
+          case EN_SETFOCUS:
+          case EN_KILLFOCUS:
+            InvalidateRect(w, nullptr, FALSE);
+            InvalidateRect(s->field, nullptr, TRUE);
+            break;
+        }
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      editHover(w, s, w);
+      return 0;
+    case WM_MOUSELEAVE:
+      editLeave(w, s);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(s->field);
+      return 0;
+    case WM_TIMER:
+      if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kBoxHoverStep);
+      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->hoverOut, wp, kBoxHoverStep);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paintEditFrame(w, s);
+      return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+volatile LONG checkRegistered = 0;
+volatile LONG tickRegistered = 0;
+volatile LONG editRegistered = 0;
+
+}  // namespace
+}  // namespace ctl
+
+bool RegisterCheckClass(HINSTANCE instance) {
+  return ctl::registerControl(instance, ctl::kCheckClass, ctl::checkProc, 0, &ctl::checkRegistered);
+}
+
+bool RegisterTickClass(HINSTANCE instance) {
+  return ctl::registerControl(instance, ctl::kTickClass, ctl::sliderProc, 0, &ctl::tickRegistered);
+}
+
+bool RegisterEditClass(HINSTANCE instance) {
+  return ctl::registerControl(instance, ctl::kEditClass, ctl::editProc, 0, &ctl::editRegistered);
+}

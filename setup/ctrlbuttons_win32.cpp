@@ -1,0 +1,277 @@
+// The picture button (three bitmaps) and the framed text button.
+#include "setup/controls_win32.h"
+#include "setup/ctrlcommon_win32.h"
+
+namespace ctl {
+namespace {
+
+// ---- "BitmapButtonClass" -------------------------------------------------------------
+
+enum class PictureState { Normal, Hover, Pressed };
+
+struct PictureButton {
+  uint32_t colour = kWhite;
+  HBITMAP bitmaps[3] = {};  // normal, hover, pressed
+  PictureState state = PictureState::Normal;
+  bool entered = false;
+};
+
+bool insideClient(HWND w, LPARAM lParam) {
+  RECT rc;
+  GetClientRect(w, &rc);
+  const POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+  return PtInRect(&rc, p) != 0;
+}
+
+// Back to normal, announcing the leave once.
+void leavePicture(HWND w, PictureButton* s) {
+  s->state = PictureState::Normal;
+  if (s->entered) {
+    s->entered = false;
+    notifyParent(w, bitmapbutton::MouseLeft);
+  }
+  InvalidateRect(w, nullptr, FALSE);
+}
+
+void paintPicture(HWND w, PictureButton* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  int which = 0;
+  if (s->state == PictureState::Pressed) {
+    which = 2;
+  } else if (s->state == PictureState::Hover || GetFocus() == w) {
+    which = 1;
+  }
+  HBITMAP bmp = s->bitmaps[which] ? s->bitmaps[which] : s->bitmaps[0];
+  if (bmp) {
+    HDC src = CreateCompatibleDC(b.dc);
+    HGDIOBJ old = SelectObject(src, bmp);
+    BitBlt(b.dc, 0, 0, b.width, b.height, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+  } else {
+    // No pictures given: a frame, brighter under the mouse, so the button is still usable.
+    const uint32_t c = which ? brighten(s->colour, 64) : scaleColour(s->colour, 0.7);
+    outlineBox(b.dc, {0, 0, b.width, b.height}, c);
+  }
+  endPaint(b);
+}
+
+LRESULT CALLBACK pictureButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  PictureButton* s = stateOf<PictureButton>(w);
+  switch (m) {
+    case WM_CREATE:
+      createState<PictureButton>(w);
+      return 0;
+    case WM_DESTROY:
+      destroyState<PictureButton>(w);
+      return 0;
+  }
+  if (!s) return DefWindowProcW(w, m, wp, lp);
+  switch (m) {
+    case bitmapbutton::SetColour:
+      s->colour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case bitmapbutton::SetNormalBitmap:
+    case bitmapbutton::SetHoverBitmap:
+    case bitmapbutton::SetPressedBitmap:
+      s->bitmaps[m - bitmapbutton::SetNormalBitmap] = reinterpret_cast<HBITMAP>(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (insideClient(w, lp)) {
+        if (GetCapture() != w) SetCapture(w);
+        if (!s->entered) {
+          s->entered = true;
+          notifyParent(w, bitmapbutton::MouseEntered);
+          s->state = (wp & MK_LBUTTON) ? PictureState::Pressed : PictureState::Hover;
+          InvalidateRect(w, nullptr, FALSE);
+        }
+      } else {
+        leavePicture(w, s);
+        if (GetCapture() == w) ReleaseCapture();
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (GetCapture() != w) SetCapture(w);
+      s->state = PictureState::Pressed;
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONUP:
+      if (s->state == PictureState::Pressed) {
+        s->state = PictureState::Hover;
+        InvalidateRect(w, nullptr, FALSE);
+        notifyParent(w, bitmapbutton::Clicked);
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != w) leavePicture(w, s);
+      return 0;
+    case WM_KEYDOWN:
+      if (passTabToParent(w, wp, lp)) return 0;
+      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) notifyParent(w, bitmapbutton::Clicked);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paintPicture(w, s);
+      return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// ---- "aCCtrlButtonClass" -------------------------------------------------------------
+
+enum : UINT_PTR { kHoverInTimer = 1, kHoverOutTimer = 2, kClickTimer = 3 };
+
+struct TextButton {
+  uint32_t colour = kWhite;
+  HFONT font = nullptr;
+  ButtonState look;
+};
+
+void startClick(HWND w, TextButton* s) {
+  if (IsWindowVisible(w)) startTimedAnimation(w, s->look.click, kClickTimer, kButtonTickMs, nullptr, 0);
+}
+
+void hoverOut(HWND w, TextButton* s) {
+  if (!s->look.hot) return;
+  s->look.hot = false;
+  startTimedAnimation(w, s->look.hoverOut, kHoverOutTimer, kButtonTickMs, &s->look.hoverIn, kHoverInTimer);
+}
+
+void paintTextButton(HWND w, TextButton* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  ButtonState look = s->look;
+  look.focused = GetFocus() == w;
+  const ButtonPicture p = buttonPicture(b.width, b.height, look, s->colour);
+  outlineBox(b.dc, p.outer, p.outerColour);
+  if (p.hasInner) outlineBox(b.dc, p.inner, p.innerColour);
+  for (int i = 0; i < p.bracketCount; ++i) drawBracket(b.dc, p.brackets[i]);
+
+  wchar_t text[256];
+  const int n = GetWindowTextW(w, text, 256);
+  HGDIOBJ oldFont = SelectObject(b.dc, fontOrDefault(s->font));
+  SetTextColor(b.dc, p.textColour);
+  RECT r = {0, b.height / 2 - 7, b.width, b.height};
+  DrawTextW(b.dc, text, n, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(b.dc, oldFont);
+  endPaint(b);
+}
+
+LRESULT CALLBACK textButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  TextButton* s = stateOf<TextButton>(w);
+  switch (m) {
+    case WM_CREATE:
+      createState<TextButton>(w);
+      return 0;
+    case WM_DESTROY:
+      destroyState<TextButton>(w);
+      return 0;
+  }
+  if (!s) return DefWindowProcW(w, m, wp, lp);
+  switch (m) {
+    case button::SetColour:
+      s->colour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case button::SetFont:
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT: {
+      const LRESULT r = DefWindowProcW(w, m, wp, lp);
+      InvalidateRect(w, nullptr, FALSE);
+      return r;
+    }
+    case WM_MOUSEMOVE:
+      if (trackHover(w, s->look.hot)) {
+        startTimedAnimation(w, s->look.hoverIn, kHoverInTimer, kButtonTickMs, &s->look.hoverOut, kHoverOutTimer);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      // While the button is held the capture keeps the hover; the release ends it.
+      if (!s->look.pressed) hoverOut(w, s);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(w);
+      SetCapture(w);
+      s->look.pressed = true;
+      startClick(w, s);
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!s->look.pressed) return 0;
+      s->look.pressed = false;
+      RECT rc;
+      GetClientRect(w, &rc);
+      const POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
+      const bool inside = PtInRect(&rc, p) != 0;
+      ReleaseCapture();
+      InvalidateRect(w, nullptr, FALSE);
+      if (inside) {
+        notifyParent(w, button::Clicked);
+      } else {
+        hoverOut(w, s);
+      }
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != w && s->look.pressed) {
+        s->look.pressed = false;
+        hoverOut(w, s);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (passTabToParent(w, wp, lp)) return 0;
+      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) {
+        startClick(w, s);
+        notifyParent(w, button::Clicked);
+      }
+      return 0;
+    case WM_TIMER:
+      if (wp == kHoverInTimer) stepTimedAnimation(w, s->look.hoverIn, wp, kButtonStep);
+      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->look.hoverOut, wp, kButtonStep);
+      if (wp == kClickTimer) stepTimedAnimation(w, s->look.click, wp, kButtonStep);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paintTextButton(w, s);
+      return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+volatile LONG pictureRegistered = 0;
+volatile LONG textRegistered = 0;
+
+}  // namespace
+}  // namespace ctl
+
+bool RegisterBitmapButtonClass(HINSTANCE instance) {
+  return ctl::registerControl(instance, ctl::kBitmapButtonClass, ctl::pictureButtonProc, 0,
+                              &ctl::pictureRegistered);
+}
+
+bool RegisterButtonClass(HINSTANCE instance) {
+  return ctl::registerControl(instance, ctl::kButtonClass, ctl::textButtonProc, 0, &ctl::textRegistered);
+}

@@ -1,0 +1,144 @@
+#include "setup/ctrlcommon_win32.h"
+
+
+namespace ctl {
+
+bool registerControl(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT extraStyle,
+                     volatile LONG* done) {
+  if (*done) return true;
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW | extraStyle;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = name;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  InterlockedExchange(done, 1);
+  return true;
+}
+
+void notifyParent(HWND w, unsigned code) {
+  const int id = GetDlgCtrlID(w);
+  PostMessageW(GetParent(w), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(w));
+}
+
+bool passTabToParent(HWND w, WPARAM key, LPARAM lParam) {
+  if (key != VK_TAB) return false;
+  if (HWND parent = GetParent(w)) SendMessageW(parent, WM_KEYDOWN, key, lParam);
+  return true;
+}
+
+bool beginPaint(HWND w, PaintBuffer& b) {
+  b = {};
+  b.window = w;
+  HDC target = BeginPaint(w, &b.ps);
+  if (!target) return false;
+  RECT rc;
+  GetClientRect(w, &rc);
+  b.width = rc.right > 0 ? rc.right : 1;
+  b.height = rc.bottom > 0 ? rc.bottom : 1;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = b.width;
+  bi.bmiHeader.biHeight = -b.height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  b.dc = CreateCompatibleDC(target);
+  b.bitmap = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!b.dc || !b.bitmap) {
+    if (b.bitmap) DeleteObject(b.bitmap);
+    if (b.dc) DeleteDC(b.dc);
+    EndPaint(w, &b.ps);
+    return false;
+  }
+  b.pixels = static_cast<uint32_t*>(bits);
+  b.oldBitmap = static_cast<HBITMAP>(SelectObject(b.dc, b.bitmap));
+  // Black, whatever GDI starts a new section with.
+  PatBlt(b.dc, 0, 0, b.width, b.height, BLACKNESS);
+  SetBkMode(b.dc, TRANSPARENT);
+  return true;
+}
+
+void endPaint(PaintBuffer& b) {
+  GdiFlush();
+  if (!IsWindowEnabled(b.window)) {
+    const size_t n = size_t(b.width) * size_t(b.height);
+    for (size_t i = 0; i < n; ++i) b.pixels[i] = halfIntensity(b.pixels[i]);
+  }
+  BitBlt(b.ps.hdc, 0, 0, b.width, b.height, b.dc, 0, 0, SRCCOPY);
+  SelectObject(b.dc, b.oldBitmap);
+  DeleteObject(b.bitmap);
+  DeleteDC(b.dc);
+  EndPaint(b.window, &b.ps);
+}
+
+bool trackHover(HWND w, bool& hot) {
+  if (hot) return false;
+  hot = true;
+  TRACKMOUSEEVENT t = {};
+  t.cbSize = sizeof t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = w;
+  TrackMouseEvent(&t);
+  return true;
+}
+
+void startTimedAnimation(HWND w, Animation& a, UINT_PTR timer, int ms, Animation* opposite,
+                         UINT_PTR oppositeTimer) {
+  if (opposite && opposite->running) {
+    opposite->running = false;
+    KillTimer(w, oppositeTimer);
+  }
+  startAnimation(a);
+  SetTimer(w, timer, UINT(ms), nullptr);
+  InvalidateRect(w, nullptr, FALSE);
+}
+
+void stepTimedAnimation(HWND w, Animation& a, UINT_PTR timer, double step) {
+  if (!stepAnimation(a, step)) KillTimer(w, timer);
+  InvalidateRect(w, nullptr, FALSE);
+}
+
+double hoverGlow(const Animation& in, const Animation& out, bool hot) {
+  if (in.running) return in.progress;
+  if (out.running) return 1 - out.progress;
+  return hot ? 1 : 0;
+}
+
+void outlineBox(HDC dc, const Box& b, uint32_t colour) {
+  if (b.right <= b.left || b.bottom <= b.top) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, b.left, b.top, b.right, b.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+void fillBox(HDC dc, const Box& b, uint32_t colour) {
+  if (b.right <= b.left || b.bottom <= b.top) return;
+  const RECT r = {b.left, b.top, b.right, b.bottom};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void drawBracket(HDC dc, const Bracket& b) {
+  if (!b.colour) return;  // black on black
+  HPEN pen = CreatePen(PS_SOLID, 1, b.colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, b.x + b.armX, b.y, nullptr);
+  LineTo(dc, b.x, b.y);
+  LineTo(dc, b.x, b.y + b.armY);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+HFONT fontOrDefault(HFONT f) { return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+}  // namespace ctl
