@@ -59,6 +59,16 @@ LRESULT CALLBACK indexProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SETFONT: s->font = reinterpret_cast<HFONT>(wp); break;
     case index::SetRowHeight: s->rowHeight = int(wp) < 1 ? 1 : int(wp); break;
     case index::SetSelectionColour: s->selectionColour = uint32_t(wp); break;
+    case WM_LBUTTONDOWN: {
+      // A click on a row's number selects the row, as a click on its text does; the column
+      // sits at the list's left edge, so the point needs no translation.
+      HWND owner = GetParent(w);
+      wchar_t cls[32] = {};
+      if (owner && GetClassNameW(owner, cls, 32) && lstrcmpW(cls, kListClass) == 0) {
+        SendMessageW(owner, m, wp, lp);
+      }
+      return 0;
+    }
     case WM_ENABLE: break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paintIndex(w, s); return 0;

@@ -112,6 +112,34 @@ class Controls : public ::testing::Test {
     ReleaseDC(c, dc);
     return v;
   }
+  // The control's client area as shown, 0x00RRGGBB per pixel, rows top-down.
+  std::vector<uint32_t> capture(HWND c, int& w, int& h) {
+    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT rc;
+    GetClientRect(c, &rc);
+    w = rc.right;
+    h = rc.bottom;
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    HDC dc = GetDC(c);
+    HDC mem = CreateCompatibleDC(dc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(c, dc);
+    return px;
+  }
   static HWND parent;
 };
 
@@ -302,6 +330,13 @@ TEST_F(Controls, ListSelectionByMouseKeysAndWheel) {
   EXPECT_EQ(SendMessageW(l, ctl::list::GetSelection, 0, 0), 5);
   EXPECT_EQ(codesFrom(l), (std::vector<unsigned>{ctl::list::SelectionChanged, ctl::list::Activated}));
 
+  notes.clear();  // a click on a row's number selects it too
+  HWND index = GetWindow(l, GW_CHILD);
+  SendMessageW(index, WM_LBUTTONDOWN, MK_LBUTTON, at(10, 4 * 18 + 3));
+  SendMessageW(l, WM_LBUTTONUP, 0, at(10, 4 * 18 + 3));
+  pump();
+  EXPECT_EQ(SendMessageW(l, ctl::list::GetSelection, 0, 0), 4);
+
   notes.clear();  // dragging below the list scrolls on by itself
   SendMessageW(l, WM_LBUTTONDOWN, MK_LBUTTON, at(100, 5 * 18 + 3));
   SendMessageW(l, WM_MOUSEMOVE, MK_LBUTTON, at(100, 400));
@@ -436,6 +471,36 @@ TEST_F(Controls, PicturesGlowAndDimWhenDisabled) {
   const int litAfter = lit();
   EXPECT_EQ(litBefore, 0);
   EXPECT_GT(litAfter, 6) << "a tick inside the box";
+
+  HWND s = make(ctl::kTickClass, L"", 0, 200, 150, 100, 10, 4);
+  SendMessageW(s, ctl::tick::SetColours, green, 0);
+  EXPECT_EQ(pixel(s, 99, 5), 0u) << "an empty bar at 0";
+  SendMessageW(s, ctl::tick::SetPosition, 255, 0);
+  EXPECT_EQ(pixel(s, 99, 5), green) << "a full bar at 255";
+}
+
+// Text pixels in the exact colour light their neighbours on every second row only.
+TEST_F(Controls, TitleGlowsOnEvenRows) {
+  const COLORREF green = 0x7FDF7F;
+  HWND t = make(ctl::kTitleClass, L"IIII", 0, 10, 10, 120, 30, 1);
+  HFONT font = CreateFontW(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, L"Tahoma");
+  SendMessageW(t, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  SendMessageW(t, ctl::title::SetColour, green, 0);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = capture(t, w, h);
+  const uint32_t text = 0x7FDF7F;  // the same value as a pixel: red and blue are equal
+  int glowEven = 0, otherOdd = 0, textPixels = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = px[size_t(y * w + x)];
+      textPixels += v == text;
+      if (v != 0 && v != text) (y % 2 ? otherOdd : glowEven)++;
+    }
+  }
+  EXPECT_GT(textPixels, 20);
+  EXPECT_GT(glowEven, 4 * textPixels / 2) << "each text pixel lights up to 20 around it";
+  EXPECT_EQ(otherOdd, 0) << "odd rows show the drawn text only";
+  DeleteObject(font);
 }
 
 // A window with every control, for looking at them: KP_CONTROLS_SHOW_MS keeps it up.
