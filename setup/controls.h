@@ -96,8 +96,8 @@ enum : unsigned {
   Clear = 1028,           // deletes every row
   SetFont = 1029,         // HFONT in lParam
   SetFocusColour = 1030,  // COLORREF in lParam
-  SetLastRow = 1031,      // wParam 1..MaxRows-1: the list ends at that row (rows past it
-                          // are dropped, missing ones read as empty)
+  SetLastRow = 1031,      // wParam 1..MaxRows-1: the list ends at that row at the latest
+                          // (rows past it are dropped; a shorter list stays as it is)
   GetSelection = 1034,    // returns the selected row, or -1
   GetSelectionPoint = 1035,  // the selected row's top left (right of the numbers) in the
                              // parent's client area: x low, y high word

@@ -53,7 +53,7 @@ void clearList(ListModel& m) {
 
 bool setListLastRow(ListModel& m, int last) {
   if (last < 1 || last >= list::MaxRows) return false;
-  m.rows.resize(size_t(last) + 1);
+  if (int(m.rows.size()) > last + 1) m.rows.resize(size_t(last) + 1);
   if (m.selection > last) m.selection = last;
   if (m.first > last) m.first = last;
   return true;

@@ -20,7 +20,8 @@ const std::string& listItem(const ListModel& m, int index);
 // Copies row `index` into out (ItemBytes bytes) with its terminating NUL.
 void copyListItem(const ListModel& m, int index, char* out);
 void clearList(ListModel& m);
-// Makes `last` the last row (1..65503), dropping rows past it; false for other values.
+// Ends the list at row `last` (1..65503), dropping rows past it; a list that ends earlier
+// keeps its length (rows never set are not shown as blank ones). False for other values.
 bool setListLastRow(ListModel& m, int last);
 
 // The row the next key press selects (Up, Down, Page Up, Page Down, Home, End), given

@@ -60,7 +60,7 @@ TEST(ListItems, NullClearsARowAndClearEmptiesTheList) {
   EXPECT_EQ(m.first, 0);
 }
 
-TEST(ListItems, LastRowSetsTheExtent) {
+TEST(ListItems, LastRowEndsTheList) {
   ListModel m = rowsOf(10);
   m.selection = 9;
   m.first = 8;
@@ -71,9 +71,14 @@ TEST(ListItems, LastRowSetsTheExtent) {
   EXPECT_EQ(m.rows.size(), 5u);
   EXPECT_EQ(m.selection, 4);
   EXPECT_LE(m.first, 4);
-  EXPECT_TRUE(setListLastRow(m, 20));
-  EXPECT_EQ(m.rows.size(), 21u);
+  EXPECT_TRUE(setListLastRow(m, 20));  // no blank rows are added
+  EXPECT_EQ(m.rows.size(), 5u);
   EXPECT_EQ(listItem(m, 3), "preset 3");
+  ListModel one;  // a limit set before filling leaves a one-row list at one row
+  setListLastRow(one, 9999);
+  setListItem(one, 0, "only");
+  EXPECT_EQ(one.rows.size(), 1u);
+  EXPECT_EQ(listRowForKey(one, key::End, 10), 0);
 }
 
 TEST(ListKeys, MovesStayInsideTheList) {
