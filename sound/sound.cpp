@@ -84,11 +84,9 @@ int loadSample(SoundResourceReader read, int id, bool loop, int playbacks, bool 
   WavSample pcm;
   if (read && read(id, "WAV", &data, &size)) why = parseWav(data, size, pcm);
   if (why) {
+    if (report.failed < int(sizeof report.refused / sizeof report.refused[0]))
+      report.refused[report.failed] = {id, why};
     ++report.failed;
-    if (!report.firstError) {
-      report.firstError = why;
-      report.firstErrorId = id;
-    }
     return -1;
   }
   ++report.loaded;

@@ -41,8 +41,10 @@ using SoundResourceReader = bool (*)(int id, const char* type, const uint8_t** d
 struct SoundLoadReport {
   int loaded = 0;  // samples that play
   int failed = 0;  // missing or refused; their slots stay silent
-  const char* firstError = nullptr;
-  int firstErrorId = 0;
+  struct Refusal {
+    int id;
+    const char* why;
+  } refused[13] = {};  // the first `failed` entries, in loading order
 };
 
 // Loads the ambient loop (WAV 2000), set A (2001-2006) and set B (2011-2016) for mixing at

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "settings/config.h"
 #include "shell/testlog.h"
 #include "sound/sound.h"
 
@@ -111,6 +112,12 @@ Output* openOutput() {
 void initSound(HWND) {
   shutdownSound();
   ClickPlayer = playResourceSound;
+  // Settings do not change during a saver run, so with sound off the device stays closed
+  // (the setup window's clicks go through PlaySound and need none of this).
+  if (!LocalConfig.sound_enabled || int32_t(LocalConfig.volume) == 0) {
+    testlog::line("sound device=off");
+    return;
+  }
   Output* o = openOutput();
   if (!o) {
     testlog::line("sound device=none");
@@ -118,7 +125,8 @@ void initSound(HWND) {
   }
   const SoundLoadReport r = startSoundCore(readResource, kRate);
   testlog::line("sound device=open samples=%d failed=%d", r.loaded, r.failed);
-  if (r.firstError) testlog::line("sound refused id=%d why=%s", r.firstErrorId, r.firstError);
+  for (int i = 0; i < r.failed && i < int(sizeof r.refused / sizeof r.refused[0]); ++i)
+    testlog::line("sound refused id=%d why=%s", r.refused[i].id, r.refused[i].why);
   o->thread = CreateThread(nullptr, 0, outputThread, o, 0, nullptr);
   if (!o->thread) {
     stopSoundCore();

@@ -198,8 +198,11 @@ TEST_F(SoundModule, DamagedSamplesSilenceOnlyThemselves) {
   const SoundLoadReport r = startSoundCore(readResource, 44100);
   EXPECT_EQ(r.loaded, 9);
   EXPECT_EQ(r.failed, 4);
-  EXPECT_EQ(r.firstErrorId, 2000);
-  ASSERT_NE(r.firstError, nullptr);
+  const int ids[] = {2000, 2003, 2004, 2005};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.refused[i].id, ids[i]);
+    EXPECT_NE(r.refused[i].why, nullptr);
+  }
   setAmbientVolume(1.0f);
   int heard = 0;
   for (int i = 0; i < 60; ++i) {
