@@ -404,7 +404,16 @@ LRESULT CALLBACK editProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       InvalidateRect(w, nullptr, FALSE);
       InvalidateRect(s->field, nullptr, TRUE);
       return 0;
-    case WM_SETTEXT:
+    case WM_SETTEXT: {
+      // The field never holds more than its limit, whoever sets the text.
+      const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
+      if (text && lstrlenW(text) > edit::MaxChars) {
+        wchar_t cut[edit::MaxChars + 1];
+        lstrcpynW(cut, text, edit::MaxChars + 1);
+        return SendMessageW(s->field, m, wp, reinterpret_cast<LPARAM>(cut));
+      }
+      return SendMessageW(s->field, m, wp, lp);
+    }
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
       return SendMessageW(s->field, m, wp, lp);

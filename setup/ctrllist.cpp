@@ -1,5 +1,6 @@
 #include "setup/ctrllist.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "setup/controls.h"
@@ -83,7 +84,7 @@ int listRowForWheel(const ListModel& m, int delta) {
 
 int listRowAt(const ListModel& m, int y) {
   if (y < 0) return -1;
-  const int row = y / list::RowHeight + m.first;
+  const int row = y / (m.rowHeight > 0 ? m.rowHeight : 1) + m.first;
   return row < int(m.rows.size()) ? row : -1;
 }
 
@@ -105,9 +106,14 @@ void keepListInView(ListModel& m, int page) {
   keepFirstInRange(m, page);
 }
 
-int listPageRows(int clientHeight) {
-  const int n = clientHeight / list::RowHeight;
+int listPageRows(int clientHeight, int rowHeight) {
+  const int n = clientHeight / (rowHeight > 0 ? rowHeight : 1);
   return n > 0 ? n : 1;
+}
+
+int scaleForDpi(int pixels, int dpi) {
+  if (dpi <= 96) return pixels;
+  return int((int64_t(pixels) * dpi + 48) / 96);
 }
 
 }  // namespace ctl

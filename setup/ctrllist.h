@@ -10,6 +10,7 @@ struct ListModel {
   std::vector<std::string> rows;  // the list's extent; rows never set read as empty
   int selection = -1;             // -1: nothing selected
   int first = 0;                  // first visible row
+  int rowHeight = 18;             // pixels; more on a screen of more than 96 DPI
 };
 
 // Sets row `index` to `text` (null clears it), extending the list to reach it. Text is cut
@@ -29,8 +30,8 @@ bool setListLastRow(ListModel& m, int last);
 int listRowForKey(const ListModel& m, int key, int page);
 // The row a wheel turn selects: one row up for a positive delta, down for a negative one.
 int listRowForWheel(const ListModel& m, int delta);
-// The row under client y (rows of 18 pixels from the first visible one), or -1 below the
-// last row or above the list.
+// The row under client y (rows of rowHeight pixels from the first visible one), or -1
+// below the last row or above the list.
 int listRowAt(const ListModel& m, int y);
 // Selects `row` (clamped to the list) and scrolls so that it is among the `page` visible
 // rows. Returns true when the selection changed.
@@ -39,6 +40,8 @@ bool selectListRow(ListModel& m, int row, int page);
 // row, without changing the selection.
 void keepListInView(ListModel& m, int page);
 // How many whole rows a client area of that height shows (at least one).
-int listPageRows(int clientHeight);
+int listPageRows(int clientHeight, int rowHeight);
+// Pixels scaled from 96 DPI to the screen's dpi.
+int scaleForDpi(int pixels, int dpi);
 
 }  // namespace ctl

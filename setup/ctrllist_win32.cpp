@@ -86,6 +86,7 @@ constexpr int kTextInset = 6;
 
 struct List {
   ListModel model;
+  int indexWidth = list::IndexWidth;
   uint32_t colour = kWhite;
   uint32_t focusColour = kWhite;
   HFONT font = nullptr;
@@ -96,7 +97,7 @@ struct List {
 int pageRows(HWND w) {
   RECT rc;
   GetClientRect(w, &rc);
-  return listPageRows(rc.bottom);
+  return listPageRows(rc.bottom, stateOf<List>(w)->model.rowHeight);
 }
 
 // The row numbers follow the first visible row; the selection shows there only while the
@@ -152,15 +153,15 @@ void paintList(HWND w, List* s) {
   const uint32_t frame = focused ? s->focusColour : scaleColour(s->colour, 0.6);
   HGDIOBJ oldFont = SelectObject(b.dc, fontOrDefault(s->font));
   const int rows = int(s->model.rows.size());
-  for (int i = 0; i * list::RowHeight < b.height; ++i) {
+  const int rowH = s->model.rowHeight;
+  for (int i = 0; i * rowH < b.height; ++i) {
     const int row = s->model.first + i;
     if (row >= rows) break;
-    RECT r = {list::IndexWidth + kTextInset, i * list::RowHeight, b.width - kTextInset,
-              (i + 1) * list::RowHeight};
+    RECT r = {s->indexWidth + kTextInset, i * rowH, b.width - kTextInset, (i + 1) * rowH};
     uint32_t text = s->colour;
     if (row == s->model.selection) {
       const uint32_t band = focused ? s->focusColour : s->colour;
-      fillBox(b.dc, {list::IndexWidth + 2, r.top + 1, b.width - 2, r.bottom - 1}, scaleColour(band, 0.25));
+      fillBox(b.dc, {s->indexWidth + 2, r.top + 1, b.width - 2, r.bottom - 1}, scaleColour(band, 0.25));
       text = focused ? brighten(s->focusColour, 48) : s->colour;
     }
     SetTextColor(b.dc, text);
@@ -169,7 +170,7 @@ void paintList(HWND w, List* s) {
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
   SelectObject(b.dc, oldFont);
-  outlineBox(b.dc, {list::IndexWidth, 0, b.width, b.height}, frame);
+  outlineBox(b.dc, {s->indexWidth, 0, b.width, b.height}, frame);
   endPaint(b);
 }
 
@@ -179,9 +180,16 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     s = createState<List>(w);
     // The row numbers are a child; the list's own paint must not cover them.
     SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+    // Rows and the number column grow with the screen's DPI, as the fonts in them do.
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
+    s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    s->index = CreateWindowExW(0, kIndexClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, list::IndexWidth,
+    s->index = CreateWindowExW(0, kIndexClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, s->indexWidth,
                                cs->cy, w, nullptr, cs->hInstance, nullptr);
+    if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);
     syncIndex(w, s);
     return 0;
   }
@@ -236,7 +244,7 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return s->model.selection;
     case list::GetSelectionPoint: {
       const int row = s->model.selection >= 0 ? s->model.selection - s->model.first : 0;
-      POINT p = {list::IndexWidth, row * list::RowHeight};
+      POINT p = {s->indexWidth, row * s->model.rowHeight};
       MapWindowPoints(w, GetParent(w), &p, 1);
       return MAKELONG(short(p.x), short(p.y));
     }
@@ -284,7 +292,7 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       selectByUser(w, s, listRowForKey(s->model, int(wp), pageRows(w)));
       return 0;
     case WM_SIZE:
-      if (s->index) MoveWindow(s->index, 0, 0, list::IndexWidth, short(HIWORD(lp)), TRUE);
+      if (s->index) MoveWindow(s->index, 0, 0, s->indexWidth, short(HIWORD(lp)), TRUE);
       keepListInView(s->model, pageRows(w));
       changed(w, s);
       return 0;

@@ -365,6 +365,12 @@ TEST_F(Controls, EditFieldKeepsItsTextInsideAndAnnouncesChanges) {
   EXPECT_EQ(notes.back().code, ctl::edit::Changed);
   EXPECT_EQ(notes.back().from, e);
 
+  const std::wstring tooLong(300, L'z');
+  SetWindowTextW(e, tooLong.c_str());
+  EXPECT_EQ(GetWindowTextLengthW(e), 127) << "set from outside, the text is cut to the limit too";
+  SetWindowTextA(e, std::string(200, 'y').c_str());
+  EXPECT_EQ(GetWindowTextLengthW(e), 127);
+
   SetFocus(e);
   HWND field = GetFocus();
   EXPECT_EQ(GetParent(field), e) << "the focus goes to the inner field";

@@ -105,7 +105,7 @@ TEST(ListKeys, MovesStayInsideTheList) {
 
 TEST(ListSelection, ScrollsToKeepTheSelectionVisible) {
   ListModel m = rowsOf(100);
-  const int page = listPageRows(307);  // the Presets page's list
+  const int page = listPageRows(307, 18);  // the Presets page's list
   EXPECT_EQ(page, 17);
   EXPECT_TRUE(selectListRow(m, 40, page));
   EXPECT_EQ(m.first, 40 - page + 1);
@@ -120,7 +120,7 @@ TEST(ListSelection, ScrollsToKeepTheSelectionVisible) {
   ListModel small = rowsOf(3);
   selectListRow(small, 2, page);
   EXPECT_EQ(small.first, 0);  // a short list never scrolls
-  EXPECT_EQ(listPageRows(5), 1);
+  EXPECT_EQ(listPageRows(5, 18), 1);
 }
 
 TEST(ListMouse, RowsUnderTheMouseAndTheWheel) {
@@ -128,6 +128,12 @@ TEST(ListMouse, RowsUnderTheMouseAndTheWheel) {
   m.first = 10;
   const struct { int y, row; } cases[] = {{0, 10}, {17, 10}, {18, 11}, {19 * 18 + 17, 29}, {20 * 18, -1}, {-1, -1}};
   for (auto c : cases) EXPECT_EQ(listRowAt(m, c.y), c.row) << c.y;
+  m.rowHeight = scaleForDpi(18, 144);  // 27 pixels at 150 %
+  EXPECT_EQ(listRowAt(m, 26), 10);
+  EXPECT_EQ(listRowAt(m, 27), 11);
+  EXPECT_EQ(scaleForDpi(18, 96), 18);
+  EXPECT_EQ(scaleForDpi(36, 192), 72);
+  EXPECT_EQ(scaleForDpi(18, 72), 18);  // never smaller than at 96 DPI
 
   m.selection = 12;
   const struct { int delta, row; } wheel[] = {{120, 11}, {240, 11}, {30, 11}, {-120, 13}, {-30, 13}, {0, 12}};
