@@ -134,6 +134,13 @@ LRESULT CALLBACK checkProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       SetFocus(w);
       clickCheck(w, s);
       return 0;
+    case WM_SHOWWINDOW:
+      if (!wp) {  // hidden under the mouse: shown again later, it starts at rest
+        s->hot = false;
+        stopTimedAnimation(w, s->hoverIn, kHoverInTimer);
+        stopTimedAnimation(w, s->hoverOut, kHoverOutTimer);
+      }
+      return 0;
     case WM_KEYDOWN:
       if (passTabToParent(w, wp, lp)) return 0;
       if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) clickCheck(w, s);
@@ -256,6 +263,14 @@ LRESULT CALLBACK sliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CAPTURECHANGED:
       s->dragging = false;
+      return 0;
+    case WM_SHOWWINDOW:
+      if (!wp) {  // hidden under the mouse: shown again later, it starts at rest
+        s->hot = false;
+        stopTimedAnimation(w, s->hoverIn, kHoverInTimer);
+        stopTimedAnimation(w, s->hoverOut, kHoverOutTimer);
+        if (GetCapture() == w) ReleaseCapture();
+      }
       return 0;
     case WM_KEYDOWN:
       if (passTabToParent(w, wp, lp)) return 0;
@@ -458,6 +473,13 @@ LRESULT CALLBACK editProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN:
       SetFocus(s->field);
+      return 0;
+    case WM_SHOWWINDOW:
+      if (!wp) {  // hidden under the mouse: shown again later, it starts at rest
+        s->hot = false;
+        stopTimedAnimation(w, s->hoverIn, kHoverInTimer);
+        stopTimedAnimation(w, s->hoverOut, kHoverOutTimer);
+      }
       return 0;
     case WM_TIMER:
       if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kBoxHoverStep);

@@ -108,6 +108,13 @@ LRESULT CALLBACK pictureButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lp) != w) leavePicture(w, s);
       return 0;
+    case WM_SHOWWINDOW:
+      // Hidden under the mouse: no leave would come, and it would show up hovered later.
+      if (!wp) {
+        leavePicture(w, s);
+        if (GetCapture() == w) ReleaseCapture();
+      }
+      return 0;
     case WM_KEYDOWN:
       if (passTabToParent(w, wp, lp)) return 0;
       if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) notifyParent(w, bitmapbutton::Clicked);
@@ -231,6 +238,16 @@ LRESULT CALLBACK textButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (reinterpret_cast<HWND>(lp) != w && s->look.pressed) {
         s->look.pressed = false;
         hoverOut(w, s);
+      }
+      return 0;
+    case WM_SHOWWINDOW:
+      // Hidden (a page switch) under the mouse: shown again later, it starts at rest.
+      if (!wp) {
+        s->look.hot = s->look.pressed = false;
+        stopTimedAnimation(w, s->look.hoverIn, kHoverInTimer);
+        stopTimedAnimation(w, s->look.hoverOut, kHoverOutTimer);
+        stopTimedAnimation(w, s->look.click, kClickTimer);
+        if (GetCapture() == w) ReleaseCapture();
       }
       return 0;
     case WM_KEYDOWN:

@@ -98,6 +98,11 @@ void startTimedAnimation(HWND w, Animation& a, UINT_PTR timer, int ms, Animation
   InvalidateRect(w, nullptr, FALSE);
 }
 
+void stopTimedAnimation(HWND w, Animation& a, UINT_PTR timer) {
+  a.running = false;
+  KillTimer(w, timer);
+}
+
 void stepTimedAnimation(HWND w, Animation& a, UINT_PTR timer, double step) {
   if (!stepAnimation(a, step)) KillTimer(w, timer);
   InvalidateRect(w, nullptr, FALSE);

@@ -57,6 +57,8 @@ bool trackHover(HWND w, bool& hot);
 // Starts an animation and its timer and stops the opposite one (opposite may be null).
 void startTimedAnimation(HWND w, Animation& a, UINT_PTR timer, int ms, Animation* opposite,
                          UINT_PTR oppositeTimer);
+// Stops an animation where it is, with its timer.
+void stopTimedAnimation(HWND w, Animation& a, UINT_PTR timer);
 // One timer tick: advances and stops the timer when done.
 void stepTimedAnimation(HWND w, Animation& a, UINT_PTR timer, double step);
 // Hover glow 0..1 from the two hover animations and whether the mouse is on the control.

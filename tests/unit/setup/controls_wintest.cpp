@@ -418,6 +418,13 @@ TEST_F(Controls, ButtonsClickOnReleaseInsideAndOnKeys) {
                                                  ctl::bitmapbutton::MouseLeft}));
   EXPECT_NE(GetCapture(), p);
   notes.clear();
+  SendMessageW(p, WM_MOUSEMOVE, 0, at(5, 5));
+  ShowWindow(p, SW_HIDE);  // hidden under the mouse: the leave is still announced
+  ShowWindow(p, SW_SHOW);
+  pump();
+  EXPECT_EQ(codesFrom(p), (std::vector<unsigned>{ctl::bitmapbutton::MouseEntered, ctl::bitmapbutton::MouseLeft}));
+  EXPECT_NE(GetCapture(), p);
+  notes.clear();
   SendMessageW(p, WM_KEYDOWN, VK_SPACE, 1);
   pump();
   EXPECT_EQ(codesFrom(p), (std::vector<unsigned>{ctl::bitmapbutton::Clicked}));
@@ -458,6 +465,12 @@ TEST_F(Controls, PicturesGlowAndDimWhenDisabled) {
   SendMessageW(b, WM_MOUSEMOVE, 0, at(60, 25));
   pumpFor(500);  // 24 ticks of 15 ms
   EXPECT_EQ(pixel(b, 60, 14), RGB(0x58, 0x9C, 0x58)) << "inner frame at 70 % once hovered";
+  ShowWindow(b, SW_HIDE);  // a page switch under the mouse
+  ShowWindow(b, SW_SHOW);
+  EXPECT_EQ(pixel(b, 60, 14), 0u) << "shown again at rest";
+  SendMessageW(b, WM_MOUSEMOVE, 0, at(60, 25));
+  pumpFor(500);
+  EXPECT_EQ(pixel(b, 60, 14), RGB(0x58, 0x9C, 0x58)) << "and hovers again";
   EnableWindow(b, FALSE);
   EXPECT_EQ(pixel(b, 60, 12), RGB(0x3F, 0x6F, 0x3F)) << "half intensity when disabled";
 
