@@ -259,6 +259,7 @@ LRESULT CALLBACK sliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (s->dragging) {
         s->dragging = false;
         ReleaseCapture();
+        if (s->hot) trackLeave(w);  // a leave during the drag may have been swallowed
       }
       return 0;
     case WM_CAPTURECHANGED:

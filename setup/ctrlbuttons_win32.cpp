@@ -228,6 +228,7 @@ LRESULT CALLBACK textButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ReleaseCapture();
       InvalidateRect(w, nullptr, FALSE);
       if (inside) {
+        trackLeave(w);  // a leave during the capture may have been swallowed
         notifyParent(w, button::Clicked);
       } else {
         hoverOut(w, s);

@@ -76,14 +76,18 @@ void endPaint(PaintBuffer& b) {
   EndPaint(b.window, &b.ps);
 }
 
-bool trackHover(HWND w, bool& hot) {
-  if (hot) return false;
-  hot = true;
+void trackLeave(HWND w) {
   TRACKMOUSEEVENT t = {};
   t.cbSize = sizeof t;
   t.dwFlags = TME_LEAVE;
   t.hwndTrack = w;
   TrackMouseEvent(&t);
+}
+
+bool trackHover(HWND w, bool& hot) {
+  if (hot) return false;
+  hot = true;
+  trackLeave(w);
   return true;
 }
 

@@ -53,6 +53,8 @@ void endPaint(PaintBuffer& b);
 
 // Hover: true when the mouse just entered (a leave is then reported as WM_MOUSELEAVE).
 bool trackHover(HWND w, bool& hot);
+// Asks again for WM_MOUSELEAVE (after a capture ends with the mouse still on the control).
+void trackLeave(HWND w);
 
 // Starts an animation and its timer and stops the opposite one (opposite may be null).
 void startTimedAnimation(HWND w, Animation& a, UINT_PTR timer, int ms, Animation* opposite,
