@@ -85,7 +85,7 @@ LRESULT CALLBACK pictureButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (!s->entered) {
           s->entered = true;
           notifyParent(w, bitmapbutton::MouseEntered);
-          s->state = (wp & MK_LBUTTON) ? PictureState::Pressed : PictureState::Hover;
+          s->state = PictureState::Hover;  // a press begun elsewhere does not click here
           InvalidateRect(w, nullptr, FALSE);
         }
       } else {
