@@ -5,8 +5,11 @@
 
 #include <cstring>
 
+#include "effects/bursts.h"
 #include "effects/dejavu.h"
+#include "effects/drops.h"
 #include "effects/registry.h"
+#include "effects/smallb.h"
 #include "tests/unit/engine/engine_fixture.h"
 
 class EffectsTest : public EngineWorld {
@@ -17,6 +20,9 @@ class EffectsTest : public EngineWorld {
   }
   void TearDown() override {
     ShutdownDejaVuModule();
+    ShutdownBurstsModule();
+    ShutdownSmallBurstsModule();
+    ShutdownDropsModule();
     EngineWorld::TearDown();
     ResetEffectTable();
   }
@@ -26,6 +32,16 @@ class EffectsTest : public EngineWorld {
   }
 
   Cell& At(int x, int y, int b = 0) { return *Buffers[b]->at(x, y); }
+
+  static uint8_t Byte(double v) { return Buffer::ColourByte(float(v)); }
+  // The layer's texture, colour (from 0..1 values; a byte off for float rounding) and kind.
+  static void ExpectQuad(const Layer& l, uint16_t name, double r, double g, double b, int kind) {
+    EXPECT_EQ(l.name, name);
+    EXPECT_NEAR(l.red, Byte(r), 1);
+    EXPECT_NEAR(l.green, Byte(g), 1);
+    EXPECT_NEAR(l.blue, Byte(b), 1);
+    EXPECT_EQ(l.kind, kind);
+  }
 
  private:
   static void ResetEffectTable() {

@@ -61,17 +61,32 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
     resetEffects();
     for (auto init : kModuleInitialisers) EXPECT_EQ(init(), 0);
     EXPECT_EQ(Effects.count, kKnownEffects);
-    EXPECT_EQ(Effects.starters[kEffectDejaVu], StartDejaVu);
-    EXPECT_EQ(Effects.steppers[kEffectDejaVu], StepDejaVu);
-    // The modules not in this build hold their numbers without functions: nothing starts.
-    for (int i = 1; i < kKnownEffects; ++i) {
-      EXPECT_EQ(Effects.steppers[i], nullptr) << i;
+    // Modules not in this build hold their numbers without functions: nothing starts.
+    const struct {
+      EffectStart start;
+      EffectStep step;
+    } expected[kKnownEffects] = {
+        {StartDejaVu, StepDejaVu},
+        {StartMovementBurst, StepMovementBurst},
+        {StartMovementBurst, StepStillBurst},
+        {StartTraceBurst, StepStillBurst},
+        {StartSmallBursts, StepSmallBursts},
+        {StartDrops, StepDrops},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+    };
+    for (int i = 0; i < kKnownEffects; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Effects.starters[i], expected[i].start);
+      EXPECT_EQ(Effects.steppers[i], expected[i].step);
       startEffect(i);
-      EXPECT_FALSE(effectRunning()) << i;
+      EXPECT_EQ(effectRunning(), expected[i].step != nullptr);
+      if (effectRunning()) {
+        EXPECT_EQ(Effects.current, i);
+      }
+      Effects.running = 0;
     }
-    startEffect(kEffectDejaVu);
-    EXPECT_TRUE(effectRunning());
-    EXPECT_EQ(Effects.current, kEffectDejaVu);
   }
 }
 

@@ -1,0 +1,57 @@
+// Code bursts (effects 1, 2 and 3): a rectangular ring expands from a centre over one
+// screen and every glyph it passes glows up in the accent colour and fades back.
+// - Movement burst: the code keeps falling under the ring.
+// - Still burst: the screen freezes and dims to a fifth; after a pause the ring sweeps
+//   over it and behind the ring the live code returns, brightening.
+// - Trace Code burst: a still burst centred on the head of one of the streams on screen,
+//   whose heads (up to 20) stay lit while the rest is frozen and fade as the ring passes.
+#pragma once
+#include <cstdint>
+
+#include "effects/apath.h"
+
+constexpr int kBurstTraces = 20;
+// The still bursts' frozen pause before the ring starts, in units.
+constexpr int32_t kBurstFreeze = 12000;
+
+// The first layer of a cell as it was when the picture froze (texture 0 = empty cell).
+struct BurstSnapshot {
+  int32_t name;
+  float red, green, blue;  // 0..1
+  int32_t kind;
+};
+
+struct BurstTrace {
+  int32_t column, row, glyph;
+};
+
+struct BurstState {
+  int32_t screen;
+  int32_t centreColumn, centreRow;
+  int32_t clock;  // units since start
+  int32_t traceCount;
+  uint8_t frozen;  // the snapshot has been taken
+  // The ring's half-width and half-height at the previous step: a step that grows the ring
+  // by more than its border covers the cells in between too.
+  int32_t lastHalfWidth, lastHalfHeight;
+};
+
+extern BurstState Burst;
+extern BurstTrace BurstTraces[kBurstTraces];
+extern aPath BurstRisePath;
+extern aPath BurstFadePath;
+
+// Allocates the age map and the snapshot for the largest output, builds the two colour
+// paths from Config and registers the three effects. A failed allocation is fatal.
+int InitBurstsModule();
+int StartMovementBurst(int);  // effects 1 and 2
+int StartTraceBurst(int);     // effect 3
+int StepMovementBurst(int units);
+int StepStillBurst(int units);  // effects 2 and 3
+// Frees the maps and empties the paths (tests).
+void ShutdownBurstsModule();
+
+// Ring age of cell (column, row) of the burst's screen in row steps (0 = not covered yet),
+// or null outside the screen.
+float* BurstAge(int column, int row);
+const BurstSnapshot* BurstFrozen(int column, int row);

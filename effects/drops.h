@@ -1,0 +1,38 @@
+// Drops (effect 5): a series of drops, one after another. A drop is one column of one
+// screen down which a bright flash runs from top to bottom: the glyphs of the drop's own
+// random column pattern light up in the accent colour and then flare as the flash passes.
+// Some slots of a series are empty and act as pauses.
+#pragma once
+#include <cstdint>
+
+#include "effects/apath.h"
+
+constexpr int kDropSlots = 512;
+// Row steps one slot lasts, drop or pause.
+constexpr float kDropSpan = 4.0f;
+
+struct Drop {
+  uint8_t active;    // 0 = a pause
+  int32_t column;
+  int32_t screen;
+  float position;    // progress in row steps
+  int32_t* pattern;  // one entry per row: glyph 0..54 or -1
+};
+
+struct DropsState {
+  int32_t slotCount;  // slots of this series
+  int32_t current;
+};
+
+extern Drop Drops[kDropSlots];
+extern DropsState DropRun;
+extern aPath DropGlowPath;
+extern aPath DropFlarePath;
+
+// Registers the effect, allocates the patterns for the tallest output (a failed
+// allocation is fatal) and builds the two colour paths from Config.
+int InitDropsModule();
+int StartDrops(int);
+int StepDrops(int units);
+// Frees the patterns and empties the paths (tests).
+void ShutdownDropsModule();
