@@ -115,9 +115,11 @@ LARGE_INTEGER checkFrameStart;
 
 // KP_GL_SHOT=<file.ppm>: the picture of frame KP_GL_SHOT_FRAME (default 60) as the
 // renderer left it in the back buffer, for windows a screen grab cannot see (the preview
-// is a GL child window, which Wine draws off screen).
+// is a GL child window, which Wine draws off screen). KP_GL_SHOT_FRAME=<first>-<last>
+// writes every frame of that span instead, each to <file>-<frame>.ppm, so a test can look
+// at an effect at a known number of frames after it started.
 const char* shotPath = nullptr;
-uint32_t shotFrame = 60;
+uint32_t shotFirst = 60, shotLast = 60;
 
 void checkInit() {
   static bool done = false;
@@ -128,20 +130,35 @@ void checkInit() {
   if (const char* path = std::getenv("KP_GL_SHOT"))
     if (*path) shotPath = path;
   if (const char* n = std::getenv("KP_GL_SHOT_FRAME")) {
-    const long v = std::strtol(n, nullptr, 10);
-    if (v > 0 && v < 1000000) shotFrame = uint32_t(v);
+    char* end = nullptr;
+    const long first = std::strtol(n, &end, 10);
+    long last = first;
+    if (end && *end == '-') last = std::strtol(end + 1, nullptr, 10);
+    if (first > 0 && last >= first && last < 1000000) {
+      shotFirst = uint32_t(first);
+      shotLast = uint32_t(last);
+    }
   }
 }
 
 void writeShot(int w, int h) {
   static uint32_t frames = 0;
-  if (!shotPath || ++frames != shotFrame) return;
+  ++frames;
+  if (!shotPath || frames < shotFirst || frames > shotLast) return;
+  char name[1024];
+  if (shotFirst == shotLast) {
+    std::snprintf(name, sizeof name, "%s", shotPath);
+  } else {
+    const char* dot = std::strrchr(shotPath, '.');
+    const int stem = dot ? int(dot - shotPath) : int(std::strlen(shotPath));
+    std::snprintf(name, sizeof name, "%.*s-%u%s", stem, shotPath, frames, dot ? dot : "");
+  }
   uint8_t* rgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
   if (!rgb) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-  if (FILE* f = std::fopen(shotPath, "wb")) {
+  if (FILE* f = std::fopen(name, "wb")) {
     std::fprintf(f, "P6\n%d %d\n255\n", w, h);
     for (int y = h - 1; y >= 0; --y) std::fwrite(rgb + size_t(y) * size_t(w) * 3, 1, size_t(w) * 3, f);
     std::fclose(f);

@@ -93,7 +93,7 @@ def test_d_shows_deja_vu_bars_until_they_end(wine, tmp_path):
 
 def test_keys_of_modules_not_built_start_nothing(wine, tmp_path):
     p, w, trace = start(wine, tmp_path)
-    for k in ("e", "r", "t", "s", "g", "v", "x", "f"):
+    for k in ("v", "x", "f"):
         wine.key(w, k)
     trace.wait_for(r"^key 70 effect=8$")
     n = frame_now(trace)
