@@ -331,7 +331,6 @@ int StepMovementBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
-  RefreshGlyphLookup();
   const bool outgrown = growRing(*b, Burst.clock, dt);
   const bool tinted = ageCells(*b, dt);
   // Ends once the ring has left the screen and the last covered cell has faded: a ring
@@ -343,7 +342,6 @@ int StepStillBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
-  RefreshGlyphLookup();
   if (Burst.clock <= kBurstFreeze) {
     if (!Burst.frozen) {
       // A catch-up slice composes no code: wait for a frame that shows some to freeze it.

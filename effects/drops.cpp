@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "effects/glyphs.h"
-#include "engine/hooks.h"
+#include "render/texnames.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
 #include "engine/random.h"
@@ -41,7 +41,7 @@ void fillPattern(Drop& d, int rows) {
   bool dense = true;
   for (int i = 0; i < rows; ++i) {
     const int change = RandomInt(rows / 4);
-    d.pattern[i] = RandomInt(100) < (dense ? positive : negative) ? RandomInt(kGlyphCount) : -1;
+    d.pattern[i] = RandomInt(100) < (dense ? positive : negative) ? RandomInt(texname::kGlyphsPerSet) : -1;
     if (change == 0) dense = !dense;
   }
 }
@@ -141,7 +141,6 @@ int StartDrops(int) {
 int StepDrops(int units) {
   if (units < 0) units = 0;
   if (DropRun.current >= DropRun.slotCount) return 1;
-  RefreshGlyphLookup();
   Drop& d = Drops[DropRun.current];
   if (d.active) drawDrop(d);
   d.position += float(units) * 0.001f;

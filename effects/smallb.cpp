@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "effects/glyphs.h"
-#include "engine/hooks.h"
+#include "render/texnames.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
 #include "engine/random.h"
@@ -195,7 +195,7 @@ void fillGlyphs(SmallBurst& s, const Buffer& b) {
     const int32_t density = RandomInt(8) != 0 ? positive : negative;
     for (int y = 0; y < b.rows; ++y) {
       int32_t name = 0;
-      if (!empty && RandomInt(100) < density) name = GlyphName(kRotatorSet, RandomInt(kGlyphCount));
+      if (!empty && RandomInt(100) < density) name = GlyphName(kRotatorSet, RandomInt(texname::kGlyphsPerSet));
       s.glyphMap[index(b, x, y)] = name;
     }
   }
@@ -285,7 +285,6 @@ int StepSmallBursts(int units) {
   if (units < 0) units = 0;
   const int64_t L = growLength();
   const float span = glowSpan();
-  RefreshGlyphLookup();
   for (int i = 0; i < SmallBurstCount; ++i) {
     SmallBurst& s = SmallBursts[i];
     const int64_t clock = int64_t(s.clock) + units;

@@ -5,7 +5,7 @@
 
 namespace {
 
-const uint16_t (&Names)[kGlyphSets][kGlyphCount] = kDefaultGlyphNames;
+const uint16_t (&Names)[texname::kGlyphSets][kGlyphCount] = kDefaultGlyphNames;
 
 class BurstsTest : public EffectsTest {
  protected:

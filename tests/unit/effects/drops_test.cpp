@@ -4,7 +4,7 @@
 
 namespace {
 
-const uint16_t (&Names)[kGlyphSets][kGlyphCount] = kDefaultGlyphNames;
+const uint16_t (&Names)[texname::kGlyphSets][kGlyphCount] = kDefaultGlyphNames;
 
 class DropsTest : public EffectsTest {
  protected:

@@ -6,7 +6,7 @@
 
 namespace {
 
-const uint16_t (&Names)[kGlyphSets][kGlyphCount] = kDefaultGlyphNames;
+const uint16_t (&Names)[texname::kGlyphSets][kGlyphCount] = kDefaultGlyphNames;
 
 class SmallBurstsTest : public EffectsTest {
  protected:
