@@ -16,10 +16,11 @@ namespace kpfuzz {
 
 namespace {
 
-// Grids beyond these end the program with the out-of-memory box by design (the tracer
-// cells are allocated for 4 x rows); they only cost the fuzzer memory.
+// Twice what the sliders reach. Taller grids cost the fuzzer time and memory without
+// new paths (every tracer gets 4 x rows cells), and far larger ones end the program with
+// the out-of-memory box by design.
 constexpr int kMaxFuzzColumns = 1024;
-constexpr int kMaxFuzzRows = 2048;
+constexpr int kMaxFuzzRows = 512;
 constexpr int kFrames = 8;
 constexpr uint32_t kMaxQuick = 2;
 

@@ -69,6 +69,46 @@ Blob engineRun(uint16_t ij, uint16_t kl, uint8_t outputs, uint8_t stalls, const 
   return b;
 }
 
+// A small PCM WAV file: a ramp of `frames` frames, with a LIST chunk before the data when
+// asked (players and editors write one).
+Blob wavFile(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames, bool list) {
+  const uint16_t align = uint16_t(channels * bits / 8);
+  Blob data;
+  for (uint32_t i = 0; i < frames * channels; ++i) {
+    if (bits == 8) data.push_back(uint8_t(i * 7));
+    else putU16(data, uint16_t(int16_t(i * 997)));
+  }
+  Blob b;
+  put(b, "RIFF", 4);
+  Blob body;
+  put(body, "WAVE", 4);
+  put(body, "fmt ", 4);
+  const uint32_t fmtLen = 16;
+  put(body, &fmtLen, 4);
+  putU16(body, 1);
+  putU16(body, channels);
+  put(body, &rate, 4);
+  const uint32_t bytesPerSecond = rate * align;
+  put(body, &bytesPerSecond, 4);
+  putU16(body, align);
+  putU16(body, bits);
+  if (list) {
+    put(body, "LIST", 4);
+    const uint32_t n = 5;  // odd: the chunk is padded to an even size
+    put(body, &n, 4);
+    put(body, "INFOx\0", 6);
+  }
+  put(body, "data", 4);
+  const uint32_t dataLen = uint32_t(data.size());
+  put(body, &dataLen, 4);
+  put(body, data.data(), data.size());
+  if (dataLen & 1) body.push_back(0);
+  const uint32_t riffLen = uint32_t(body.size());
+  put(b, &riffLen, 4);
+  put(b, body.data(), body.size());
+  return b;
+}
+
 struct MemoryStatistics : StatisticsSettings {
   MemoryBexStore store{group};
 };
@@ -176,6 +216,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < sizeof glimmora / sizeof glimmora[0]; ++i)
     ok &= save("cmdline_glimmora", ("seed" + std::to_string(i)).c_str(),
                text(glimmora[i], std::strlen(glimmora[i])));
+
+  ok &= save("wav", "mono8_8k.wav", wavFile(1, 8000, 8, 64, false));
+  ok &= save("wav", "stereo16_44k.wav", wavFile(2, 44100, 16, 48, true));
+  ok &= save("wav", "mono16_22k_odd.wav", wavFile(1, 22050, 16, 33, true));
 
   if (!ok) std::fprintf(stderr, "fuzz_seeds: could not write every seed under %s\n", argv[1]);
   return ok ? 0 : 1;

@@ -28,6 +28,7 @@ const Harness kHarnesses[] = {
     {"cmdline_glimmora", kpfuzz::cmdline_glimmora},
     {"statistics", kpfuzz::statistics},
     {"engine", kpfuzz::engine},
+    {"wav", kpfuzz::wav},
 };
 
 std::string DataDir(const char* harness) {
