@@ -59,8 +59,9 @@ namespace {
 
 int ClampTo(float v, int lo, int hi) {
   // NaN and infinities land on a bound instead of an undefined conversion.
+  // Compared in double: float(hi) rounds up past a large hi, and converting that is undefined.
   if (!(v >= float(lo))) return lo;
-  if (!(v <= float(hi))) return hi;
+  if (!(double(v) < double(hi))) return hi;
   int i = static_cast<int>(v);
   return i < lo ? lo : (i > hi ? hi : i);
 }

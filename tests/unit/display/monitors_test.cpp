@@ -55,6 +55,14 @@ TEST(SecondaryGridSize, ExtremeInputsStayInBounds) {
   EXPECT_EQ(max.rows, 4 * 42);  // the tracers' per-row state covers 4 x rows
 }
 
+TEST(SecondaryGridSize, HugeStoredGridOnALargerSecondaryStaysInRange) {
+  // The secondary's columns come out above 2^31 as a float; the bound is INT_MAX itself.
+  const int big = std::numeric_limits<int>::max();
+  const GridSize g = SecondaryGridSize(big / 2, big / 2, 1920, 1080, 96, 3840, 2160, 96);
+  EXPECT_EQ(g.columns, big);
+  EXPECT_EQ(g.rows, big);
+}
+
 TEST(MaxGridSize, StoredGridsOfAnySizeSaturateInsteadOfOverflowing) {
   const int big = std::numeric_limits<int>::max();
   struct Case {
