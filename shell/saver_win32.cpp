@@ -202,10 +202,47 @@ FrameLoop& Frames() {
   return loop;
 }
 
+namespace {
+
+// The desktop the window and its grids were made for: monitors and the virtual screen.
+struct DesktopLayout {
+  int monitors, x, y, width, height;
+  bool operator==(const DesktopLayout& o) const {
+    return monitors == o.monitors && x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+
+DesktopLayout currentLayout() {
+  return {GetSystemMetrics(SM_CMONITORS), GetSystemMetrics(SM_XVIRTUALSCREEN),
+          GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
+          GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+DesktopLayout WindowLayout{};
+
+// A monitor added or removed or a resolution changed by another program leaves grids that
+// no longer match the screens: the saver ends the normal way (mode and cursor restored,
+// statistics written). The saver's own mode change happens before its window exists, so
+// any change it is told about that leaves the layout as it was is ignored.
+void onDisplayChange(HWND window, LPARAM lParam) {
+  const DesktopLayout now = currentLayout();
+  if (now == WindowLayout) {
+    testlog::line("display change ignored");
+    return;
+  }
+  testlog::line("close display change monitors=%d desktop=%d,%d %dx%d primary=%dx%d",
+                now.monitors, now.x, now.y, now.width, now.height, int(LOWORD(lParam)),
+                int(HIWORD(lParam)));
+  closeSaver(window);
+}
+
+}  // namespace
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       SetActiveWindow(window);
+      WindowLayout = currentLayout();
       if (!createContext(window, true, LocalConfig.low_textures != 0)) return -1;
       CountersFont = MainContext->createBitmapFont(-14, 400, false, 1, 32, "Courier New");
       return 0;
@@ -225,6 +262,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         testlog::line("close activation lost");
         closeSaver(window);
       }
+      return 0;
+    case WM_DISPLAYCHANGE:
+      onDisplayChange(window, lParam);
       return 0;
     case WM_KEYDOWN:
     // Alt and F10 arrive as system keys; they are closing keys like their neighbours.

@@ -18,6 +18,13 @@
 //       like --dismiss-box for any dialog with that title: logs its texts and its edit
 //       field (box-edit=), types EDIT_TEXT into the edit field when given, and presses the
 //       button with that id (1 OK, 2 Cancel, 6 Yes, 7 No).
+//   kp-testhost --set-mode LOG WxH HOLD_MS
+//       changes the primary display to WxH for this program's lifetime (as a game would),
+//       waits HOLD_MS, and ends, which lets the system restore the mode; exits 1 when the
+//       change was refused.
+//   kp-testhost --display-change LOG TITLE
+//       sends WM_DISPLAYCHANGE with the current mode to the window of that title, as the
+//       system does after a change that leaves the desktop as it was.
 // Every event is a line in LOG; the host exits with the saver's exit code.
 #include <windows.h>
 
@@ -117,6 +124,36 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
       return 1;
     }
     PostMessageA(target, WM_SYSCOMMAND, WPARAM(std::strtoul(__argv[4], nullptr, 10)), 0);
+    say("sent");
+    return 0;
+  }
+
+  if (std::strcmp(mode, "--set-mode") == 0 && __argc > 4) {
+    logFile = std::fopen(__argv[2], "a");
+    DEVMODEA dm = {};
+    dm.dmSize = sizeof dm;
+    dm.dmPelsWidth = DWORD(std::strtoul(__argv[3], nullptr, 10));
+    const char* x = std::strchr(__argv[3], 'x');
+    dm.dmPelsHeight = x ? DWORD(std::strtoul(x + 1, nullptr, 10)) : 0;
+    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG r = ChangeDisplaySettingsExA(nullptr, &dm, nullptr, CDS_FULLSCREEN, nullptr);
+    say("set-mode %lux%lu result=%ld", dm.dmPelsWidth, dm.dmPelsHeight, long(r));
+    if (r != DISP_CHANGE_SUCCESSFUL) return 1;
+    pumpUntil(nullptr, DWORD(std::strtoul(__argv[4], nullptr, 10)), [](DWORD) {});
+    ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr);
+    say("mode restored");
+    return 0;
+  }
+
+  if (std::strcmp(mode, "--display-change") == 0) {
+    logFile = std::fopen(__argv[2], "a");
+    HWND target = FindWindowA(nullptr, __argv[3]);
+    if (!target) {
+      say("no window");
+      return 1;
+    }
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    SendMessageTimeoutA(target, WM_DISPLAYCHANGE, 32, MAKELPARAM(w, h), SMTO_NORMAL, 5000, nullptr);
     say("sent");
     return 0;
   }
