@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct Harness {
   const char* name;
   int (*run)(const uint8_t*, size_t);
 };
+
+// Test names show the harness, not the bytes of the struct.
+void PrintTo(const Harness& h, std::ostream* os) { *os << h.name; }
 
 const Harness kHarnesses[] = {
     {"abitmap", kpfuzz::abitmap},
