@@ -19,6 +19,7 @@
 #include "effects/smallb.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
+#include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "settings/config.h"
@@ -203,10 +204,10 @@ void BM_Drops(benchmark::State& s) {
 
 BENCHMARK(BM_DejaVuDefaultGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DejaVuFourLargeOutputs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MovementBurst)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_StillBurst)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_TraceBurst)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_SmallBursts)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_SmallBurstsBlendOutSolid)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_Drops)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_MovementBurst)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_StillBurst)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_TraceBurst)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_SmallBursts)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_SmallBurstsBlendOutSolid)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_Drops)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK_MAIN();
