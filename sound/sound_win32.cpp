@@ -6,6 +6,7 @@
 
 #include "settings/config.h"
 #include "shell/testlog.h"
+#include "sound/output.h"
 #include "sound/sound.h"
 
 namespace {
@@ -48,37 +49,39 @@ void playResourceSound(int id) {
   PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
 }
 
-// Mixes into one buffer and hands it to the device; false when the device refuses it.
-bool queue(Output& o, WAVEHDR& h) {
-  renderSound(reinterpret_cast<int16_t*>(h.lpData), kFrames);
+bool submitBuffer(void* context, int b) {
+  Output& o = *static_cast<Output*>(context);
+  WAVEHDR& h = o.headers[b];
   h.dwFlags &= ~WHDR_DONE;
   return waveOutWrite(o.device, &h, sizeof h) == MMSYSERR_NOERROR;
 }
 
+bool bufferFinished(void* context, int b) {
+  // Set by the driver's thread.
+  return static_cast<volatile DWORD&>(static_cast<Output*>(context)->headers[b].dwFlags) & WHDR_DONE;
+}
+
+void waitForDevice(void* context) { WaitForSingleObject(static_cast<Output*>(context)->event, kWaitMs); }
+
 DWORD WINAPI outputThread(void* arg) {
   Output& o = *static_cast<Output*>(arg);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-  bool failed = false;
-  for (int i = 0; i < kBuffers && !failed; ++i) {
+  bool prepared = true;
+  for (int i = 0; i < kBuffers; ++i) {
     WAVEHDR& h = o.headers[i];
     h.lpData = reinterpret_cast<LPSTR>(o.pcm[i]);
     h.dwBufferLength = sizeof o.pcm[i];
-    failed = waveOutPrepareHeader(o.device, &h, sizeof h) != MMSYSERR_NOERROR || !queue(o, h);
+    prepared = prepared && waveOutPrepareHeader(o.device, &h, sizeof h) == MMSYSERR_NOERROR;
   }
-  int idle = 0;
-  while (!failed && !o.quit.load()) {
-    WaitForSingleObject(o.event, kWaitMs);
-    bool progress = false;
-    for (int i = 0; i < kBuffers && !failed && !o.quit.load(); ++i) {
-      WAVEHDR& h = o.headers[i];
-      if (!(static_cast<volatile DWORD&>(h.dwFlags) & WHDR_DONE)) continue;  // set by the driver
-      progress = true;
-      failed = !queue(o, h);
-    }
-    idle = progress ? 0 : idle + 1;
-    if (idle >= kStalledWaits) failed = true;
-  }
-  if (failed) testlog::line("sound device failed");
+  OutputDevice d;
+  d.context = &o;
+  d.buffers = kBuffers;
+  d.frames = kFrames;
+  d.submit = submitBuffer;
+  d.finished = bufferFinished;
+  d.wait = waitForDevice;
+  const OutputEnd end = prepared ? runOutput(d, &o.pcm[0][0], renderSound, o.quit, kStalledWaits) : OutputEnd::Refused;
+  if (end != OutputEnd::Quit) testlog::line("sound device failed: %s", end == OutputEnd::Refused ? "refused" : "stalled");
   waveOutReset(o.device);
   for (WAVEHDR& h : o.headers)
     if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(o.device, &h, sizeof h);
