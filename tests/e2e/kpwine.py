@@ -1,19 +1,24 @@
-"""Harness for end-to-end tests: Xvfb displays, the Wine prefix, bounded program runs,
-the registry, windows found by title, keys and screenshots.
+"""Harness for end-to-end tests: Xvfb displays, Xorg displays with real side-by-side
+monitors, the Wine prefix, bounded program runs, the registry, windows found by title,
+keys and screenshots.
 
 Every wait has a bound, and only processes this harness started are ended.
 """
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
 import time
 
+from PIL import Image
+
 ROOT = os.environ.get("KP_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.path.join(ROOT, "build")
 SAVER = os.path.join(BUILD, "win64", "shell", "TheKorvexPellory.scr")
 GLIMMORA = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.scr")
+GLIMMORA_EXE = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.exe")
 WINE_DIR = "/usr/lib/wine"
 PREFIX = os.environ.get("KP_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
 KP_KEY = r"HKCU\Software\Halvek\The Korvex Pellory Screensaver"
@@ -36,51 +41,194 @@ def ensure_prefix():
                    env=dict(os.environ, KP_WINEPREFIX=PREFIX))
 
 
+def poll(predicate, timeout, what, interval=0.1):
+    """Calls `predicate` until it returns a true value and returns that value; at the bound
+    (seconds) fails the test with "no <what> within <timeout> s". `what` may be a callable
+    that builds the text then, so a message can show the state at the moment of failure."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            text = what() if callable(what) else what
+            raise AssertionError(f"no {text} within {timeout} s")
+        time.sleep(interval)
+
+
+def start_x_server(args, what, timeout=30, **popen):
+    """Starts an X server with `-displayfd FD` appended and returns (Popen, ":N") once it
+    has written its display number, i.e. accepts clients."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(list(args) + ["-displayfd", str(w)], pass_fds=(w,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **popen)
+    os.close(w)
+    os.set_blocking(r, False)
+    got = [b""]
+
+    def number_written():
+        try:
+            got[0] += os.read(r, 16)
+        except BlockingIOError:
+            pass
+        return got[0].endswith(b"\n") or proc.poll() is not None
+
+    try:
+        poll(number_written, timeout, f"display number from {what}", interval=0.02)
+    except AssertionError:
+        stop_process(proc)
+        raise
+    finally:
+        os.close(r)
+    if not got[0].strip():
+        stop_process(proc)
+        raise RuntimeError(f"{what} did not start (exit code {proc.returncode})")
+    return proc, ":" + got[0].decode().strip()
+
+
+def stop_process(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(5)
+
+
 class Display:
     """One Xvfb server on a free display number; screens as (w, h) pairs.
 
     Wine 8 takes its monitors from RandR, which on Xvfb knows only screen 0; with several
     screens pass extra_args=MULTI_MONITOR so Wine reads them from Xinerama instead. Xvfb
-    places every screen at (0, 0), so the monitors overlap rather than sit side by side.
+    places every screen at (0, 0), so the monitors overlap: real layouts of several
+    monitors come from MonitorDisplay.
     """
 
     def __init__(self, screens=((1920, 1080),), depth=24, extra_args=()):
-        r, w_ = os.pipe()
-        args = ["Xvfb", "-displayfd", str(w_), "+extension", "GLX", "-nolisten", "tcp"]
+        args = ["Xvfb", "+extension", "GLX", "-nolisten", "tcp"]
         for i, (w, h) in enumerate(screens):
             args += ["-screen", str(i), f"{w}x{h}x{depth}"]
         if len(screens) > 1:
             args.append("+xinerama")
         args += list(extra_args)
-        self.proc = subprocess.Popen(args, pass_fds=(w_,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(w_)
-        num = b""
-        deadline = time.time() + 15
-        os.set_blocking(r, False)
-        while time.time() < deadline and not num.endswith(b"\n"):
-            try:
-                chunk = os.read(r, 16)
-                if chunk:
-                    num += chunk
-                    continue
-                if chunk == b"":
-                    break
-            except BlockingIOError:
-                pass
-            time.sleep(0.02)
-        os.close(r)
-        if not num.strip():
-            self.proc.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + num.decode().strip()
+        self.proc, self.name = start_x_server(args, "Xvfb")
 
     def close(self):
-        self.proc.terminate()
+        stop_process(self.proc)
+
+
+class Monitor:
+    """One monitor of a MonitorDisplay: its size in pixels, its top-left corner in X
+    coordinates (the layout's top-left is 0,0; Windows counts from the primary's corner, so
+    a monitor left of or above the primary gets negative coordinates there), and the EDID
+    file it reports, if any."""
+
+    def __init__(self, width, height, x=0, y=0, edid=None, primary=False):
+        self.width, self.height, self.x, self.y = width, height, x, y
+        self.edid, self.primary = edid, primary
+
+    def __repr__(self):
+        return f"Monitor({self.width}x{self.height}+{self.x}+{self.y}{' primary' if self.primary else ''})"
+
+
+XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg", "dummy.conf")
+SET_EDID_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg", "set_edid.c")
+SET_EDID = os.path.join(BUILD, "e2e", "set-edid")
+
+
+def set_edid_tool():
+    """The small X client that sets an output's EDID property, compiled on first use."""
+    if (not os.path.exists(SET_EDID)
+            or os.path.getmtime(SET_EDID) < os.path.getmtime(SET_EDID_SOURCE)):
+        os.makedirs(os.path.dirname(SET_EDID), exist_ok=True)
+        tmp = f"{SET_EDID}.{os.getpid()}"
+        r = subprocess.run(["cc", "-O", "-Wall", "-o", tmp, SET_EDID_SOURCE, "-lXrandr", "-lX11"],
+                           capture_output=True, timeout=120)
+        assert r.returncode == 0, "set-edid does not build:\n" + r.stderr.decode(errors="replace")
+        os.replace(tmp, SET_EDID)
+    return SET_EDID
+
+
+def mode_line(width, height, refresh=60):
+    """xrandr --newmode arguments for a width x height mode at `refresh` Hz, with reduced
+    blanking (the dummy driver accepts any timing within the config's ranges)."""
+    ht, vt = width + 160, height + 31
+    clock = ht * vt * refresh / 1e6
+    return [f"kp{width}x{height}", f"{clock:.6f}",
+            str(width), str(width + 48), str(width + 80), str(ht),
+            str(height), str(height + 3), str(height + 8), str(vt), "+hsync", "-vsync"]
+
+
+class MonitorDisplay:
+    """An Xorg server with the dummy video driver whose RandR outputs DUMMY0, DUMMY1, ...
+    are the given monitors, side by side as placed, each with its EDID when it has one.
+    Ready once `xrandr --listmonitors` shows the whole layout: a Wine started earlier may
+    see only part of it."""
+
+    def __init__(self, monitors, timeout=30):
+        self.monitors = list(monitors)
+        assert 1 <= len(self.monitors) <= 16, "the dummy driver has 16 outputs"
+        if not any(m.primary for m in self.monitors):
+            self.monitors[0].primary = True
+        self.dir = tempfile.mkdtemp(prefix="kp-xorg-")
+        self.log = os.path.join(self.dir, "Xorg.log")
+        args = ["Xorg", "-config", XORG_CONFIG, "-configdir", self.dir, "-noreset",
+                "-nolisten", "tcp", "-logfile", self.log, "-novtswitch", "-sharevts"]
         try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
+            self.proc, self.name = start_x_server(args, "Xorg", timeout=timeout, cwd=self.dir)
+        except (AssertionError, RuntimeError) as e:
+            tail = open(self.log, errors="replace").read()[-3000:] if os.path.exists(self.log) else ""
+            shutil.rmtree(self.dir, ignore_errors=True)
+            raise RuntimeError(f"{e}\n{tail}") from None
+        try:
+            self.env = dict(os.environ, DISPLAY=self.name)
+            self.place()
+            poll(lambda: self.listed() == self.wanted(), timeout,
+                 lambda: f"monitor layout {sorted(self.wanted())} (xrandr lists {sorted(self.listed())})")
+        except BaseException:
+            self.close()
+            raise
+
+    def xrandr(self, *args):
+        r = subprocess.run(["xrandr", *args], env=self.env, capture_output=True, timeout=30)
+        assert r.returncode == 0, f"xrandr {' '.join(args)}: {r.stderr.decode(errors='replace')}"
+        return r.stdout.decode(errors="replace")
+
+    def place(self):
+        made = set()
+        layout = []
+        for i, m in enumerate(self.monitors):
+            line = mode_line(m.width, m.height)
+            if line[0] not in made:
+                self.xrandr("--newmode", *line)
+                made.add(line[0])
+            output = f"DUMMY{i}"
+            self.xrandr("--addmode", output, line[0])
+            if m.edid:
+                r = subprocess.run([set_edid_tool(), output, m.edid], env=self.env,
+                                   capture_output=True, timeout=30)
+                assert r.returncode == 0, r.stderr.decode(errors="replace")
+            layout += ["--output", output, "--mode", line[0], "--pos", f"{m.x}x{m.y}"]
+            if m.primary:
+                layout.append("--primary")
+        self.xrandr(*layout)
+
+    def wanted(self):
+        return {(f"DUMMY{i}", m.width, m.height, m.x, m.y) for i, m in enumerate(self.monitors)}
+
+    def listed(self):
+        """The monitors xrandr lists: (output, width, height, x, y)."""
+        out = subprocess.run(["xrandr", "--listmonitors"], env=self.env, capture_output=True,
+                             timeout=30).stdout.decode(errors="replace")
+        return {(m.group(6), int(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(4)))
+                for m in re.finditer(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)(\s+)(\S+)",
+                                     out, re.M)}
+
+    def close(self):
+        if getattr(self, "proc", None):
+            stop_process(self.proc)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class Wine:
@@ -98,19 +246,18 @@ class Wine:
         machine = int.from_bytes(head[pe + 4:pe + 6], "little") if pe + 6 <= len(head) else 0
         return "wine" if machine == 0x14C else "wine64"
 
-    def start(self, exe, *args, env=None, to_files=False):
-        """Starts a program and returns its Popen (its own process group). With `to_files`
-        its output goes to files (read with `output`) instead of pipes."""
+    def start(self, exe, *args, env=None, to_files=True):
+        """Starts a program and returns its Popen (its own process group). Its output goes
+        to files, read with `output` or `debug_traces`, never to pipes: a wineserver the
+        program happens to start inherits them and would hold a reader for as long as any
+        other Wine program runs. (`to_files` is kept for older callers; it changes nothing.)"""
         e = dict(self.env)
         if env:
             e.update(env)
-        out = err = subprocess.PIPE
-        if to_files:
-            out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         p = subprocess.Popen([self.loader(exe), exe, *args], env=e, stdout=out,
                              stderr=err, start_new_session=True)
-        if to_files:
-            p.out_file, p.err_file = out, err
+        p.out_file, p.err_file = out, err
         self.started.append(p)
         return p
 
@@ -123,11 +270,13 @@ class Wine:
             texts.append(f.read().decode(errors="replace"))
         return texts[0], texts[1]
 
+    def debug_traces(self, p):
+        """The OutputDebugString lines of a program started with WINEDEBUG=-all,+debugstr."""
+        return debug_traces(self.output(p)[1])
+
     def run(self, exe, *args, timeout=60, env=None):
         """Runs a program to its end; returns (exit code, stdout, stderr). Kills it at the bound."""
-        # Files, not pipes: a wineserver this Wine process happens to start inherits the
-        # pipes and would hold them open for as long as any other Wine program runs.
-        p = self.start(exe, *args, env=env, to_files=True)
+        p = self.start(exe, *args, env=env)
         try:
             p.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -239,13 +388,20 @@ class Wine:
         return [w for w in out.split() if w] if rc == 0 else []
 
     def wait_window(self, name, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        return self.wait_windows(name, 1, timeout)[0]
+
+    def wait_windows(self, name, count, timeout=20):
+        """Waits until at least `count` windows named `name` exist; returns them."""
+        def enough():
             ws = self.find_windows(name)
-            if ws:
-                return ws[0]
-            time.sleep(0.2)
-        raise AssertionError(f"no window named {name!r} within {timeout} s")
+            return ws if len(ws) >= count else None
+        return poll(enough, timeout, f"{count} window(s) named {name!r}", interval=0.2)
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of an X window as xdotool reports it."""
+        rc, out = self.xdo("getwindowgeometry", "--shell", window)
+        vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
 
     def key(self, window, key):
         return self.xdo("key", "--window", window, key)
@@ -255,33 +411,15 @@ class Wine:
                        check=True, timeout=30, capture_output=True)
         return path
 
-
-# -- added for Glimmora -----------------------------------------------------------
-GLIMMORA_EXE = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.exe")
-
-
-def window_geometry(wine, window):
-    """(x, y, width, height) of an X window as xdotool reports it."""
-    rc, out = wine.xdo("getwindowgeometry", "--shell", window)
-    vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
-
-
-def wait_windows(wine, name, count, timeout=20):
-    """Waits until at least `count` windows named `name` exist; returns them."""
-    deadline = time.time() + timeout
-    ws = []
-    while time.time() < deadline:
-        ws = wine.find_windows(name)
-        if len(ws) >= count:
-            return ws
-        time.sleep(0.2)
-    raise AssertionError(f"{len(ws)} windows named {name!r} within {timeout} s, wanted {count}")
+    def screenshot_rows(self, path, box):
+        """RGB rows (bytes) of a screenshot saved at `path`, cropped to box (x, y, w, h)."""
+        x, y, w, h = box
+        img = Image.open(self.screenshot(path)).convert("RGB").crop((x, y, x + w, y + h))
+        data = img.tobytes()
+        return [data[r * 3 * w:(r + 1) * 3 * w] for r in range(h)]
 
 
 def debug_traces(stderr):
-    """The OutputDebugString lines of a run made with WINEDEBUG=-all,+debugstr."""
-    lines = []
-    for m in re.finditer(r'OutputDebugString[AW] "(.*?)\\n"', stderr):
-        lines.append(m.group(1))
-    return lines
+    """The OutputDebugString lines in the stderr text of a run made with
+    WINEDEBUG=-all,+debugstr."""
+    return [m.group(1) for m in re.finditer(r'OutputDebugString[AW] "(.*?)\\n"', stderr)]

@@ -5,7 +5,6 @@ import re
 import shutil
 import struct
 import tempfile
-import time
 
 import kpwine
 
@@ -57,15 +56,13 @@ class Trace:
             return [l.rstrip("\n") for l in f]
 
     def wait_for(self, pattern, timeout=30):
+        """The first match of `pattern` in the trace once a line has it."""
         rx = re.compile(pattern)
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            for l in self.lines():
-                m = rx.search(l)
-                if m:
-                    return m
-            time.sleep(0.1)
-        raise AssertionError(f"no trace line matching {pattern!r} in {timeout} s:\n" + "\n".join(self.lines()[-30:]))
+
+        def found():
+            return next((m for m in map(rx.search, self.lines()) if m), None)
+        return kpwine.poll(found, timeout, lambda: f"trace line matching {pattern!r}; last lines:\n"
+                           + "\n".join(self.lines()[-30:]))
 
     def frames(self):
         out = []
@@ -78,6 +75,15 @@ class Trace:
     def has(self, pattern):
         rx = re.compile(pattern)
         return any(rx.search(l) for l in self.lines())
+
+
+def read_text(path):
+    """A log file's text, "" while it does not exist yet."""
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
 
 
 def saver_copy(directory, name):

@@ -5,11 +5,9 @@ import shutil
 import time
 
 import pytest
-from PIL import Image
 
 import glimmora_pattern
 import kpwine
-from kpwine import debug_traces, wait_windows, window_geometry
 
 TRACES = {"WINEDEBUG": "-all,+debugstr"}
 SETTINGS_KEY = r"HKCU\Software\Zozazaz\Glimmora"
@@ -19,24 +17,15 @@ WINDOWS_DIR = os.path.join(kpwine.PREFIX, "drive_c", "windows")
 INSTALLED = os.path.join(WINDOWS_DIR, "Glimmora.scr")
 
 
-def screenshot_rows(wine, tmp_path, name, box):
-    """RGB rows of a screenshot, cropped to box (x, y, w, h)."""
-    path = wine.screenshot(str(tmp_path / name))
-    x, y, w, h = box
-    img = Image.open(path).convert("RGB").crop((x, y, x + w, y + h))
-    data = img.tobytes()
-    return [data[r * 3 * w:(r + 1) * 3 * w] for r in range(h)]
-
-
 def start_saver(wine, *args):
     p = wine.start(kpwine.GLIMMORA, *args, env=TRACES)
-    return p, wait_windows(wine, "Glimmora", 1)
+    return p, wine.wait_windows("Glimmora", 1)
 
 
 def end_with_key(wine, p, window):
     wine.key(window, "space")
     assert wine.wait(p, 20) == 0
-    return debug_traces(p.stderr.read().decode(errors="replace"))
+    return wine.debug_traces(p)
 
 
 # -- the picture ------------------------------------------------------------------
@@ -47,12 +36,12 @@ def test_saver_shows_only_pure_colours_from_the_unseeded_sequence(wine, display,
     frames = []
     for run in range(2):
         p, (w,) = start_saver(wine, "/s")
-        box = window_geometry(wine, w)
+        box = wine.window_geometry(w)
         assert box == (0, 0, 1920, 1080)
         time.sleep(1.0)
         found = None
         for attempt in range(3):
-            rows = screenshot_rows(wine, tmp_path, f"run{run}-{attempt}.png", box)
+            rows = wine.screenshot_rows(str(tmp_path / f"run{run}-{attempt}.png"), box)
             impure = [i for i, r in enumerate(rows) if r.translate(None, b"\x00\xff")]
             assert not impure, f"rows with other colours than the pure ones, first {impure[:5]}"
             found = glimmora_pattern.find_frame(rows, box[2], box[3])
@@ -78,9 +67,9 @@ def test_first_steps_of_the_sequence_differ_and_repeat():
 
 def test_test_mode_opens_three_windows_at_their_rectangles(wine, display):
     p, _ = start_saver(wine, "/sm")
-    ws = wait_windows(wine, "Glimmora", 3)
+    ws = wine.wait_windows("Glimmora", 3)
     time.sleep(0.5)
-    geometries = sorted(window_geometry(wine, w) for w in ws)
+    geometries = sorted(wine.window_geometry(w) for w in ws)
     # Primary screen 1920 wide: (W/4, W/4)-(2W/3, 2W/3), (0, W/4)-(W/4, W/2), (2W/3, W/3)-(W, 2W/3).
     assert geometries == sorted([(480, 480, 800, 800), (0, 480, 480, 480), (1280, 640, 640, 640)])
     # A click on a window other than the first ends the run too: (100, 700) lies only in
@@ -88,7 +77,7 @@ def test_test_mode_opens_three_windows_at_their_rectangles(wine, display):
     wine.xdo("mousemove", "100", "700")
     wine.xdo("click", "1")
     assert wine.wait(p, 20) == 0
-    traces = debug_traces(p.stderr.read().decode(errors="replace"))
+    traces = wine.debug_traces(p)
     assert traces[:2] == ["WM_BUTTONDOWN: sending close", "WM_CLOSE: doing a DestroyWindow"]
 
 
@@ -98,10 +87,10 @@ def test_one_window_per_monitor(make_display):
     wine.wait_server_idle()
     try:
         p, _ = start_saver(wine, "/s")
-        ws = wait_windows(wine, "Glimmora", 2)
+        ws = wine.wait_windows("Glimmora", 2)
         time.sleep(0.5)
         # Xvfb reports both screens at (0, 0), so only the sizes tell them apart here.
-        assert sorted(window_geometry(wine, w)[2:] for w in ws) == [(800, 600), (1024, 768)]
+        assert sorted(wine.window_geometry(w)[2:] for w in ws) == [(800, 600), (1024, 768)]
         wine.key(ws[-1], "Return")
         assert wine.wait(p, 20) == 0
     finally:
@@ -123,7 +112,7 @@ def test_key_or_button_ends_the_saver_and_movement_does_not(wine, display, how):
     else:
         wine.xdo("click", "1")
     assert wine.wait(p, 20) == 0
-    traces = debug_traces(p.stderr.read().decode(errors="replace"))
+    traces = wine.debug_traces(p)
     assert traces[:3] == ["WM_BUTTONDOWN: sending close", "WM_CLOSE: doing a DestroyWindow", "WM_DESTROY."]
 
 
@@ -136,7 +125,7 @@ def test_key_or_button_ends_the_saver_and_movement_does_not(wine, display, how):
 def test_forms_that_show_nothing_end_at_once(wine, display, args, trace):
     rc, _, err = wine.run(kpwine.GLIMMORA, *args, timeout=30, env=TRACES)
     assert rc == 0
-    traces = debug_traces(err)
+    traces = kpwine.debug_traces(err)
     if trace:
         assert trace in traces
     assert not wine.find_windows("Glimmora")
@@ -184,17 +173,22 @@ def clean_install(wine):
 
 
 def close_followers(wine, timeout=6):
-    """Closes what the shell's install verb opened (the options sheet or the notice)."""
-    deadline = time.time() + timeout
-    seen = False
-    while time.time() < deadline:
+    """Closes what the shell's install verb opened (the options sheet or the notice), if it
+    opened anything within the bound."""
+    seen = []
+
+    def all_closed():
         ws = wine.find_windows("Glimmora")
         for w in ws:
-            seen = True
             wine.key(w, "Escape")
-        if seen and not ws:
-            return
-        time.sleep(0.3)
+        seen.extend(ws)
+        return seen and not ws
+
+    try:
+        kpwine.poll(all_closed, timeout, "end of the windows the install opened", interval=0.3)
+    except AssertionError:
+        if seen:
+            raise
 
 
 def test_install_copies_the_saver_and_writes_the_uninstall_entry(wine, display, clean_install):
@@ -270,7 +264,7 @@ def test_hundred_hz_round_trips_through_the_options_page(wine, display, clean_se
         time.sleep(0.3)
     assert wine.wait(p, 20) == 0
     assert hundred_hz(wine) == ("REG_DWORD", expected)
-    traces = debug_traces(p.stderr.read().decode(errors="replace"))
+    traces = wine.debug_traces(p)
     assert traces[0] == "Config..." and traces[-1] == "Config done."
 
 
@@ -282,5 +276,5 @@ def test_options_open_with_or_without_a_usable_owner(wine, display, args):
     time.sleep(0.3)
     wine.key(sheet, "Escape")
     assert wine.wait(p, 20) == 0
-    traces = debug_traces(p.stderr.read().decode(errors="replace"))
+    traces = wine.debug_traces(p)
     assert traces[0] == "Config..." and traces[-1] == "Config done."

@@ -63,11 +63,10 @@ class Run:
                "KP_GL_SHOT": self.ppm, "KP_GL_SHOT_FRAME": str(frames)}
         p = wine.start(exe or kpwine.SAVER, *args, env=env)
         try:
-            deadline = time.time() + 180
-            while time.time() < deadline and self.last_frame() < frames:
+            def drawn():
                 assert p.poll() is None, f"saver ended early: {p.returncode}\n{self.read(self.trace)}"
-                time.sleep(0.2)
-            assert self.last_frame() >= frames, self.read(self.trace)[-2000:]
+                return self.last_frame() >= frames
+            kpwine.poll(drawn, 180, lambda: f"frame {frames}:\n{self.read(self.trace)[-2000:]}", interval=0.2)
             if shot:
                 wine.screenshot(self.png)
             if ends_itself:
@@ -170,20 +169,21 @@ def default_config(display, tmp_path_factory):
         w.reg_delete(kpwine.KP_KEY)
         w.reg_set_binary(LOCAL_KEY, None, local_config())
         p = w.start(kpwine.SAVER, "/s", env={"KP_GL_CHECK": check})
-        deadline = time.time() + 60
-        data = None
-        while time.time() < deadline and (data is None or not os.path.exists(check)):
-            time.sleep(1)
-            data = data or w.reg_query_binary(kpwine.KP_KEY, "Default preset")
+        data = [None]
+
+        def started():
+            data[0] = data[0] or w.reg_query_binary(kpwine.KP_KEY, "Default preset")
+            return data[0] is not None and os.path.exists(check)
+        # The renderer writes the check file from InitRenderer: without it the program
+        # entry has not installed the renderer and there is no picture to test.
+        kpwine.poll(started, 60, lambda: "stored default preset" if data[0] is None
+                    else "renderer start (the saver did not start its renderer)", interval=1)
         w.kill(p)
         w.wait_server_idle()
-        assert data is not None and len(data) == CONFIG_SIZE
+        assert len(data[0]) == CONFIG_SIZE
     finally:
         w.close()
-    # The renderer writes this file from InitRenderer: without it the program entry has
-    # not installed the renderer and there is no picture to test.
-    assert os.path.exists(check), "the saver did not start its renderer"
-    return data
+    return data[0]
 
 
 def set_config(wine, base, low_textures=0, **fields):

@@ -84,9 +84,10 @@ def test_mouse_moves_count_only_after_grace_time(wine, tmp_path):
     time.sleep(max(0.0, 3.6 - (time.time() - start)))
     # The system folds moves that arrive between two looks at the queue into one, and a
     # frame may take long on a busy machine: keep moving until the saver gives up.
-    deadline = time.time() + 30
-    while p.poll() is None and time.time() < deadline:
+    def ended():
         mouse_moves(wine, 5)
+        return p.poll() is not None
+    kpwine.poll(ended, 30, "end of the run while the mouse keeps moving", interval=0)
     assert wine.wait(p, 30) == 0
     assert trace.has(r"^close mouse moves=9$")
 
@@ -94,10 +95,10 @@ def test_mouse_moves_count_only_after_grace_time(wine, tmp_path):
 def test_allow_mouse_ignores_moves_and_buttons_but_not_middle_double_click(wine, tmp_path):
     p, w, trace = start_saver(wine, tmp_path, allow_mouse=1)
     time.sleep(2.5)
-    deadline = time.time() + 30  # until more moves were counted than would end a normal run
-    while not trace.has(r" mouse=(9|[1-9]\d+) ") and time.time() < deadline:
+    def counted_enough():  # more moves than would end a normal run
         mouse_moves(wine, 5)
-    assert trace.has(r" mouse=(9|[1-9]\d+) ")
+        return trace.has(r" mouse=(9|[1-9]\d+) ")
+    kpwine.poll(counted_enough, 30, "frame line counting 9 or more mouse moves", interval=0)
     wine.xdo("click", "1")
     wine.xdo("click", "3")
     assert still_running(p, trace)
@@ -139,9 +140,7 @@ def test_media_player_window_keeps_the_saver_away(wine, tmp_path):
     sk.fresh_settings(wine, fade_out=0, detect_media_player=1)
     log = os.path.join(str(tmp_path), "player.log")
     player = wine.start(sk.TESTHOST, "--window", sk.win_path(log), "Some Media Player Classic", "15000")
-    deadline = time.time() + 20
-    while time.time() < deadline and not (os.path.exists(log) and "window up" in open(log).read()):
-        time.sleep(0.1)
+    kpwine.poll(lambda: "window up" in sk.read_text(log), 20, "media player window")
     trace = sk.Trace(str(tmp_path))
     rc, _, _ = wine.run(kpwine.SAVER, "/s", env=trace.env(), timeout=40)
     assert rc == 0

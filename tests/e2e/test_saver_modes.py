@@ -3,7 +3,6 @@ the exit code it ends with; the invalid-option box; the preview inside a host wi
 the display control panel starts it; setup owned by a control-panel window; the records in
 the registry after a run."""
 import os
-import time
 
 import pytest
 
@@ -96,9 +95,8 @@ def test_setup_disables_and_reenables_its_owner(wine, tmp_path, form, disables):
     log = os.path.join(str(tmp_path), "host.log")
     p = wine.start(sk.TESTHOST, "--config", kpwine.SAVER, sk.win_path(log), form)
     w = wine.wait_window(sk.SETUP_TITLE, timeout=40)
-    deadline = time.time() + 10
-    while disables and time.time() < deadline and "host disabled" not in open(log).read():
-        time.sleep(0.1)
+    if disables:
+        kpwine.poll(lambda: "host disabled" in sk.read_text(log), 10, "disabled owner in the host log")
     wine.key(w, "Escape")
     assert wine.wait(p, 40) == 0
     host = open(log).read()
