@@ -31,7 +31,7 @@ def wine(display):
 
 @pytest.fixture
 def make_display():
-    """Factory for tests that need their own screen layout (several monitors)."""
+    """Factory for tests that need an Xvfb screen of their own size."""
     made = []
 
     def make(screens, **kw):
@@ -41,4 +41,25 @@ def make_display():
 
     yield make
     for d in made:
+        d.close()
+
+
+@pytest.fixture
+def monitors():
+    """Factory for tests on real side-by-side monitors: make(Monitor, ...) starts an Xorg
+    server with that layout and returns a Wine on it. The prefix's wineserver is ended
+    before (it keeps the layout of the display it started on) and after the test."""
+    made = []
+
+    def make(*layout):
+        d = kpwine.MonitorDisplay(layout)
+        w = kpwine.Wine(d)
+        made.append((d, w))
+        w.wait_server_idle()
+        return w
+
+    yield make
+    for d, w in made:
+        w.close()
+        w.wait_server_idle()
         d.close()

@@ -22,8 +22,6 @@ GLIMMORA_EXE = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.exe")
 WINE_DIR = "/usr/lib/wine"
 PREFIX = os.environ.get("KP_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
 KP_KEY = r"HKCU\Software\Halvek\The Korvex Pellory Screensaver"
-# Xvfb arguments that make Wine see one monitor per screen (see Display).
-MULTI_MONITOR = ("-extension", "RANDR")
 
 
 def wine_env(display):
@@ -97,12 +95,9 @@ def stop_process(proc):
 
 
 class Display:
-    """One Xvfb server on a free display number; screens as (w, h) pairs.
-
-    Wine 8 takes its monitors from RandR, which on Xvfb knows only screen 0; with several
-    screens pass extra_args=MULTI_MONITOR so Wine reads them from Xinerama instead. Xvfb
-    places every screen at (0, 0), so the monitors overlap: real layouts of several
-    monitors come from MonitorDisplay.
+    """One Xvfb server on a free display number; screens as (w, h) pairs. Xvfb places
+    every screen at (0, 0), so several screens overlap, a layout no user has: tests of
+    several monitors use MonitorDisplay.
     """
 
     def __init__(self, screens=((1920, 1080),), depth=24, extra_args=()):
@@ -128,10 +123,17 @@ class Monitor:
         self.width, self.height, self.x, self.y = width, height, x, y
         self.edid, self.primary = edid, primary
 
+    def windows_rect(self, primary):
+        """(left, top, right, bottom) in Windows coordinates, where the primary's top-left
+        corner is (0, 0)."""
+        x, y = self.x - primary.x, self.y - primary.y
+        return x, y, x + self.width, y + self.height
+
     def __repr__(self):
         return f"Monitor({self.width}x{self.height}+{self.x}+{self.y}{' primary' if self.primary else ''})"
 
 
+EDID_DIR = os.path.join(ROOT, "tests", "data", "edid")
 XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg", "dummy.conf")
 SET_EDID_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg", "set_edid.c")
 SET_EDID = os.path.join(BUILD, "e2e", "set-edid")
@@ -167,10 +169,10 @@ class MonitorDisplay:
     see only part of it."""
 
     def __init__(self, monitors, timeout=30):
-        self.monitors = list(monitors)
-        assert 1 <= len(self.monitors) <= 16, "the dummy driver has 16 outputs"
-        if not any(m.primary for m in self.monitors):
-            self.monitors[0].primary = True
+        assert 1 <= len(monitors) <= 16, "the dummy driver has 16 outputs"
+        first_primary = not any(m.primary for m in monitors)
+        self.monitors = [Monitor(m.width, m.height, m.x, m.y, m.edid, m.primary or (first_primary and i == 0))
+                         for i, m in enumerate(monitors)]
         self.dir = tempfile.mkdtemp(prefix="kp-xorg-")
         self.log = os.path.join(self.dir, "Xorg.log")
         args = ["Xorg", "-config", XORG_CONFIG, "-configdir", self.dir, "-noreset",
@@ -189,6 +191,10 @@ class MonitorDisplay:
         except BaseException:
             self.close()
             raise
+
+    @property
+    def primary(self):
+        return next(m for m in self.monitors if m.primary)
 
     def xrandr(self, *args):
         r = subprocess.run(["xrandr", *args], env=self.env, capture_output=True, timeout=30)

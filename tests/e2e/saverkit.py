@@ -3,15 +3,27 @@ host program and waiting on the saver's own log lines."""
 import os
 import re
 import shutil
-import struct
 import tempfile
 
 import kpwine
+import records
 
 TESTHOST = os.path.join(kpwine.BUILD, "win64", "shell", "kp-testhost.exe")
 CAPTION = "The Korvex Pellory Screensaver"
 SETUP_TITLE = "The Korvex Pellory - Setup"
 GLOBAL_KEY = kpwine.KP_KEY + r"\Global"
+
+# Side-by-side layouts (see kpwine.MonitorDisplay) with real monitors' EDID blocks.
+DELL_24 = os.path.join(kpwine.EDID_DIR, "dell_p2419h_24fhd.bin")   # 527 x 296 mm
+TV_43 = os.path.join(kpwine.EDID_DIR, "tv_sharp_lc43_year2030.bin")  # 95 x 54 cm
+LAYOUTS = {
+    # A 24-inch panel and, at its right, a shorter 1280 x 1024 monitor that is a 43-inch TV.
+    "tv_at_the_right": (kpwine.Monitor(1920, 1080, edid=DELL_24),
+                        kpwine.Monitor(1280, 1024, 1920, 0, edid=TV_43)),
+    # The primary with a monitor at its left: Windows coordinates go negative there.
+    "left_of_the_primary": (kpwine.Monitor(1920, 1080, 1280, 0, primary=True, edid=DELL_24),
+                            kpwine.Monitor(1280, 1024, 0, 0)),
+}
 
 
 def win_path(path):
@@ -20,23 +32,8 @@ def win_path(path):
 
 
 def local_config(**fields):
-    """A 104-byte LocalConfig with the defaults, some fields changed."""
-    v = dict(reduce_hw_usage=1, show_fps=0, sound_enabled=0, volume=128, detect_media_player=0,
-             low_textures=0, allow_keyboard=0, allow_mouse=0, texture_filter=3, anisotropic=1,
-             screen_width=0, screen_height=0, screen_bits=32, screen_frequency=60,
-             always_on_top=0, fade_out=1, check_version=1, send_hardware=0, send_statistics=0)
-    for k in fields:
-        assert k in v, k
-    v.update(fields)
-    b = struct.pack("<BBBiBBBB", v["reduce_hw_usage"], v["show_fps"], v["sound_enabled"], v["volume"],
-                    v["detect_media_player"], v["low_textures"], v["allow_keyboard"], v["allow_mouse"])
-    b += struct.pack("<16I", 0x004E964C, *([0] * 15))
-    b += struct.pack("<iBIIII", v["texture_filter"], v["anisotropic"], v["screen_width"],
-                     v["screen_height"], v["screen_bits"], v["screen_frequency"])
-    b += bytes([1, 0, 0, v["always_on_top"], v["fade_out"], v["check_version"], v["send_hardware"],
-                v["send_statistics"]])
-    assert len(b) == 104
-    return b
+    """A LocalConfig with the built-in defaults, some fields changed."""
+    return records.local_config(**fields)
 
 
 class Trace:
@@ -113,13 +110,10 @@ def default_config(wine):
     """The built-in defaults as the program stores them (its "Default preset")."""
     rc, _, _ = wine.run(kpwine.SAVER, "/p", timeout=40)  # no host: loads the settings and ends
     data = wine.reg_query_binary(kpwine.KP_KEY, "Default preset")
-    assert data is not None and len(data) == 728
+    assert data is not None and len(data) == records.SIZES["Config"]
     return bytearray(data)
 
 
 def store_config(wine, config, **fields):
-    """Stores a Config with some i32 fields changed (offsets by name)."""
-    offsets = {"columns": 5, "rows": 9, "positive_density": 29, "negative_density": 33}
-    for name, value in fields.items():
-        config[offsets[name]:offsets[name] + 4] = int(value).to_bytes(4, "little", signed=True)
-    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(config))
+    """Stores a Config image with some fields changed (by name)."""
+    wine.reg_set_binary(kpwine.KP_KEY, None, records.config(config, **fields))

@@ -3,21 +3,15 @@ at "only by key"), its bars show as full-width bands of pale accent-coloured cod
 layers are drawn while it runs, it ends by itself, and the keys of the effects that are not
 part of this build start nothing. Read from the saver's trace and from screenshots."""
 import os
-import struct
 
 from PIL import Image
 
 import kpwine
 import saverkit as sk
 
-OFF_DEJAVU_INTERVAL = 499   # i32
-
-
 def config_only_by_key(wine):
     """The defaults with Deja Vu started only by its key."""
-    c = sk.default_config(wine)
-    struct.pack_into("<i", c, OFF_DEJAVU_INTERVAL, 255)
-    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(c))
+    sk.store_config(wine, sk.default_config(wine), dejavu_interval=255)
 
 
 def pale_rows(png):

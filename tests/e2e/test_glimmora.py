@@ -8,6 +8,7 @@ import pytest
 
 import glimmora_pattern
 import kpwine
+import saverkit as sk
 
 TRACES = {"WINEDEBUG": "-all,+debugstr"}
 SETTINGS_KEY = r"HKCU\Software\Zozazaz\Glimmora"
@@ -81,21 +82,27 @@ def test_test_mode_opens_three_windows_at_their_rectangles(wine, display):
     assert traces[:2] == ["WM_BUTTONDOWN: sending close", "WM_CLOSE: doing a DestroyWindow"]
 
 
-def test_one_window_per_monitor(make_display):
-    d = make_display(((1024, 768), (800, 600)), extra_args=kpwine.MULTI_MONITOR)
-    wine = kpwine.Wine(d)
-    wine.wait_server_idle()
-    try:
-        p, _ = start_saver(wine, "/s")
-        ws = wine.wait_windows("Glimmora", 2)
-        time.sleep(0.5)
-        # Xvfb reports both screens at (0, 0), so only the sizes tell them apart here.
-        assert sorted(wine.window_geometry(w)[2:] for w in ws) == [(800, 600), (1024, 768)]
-        wine.key(ws[-1], "Return")
-        assert wine.wait(p, 20) == 0
-    finally:
-        wine.close()
-        wine.wait_server_idle()
+def test_one_window_per_monitor(monitors, tmp_path):
+    wine = monitors(*sk.LAYOUTS["left_of_the_primary"])
+    screens = wine.display.monitors
+    p, _ = start_saver(wine, "/s")
+    ws = wine.wait_windows("Glimmora", 2)
+    time.sleep(0.5)
+    # Each window covers its monitor exactly (X coordinates: the left monitor at 0).
+    boxes = {wine.window_geometry(w): w for w in ws}
+    assert sorted(boxes) == sorted((m.x, m.y, m.width, m.height) for m in screens)
+    shot = str(tmp_path / "monitors.png")
+    for box in boxes:
+        rows = wine.screenshot_rows(shot, box)
+        assert not [i for i, r in enumerate(rows) if r.translate(None, b"\x00\xff")], box
+    # Below the shorter monitor, outside both windows, nothing is drawn.
+    short = min(screens, key=lambda m: m.height)
+    strip = wine.screenshot_rows(shot, (short.x, short.height, short.width, 1080 - short.height))
+    assert not any(r.strip(b"\x00") for r in strip)
+    # A key on the window of the monitor that is not the primary ends the run.
+    other = next(m for m in screens if m is not wine.display.primary)
+    wine.key(boxes[(other.x, other.y, other.width, other.height)], "Return")
+    assert wine.wait(p, 20) == 0
 
 
 @pytest.mark.parametrize("how", ["key", "click"])

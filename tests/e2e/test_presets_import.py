@@ -7,6 +7,7 @@ import struct
 import pytest
 
 import kpwine
+import records
 import saverkit as sk
 
 NAME_DIALOG = "The Korvex Pellory Screensaver: Save preset"
@@ -37,10 +38,8 @@ def answer(wine, tmp_path, title, button, typed=None, timeout=30000):
 
 
 def user_config(wine):
-    config = sk.default_config(wine)  # also leaves the stored records in place
-    config[5:9] = (150).to_bytes(4, "little")   # columns
-    config[9:13] = (70).to_bytes(4, "little")   # rows
-    return bytes(config)
+    # default_config also leaves the stored records in place
+    return records.config(sk.default_config(wine), columns=150, rows=70)
 
 
 def named_values(wine):

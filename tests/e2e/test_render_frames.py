@@ -9,39 +9,23 @@ renderer (window set-up, buffer swap) and are not the renderer's.
 """
 import os
 import re
-import struct
 import time
 
 import pytest
 from PIL import Image
 
 import kpwine
+import records
+import saverkit as sk
 
 LOCAL_KEY = kpwine.KP_KEY + r"\Global"
 TESTHOST = os.path.join(kpwine.BUILD, "win64", "shell", "kp-testhost.exe")
 
-# Offsets of the records' fields the tests change.
-CONFIG_SIZE = 728
-OFF_CHAR_BLUR = 17      # i32
-OFF_MOTION_BLUR = 79    # i32
-OFF_HALO = 96           # u8
-
-
-def local_config(reduce_hw_usage=0, low_textures=0):
-    """A full LocalConfig image: the defaults, with the frame limiter and the desktop fade
-    off (a fade window over the picture would spoil the screenshots)."""
-    b = bytearray(104)
-    b[0] = reduce_hw_usage
-    struct.pack_into("<i", b, 3, 128)               # volume
-    b[8] = low_textures
-    struct.pack_into("<I", b, 11, 0x004E964C)       # custom colour 0
-    struct.pack_into("<i", b, 75, 3)                # trilinear
-    b[79] = 1                                       # anisotropic
-    struct.pack_into("<II", b, 88, 32, 60)          # screen bits, frequency
-    b[96] = 1                                       # reserved_60
-    b[100] = 0                                      # fade_out off
-    b[101] = 0                                      # no version check in tests
-    return bytes(b)
+def local_config(low_textures=0):
+    """The LocalConfig defaults with the frame limiter, the desktop fade (a fade window over
+    the picture would spoil the screenshots) and the version check off."""
+    return records.local_config(reduce_hw_usage=0, fade_out=0, check_version=0,
+                                low_textures=low_textures)
 
 
 class Run:
@@ -180,19 +164,14 @@ def default_config(display, tmp_path_factory):
                     else "renderer start (the saver did not start its renderer)", interval=1)
         w.kill(p)
         w.wait_server_idle()
-        assert len(data[0]) == CONFIG_SIZE
+        assert len(data[0]) == records.SIZES["Config"]
     finally:
         w.close()
     return data[0]
 
 
 def set_config(wine, base, low_textures=0, **fields):
-    b = bytearray(base)
-    for name, value in fields.items():
-        off, fmt = {"char_blur_level": (OFF_CHAR_BLUR, "<i"), "motion_blur_depth": (OFF_MOTION_BLUR, "<i"),
-                    "halo": (OFF_HALO, "<B")}[name]
-        struct.pack_into(fmt, b, off, value)
-    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(b))
+    wine.reg_set_binary(kpwine.KP_KEY, None, records.config(base, **fields))
     wine.reg_set_binary(LOCAL_KEY, None, local_config(low_textures=low_textures))
 
 
@@ -267,26 +246,57 @@ def test_look_settings_run_cleanly_and_change_the_picture(display, default_confi
     assert check(d, v), {"default": d, variant: v}
 
 
-def test_two_screens_each_get_their_code(make_display, default_config, tmp_path):
-    d = make_display(((1024, 768), (800, 600)), extra_args=kpwine.MULTI_MONITOR)
-    w = kpwine.Wine(d)
-    w.wait_server_idle()
-    try:
-        set_config(w, default_config)
-        r = Run(w, str(tmp_path), "two")
-    finally:
-        w.close()
-        w.wait_server_idle()
+def lit_run_width(png, box):
+    """Mean width in pixels of the horizontal runs of lit green pixels over box: about the
+    stroke-and-glyph width, so it shrinks with the glyphs."""
+    img = Image.open(png).convert("RGB").crop(box)
+    w, h = img.size
+    px = img.load()
+    runs, run = [], 0
+    for y in range(0, h, 2):
+        for x in range(w):
+            r, g, b = px[x, y]
+            if g > 90 and g > r + 10 and g > b + 10:
+                run += 1
+            elif run:
+                runs.append(run)
+                run = 0
+        if run:
+            runs.append(run)
+            run = 0
+    return sum(runs) / max(len(runs), 1)
+
+
+def brightest(png, box):
+    return max(max(p) for p in Image.open(png).convert("RGB").crop(box).getdata())
+
+
+@pytest.mark.parametrize("layout", sorted(sk.LAYOUTS))
+def test_side_by_side_monitors_each_get_their_code(monitors, default_config, tmp_path, layout):
+    screens = sk.LAYOUTS[layout]
+    w = monitors(*screens)
+    set_config(w, default_config)
+    r = Run(w, str(tmp_path), layout)
     assert "renderer ready monitors=2" in r.log, r.log
     assert r.renderer_errors() == [], r.log
     quads = r.monitor_quads()
     assert quads.get(0, 0) > 100 and quads.get(1, 0) > 100, r.log
-    # Xvfb lays both screens at (0, 0): the first alone beyond x = 800 and y = 600, both
-    # over the shared corner, where the second's own grid adds its columns.
-    only_first = green_stats(r.png, (800, 0, 1024, 768), cell=(1024 / 120, 768 / 42))
-    shared = green_stats(r.png, (0, 0, 800, 600), cell=(1024 / 120, 768 / 42))
-    assert only_first["lit"] > 0.005, only_first
-    assert shared["lit"] > only_first["lit"] * 1.2, (shared, only_first)
+    # Code on every monitor, across its width (X coordinates: the screenshot's).
+    for m in screens:
+        for i in range(4):
+            band = (m.x + i * m.width // 4, m.y, m.x + (i + 1) * m.width // 4, m.y + m.height)
+            assert green_stats(r.png, band, cell=(8, 8))["lit"] > 0.002, (m, i)
+    # Nothing outside them: the strip below the shorter monitor stays black, though the
+    # saver's window spans the whole virtual desktop.
+    short = min(screens, key=lambda m: m.height)
+    strip = (short.x, short.y + short.height, short.x + short.width, 1080)
+    assert brightest(r.png, strip) == 0, strip
+    if layout == "tv_at_the_right":
+        # The TV has fewer pixels per millimetre: glyphs of the same physical size are
+        # narrower there.
+        left = lit_run_width(r.png, (0, 0, 1920, 1080))
+        right = lit_run_width(r.png, (1920, 0, 3200, 1024))
+        assert right < left * 0.7, (left, right)
 
 
 @pytest.mark.skipif(not os.path.exists(TESTHOST), reason="needs the shell's test host")

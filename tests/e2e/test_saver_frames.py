@@ -1,8 +1,10 @@
 """The running picture and its frame log: the counters line after F12 (in a screenshot),
-repeatable runs in the test mode, and one popup over a two-screen desktop with a buffer per
-screen sized by the physical-size rule."""
+repeatable runs in the test mode, and one popup over side-by-side monitors with a buffer
+per monitor sized by the physical-size rule."""
 import os
+import re
 
+import pytest
 from PIL import Image
 
 import kpwine
@@ -56,26 +58,40 @@ def test_fixed_seed_and_frame_time_repeat_exactly(wine, tmp_path):
     assert runs[0][-1][3] > 0 and runs[0][-1][4] > 0
 
 
-def test_two_screens_one_popup_two_buffers(make_display, tmp_path):
-    d = make_display(((1920, 1080), (1280, 1024)), extra_args=kpwine.MULTI_MONITOR)
-    w = kpwine.Wine(d)
-    w.wait_server_idle()
-    try:
-        sk.fresh_settings(w, fade_out=1)
-        trace = sk.Trace(str(tmp_path))
-        p = w.start(kpwine.SAVER, "/s", env=trace.env())
-        trace.wait_for(r"^frame n=3 ", timeout=60)
-        win = w.wait_window(sk.CAPTION)
-        w.key(win, "Escape")
-        assert w.wait(p, 30) == 0
-    finally:
-        w.close()
-        w.wait_server_idle()
-    assert trace.has(r"^monitors count=2 multi=1 desktop=0,0,1920,1080$"), trace.lines()[:8]
-    # Equal densities (no EDID): the 1280 x 1024 screen keeps the glyph width and the
-    # primary's cell aspect.
-    buffers = sorted(l.split(" rect=")[0] for l in trace.lines() if l.startswith("buffer "))
-    assert buffers == ["buffer 0 columns=120 rows=42", "buffer 1 columns=80 rows=40"], buffers
-    windows = [l for l in trace.lines() if l.startswith("window ")]
-    assert windows == ["window popup x=0 y=0 w=1920 h=1080"]
+# layout: (desktop, buffers (columns, rows, rect), popup window, how the run is ended on
+# the monitor that is not the primary, the saver's reason)
+SIDE_BY_SIDE = {
+    # The TV's 38 dpi against the panel's 93: glyphs of the same width in millimetres take
+    # fewer pixels, so its grid has more columns than the 80 of equal densities.
+    "tv_at_the_right": ("0,0,3200,1080",
+                        ["buffer 0 columns=120 rows=42 rect=0,0,1920,1080",
+                         "buffer 1 columns=196 rows=97 rect=1920,0,3200,1024"],
+                        "window popup x=0 y=0 w=3200 h=1080", "key", "close key 27"),
+    "left_of_the_primary": ("-1280,0,1920,1080",
+                            ["buffer 0 columns=120 rows=42 rect=0,0,1920,1080",
+                             "buffer 1 columns=78 rows=39 rect=-1280,0,0,1024"],
+                            "window popup x=-1280 y=0 w=3200 h=1080", "click", "close mouse button"),
+}
+
+
+@pytest.mark.parametrize("layout", sorted(SIDE_BY_SIDE))
+def test_side_by_side_monitors_one_popup_a_buffer_each(monitors, tmp_path, layout):
+    desktop, buffers, window, ending, reason = SIDE_BY_SIDE[layout]
+    w = monitors(*sk.LAYOUTS[layout])
+    other = next(m for m in w.display.monitors if m is not w.display.primary)
+    # The pointer rests on the other monitor from the start, so only the ending input counts.
+    w.xdo("mousemove", str(other.x + other.width // 2), str(other.y + other.height // 2))
+    sk.fresh_settings(w, fade_out=1)
+    trace = sk.Trace(str(tmp_path))
+    p = w.start(kpwine.SAVER, "/s", env=trace.env())
+    trace.wait_for(r"^frame n=5 ", timeout=60)
+    if ending == "key":
+        w.xdo("key", "Escape")  # to whatever has the focus, no window named
+    else:
+        w.xdo("click", "1")
+    assert w.wait(p, 30) == 0
+    assert trace.has("^" + re.escape(reason) + "$"), trace.lines()[-10:]
+    assert trace.has(rf"^monitors count=2 multi=1 desktop={desktop}$"), trace.lines()[:8]
+    assert sorted(l for l in trace.lines() if l.startswith("buffer ")) == buffers
+    assert [l for l in trace.lines() if l.startswith("window ")] == [window]
     assert trace.has(r"^fade window=1$")

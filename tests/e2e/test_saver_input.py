@@ -5,6 +5,7 @@ import os
 import time
 
 import kpwine
+import records
 import saverkit as sk
 
 
@@ -59,7 +60,7 @@ def test_speed_keys_clamp_and_are_not_stored(wine, tmp_path):
     wine.key(w, "Escape")
     assert wine.wait(p, 30) == 0
     config = wine.reg_query_binary(kpwine.KP_KEY)
-    assert config[0:4] == bytes.fromhex("0000a041")  # 20.0 as stored, not 50.0
+    assert records.field("Config", "speed", config) == 20.0  # as stored, not 50.0
 
 
 def mouse_moves(wine, count):

@@ -7,6 +7,7 @@ import os
 import pytest
 
 import kpwine
+import records
 import saverkit as sk
 
 
@@ -112,8 +113,9 @@ def test_records_are_stored_after_a_run(wine, tmp_path):
     config = wine.reg_query_binary(kpwine.KP_KEY)
     default = wine.reg_query_binary(kpwine.KP_KEY, "Default preset")
     local = wine.reg_query_binary(sk.GLOBAL_KEY)
-    assert config is not None and len(config) == 728
+    assert config is not None and len(config) == records.SIZES["Config"]
     assert default == config          # first run: the defaults were written back
+    assert default == records.config()  # the field table's defaults are the program's
     assert local == sk.local_config()  # and the local record's defaults too
 
 
