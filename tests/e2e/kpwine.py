@@ -227,8 +227,9 @@ class MonitorDisplay:
         """The monitors xrandr lists: (output, width, height, x, y)."""
         out = subprocess.run(["xrandr", "--listmonitors"], env=self.env, capture_output=True,
                              timeout=30).stdout.decode(errors="replace")
-        return {(m.group(6), int(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(4)))
-                for m in re.finditer(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)(\s+)(\S+)",
+        # " 1: +DUMMY1 1280/339x1024/271+1920+0  DUMMY1": sizes in pixels/millimetres.
+        return {(m.group(5), int(m.group(1)), int(m.group(2)), int(m.group(3)), int(m.group(4)))
+                for m in re.finditer(r"^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)\s+(\S+)",
                                      out, re.M)}
 
     def close(self):
