@@ -9,7 +9,6 @@ burst is the same from frame to frame.
 """
 import os
 import re
-import struct
 
 import pytest
 from PIL import Image, ImageChops, ImageStat
@@ -21,15 +20,6 @@ FRAME_MS = 40   # 800 units a frame at the default speed of 20 rows a second
 FIRST = 10      # the key goes in once this frame is drawn
 SPAN = 70       # frames dumped from FIRST on
 
-OFFSETS = {  # i32 and byte fields of Config the tests set
-    "dejavu_interval": ("<i", 499), "bursts_interval_e": ("<i", 590),
-    "bursts_interval_r": ("<i", 594), "bursts_interval_t": ("<i", 598),
-    "bursts_random_screen": ("<B", 606), "bursts_random_position": ("<B", 581),
-    "bursts_length": ("<i", 586), "smallb_interval": ("<i", 630), "smallb_bursts": ("<I", 638),
-    "drops_interval": ("<i", 661), "drops_number": ("<i", 665),
-    "lightnings_interval": ("<i", 671), "crash_interval": ("<i", 684),
-    "superman_interval": ("<i", 707), "jumpin_start": ("<B", 650),
-}
 KEYS = {"e": (69, 1), "r": (82, 2), "t": (84, 3), "s": (83, 4), "g": (71, 5)}
 
 
@@ -41,10 +31,7 @@ def store(wine, **fields):
                  "superman_interval"):
         fields.setdefault(name, 255)
     fields.setdefault("jumpin_start", 1)  # the screen full of code from the first frame
-    for name, value in fields.items():
-        fmt, off = OFFSETS[name]
-        struct.pack_into(fmt, c, off, value)
-    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(c))
+    sk.store_config(wine, c, **fields)
 
 
 @pytest.fixture(scope="module")
@@ -251,31 +238,25 @@ def test_g_drops_light_one_column_at_a_time(run):
     assert plain_rain(r.picture(end + 1))
 
 
-def test_every_key_runs_its_effect_on_two_monitors(make_display, tmp_path):
-    """Two monitors (Xvfb's screens overlap at the origin): each key starts its effect on
-    one of them, it draws, ends by itself, and the next key works; Esc still ends the saver."""
-    d = make_display(((960, 540), (800, 600)), extra_args=kpwine.MULTI_MONITOR)
-    w = kpwine.Wine(d)
-    try:
-        w.wait_server_idle()
-        sk.fresh_settings(w, fade_out=0)
-        store(w, smallb_bursts=2, drops_number=2, bursts_length=2000)
-        trace = sk.Trace(str(tmp_path))
-        p = w.start(kpwine.SAVER, "/s", env=trace.env(
-            KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(FRAME_MS)))
-        win = w.wait_window(sk.CAPTION, timeout=40)
-        trace.wait_for(r"^monitors count=2 ")
-        trace.wait_for(r"^frame n=5 ", timeout=90)
-        for key, (code, effect) in KEYS.items():
-            w.key(win, key)
-            trace.wait_for(rf"^key {code} effect={effect}$")
-            trace.wait_for(rf"^effect start {effect}$")
-            trace.wait_for(rf"^effect end {effect}$", timeout=240)
-        lines = trace.lines()
-        assert [l for l in lines if l.startswith("effect ")] == [
-            f"effect {e} {n}" for _, n in KEYS.values() for e in ("start", "end")]
-        w.key(win, "Escape")
-        assert w.wait(p, 30) == 0
-    finally:
-        w.close()
-        w.wait_server_idle()
+def test_every_key_runs_its_effect_on_two_monitors(monitors, tmp_path):
+    """Two monitors side by side: each key starts its effect on one of them, it draws, ends
+    by itself, and the next key works; Esc still ends the saver."""
+    w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
+    sk.fresh_settings(w, fade_out=0)
+    store(w, smallb_bursts=2, drops_number=2, bursts_length=2000)
+    trace = sk.Trace(str(tmp_path))
+    p = w.start(kpwine.SAVER, "/s", env=trace.env(
+        KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(FRAME_MS)))
+    win = w.wait_window(sk.CAPTION, timeout=40)
+    trace.wait_for(r"^monitors count=2 multi=1 desktop=0,0,1760,600$")
+    trace.wait_for(r"^frame n=5 ", timeout=90)
+    for key, (code, effect) in KEYS.items():
+        w.key(win, key)
+        trace.wait_for(rf"^key {code} effect={effect}$")
+        trace.wait_for(rf"^effect start {effect}$")
+        trace.wait_for(rf"^effect end {effect}$", timeout=240)
+    lines = trace.lines()
+    assert [l for l in lines if l.startswith("effect ")] == [
+        f"effect {e} {n}" for _, n in KEYS.values() for e in ("start", "end")]
+    w.key(win, "Escape")
+    assert w.wait(p, 30) == 0
