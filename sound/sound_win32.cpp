@@ -112,7 +112,9 @@ Output* openOutput() {
 
 }  // namespace
 
-void initSound(HWND) {
+void initSound(HWND) { initSoundWith(readResource); }
+
+void initSoundWith(SoundResourceReader read) {
   shutdownSound();
   ClickPlayer = playResourceSound;
   // Settings do not change during a saver run, so with sound off the device stays closed
@@ -126,7 +128,7 @@ void initSound(HWND) {
     testlog::line("sound device=none");
     return;
   }
-  const SoundLoadReport r = startSoundCore(readResource, kRate);
+  const SoundLoadReport r = startSoundCore(read, kRate);
   testlog::line("sound device=open samples=%d failed=%d", r.loaded, r.failed);
   for (int i = 0; i < r.failed && i < int(sizeof r.refused / sizeof r.refused[0]); ++i)
     testlog::line("sound refused id=%d why=%s", r.refused[i].id, r.refused[i].why);

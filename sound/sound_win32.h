@@ -4,10 +4,15 @@
 #pragma once
 #include <windows.h>
 
+#include "sound/sound.h"
+
 // Loads the samples and opens the device. Without a device, or when it cannot be opened,
 // everything stays silent and the saver runs as before. The window is kept for nothing
 // but the caller's record: the output thread needs no window.
 void initSound(HWND window);
+
+// The same with the samples read through read instead of the program's resources.
+void initSoundWith(SoundResourceReader read);
 
 // Stops the output thread and closes the device, waiting at most about 100 ms; a device
 // that does not answer in that time is left to the process exit.

@@ -126,3 +126,17 @@ def test_damaged_samples_stay_silent_and_the_rest_plays(wine, tmp_path):
     stopped_within(trace, 150)
     left, _ = channels(raw)
     assert max(levels(left)) > 100
+
+
+def test_effect_at_the_left_edge_comes_out_on_the_left(wine, tmp_path):
+    """Landing ticks for column 0 through the real output thread and device (the Windows
+    unit test plays them; here its device is captured)."""
+    exe = os.path.join(kpwine.BUILD, "win64", "tests", "unit", "sound", "unit_sound_win.exe")
+    home, raw = sink(tmp_path)
+    rc, out, err = wine.run(exe, "--gtest_filter=SoundWin32.LeftEdgeEffectsThroughTheDevice",
+                            env={"HOME": home}, timeout=60)
+    assert rc == 0, out + err
+    left, right = channels(raw)
+    ll, rl = levels(left), levels(right)
+    assert ll and max(ll) > 1000, ll
+    assert max(rl) < max(ll) / 50, (ll, rl)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "settings/config.h"
@@ -46,6 +48,49 @@ TEST(SoundWin32, SoundOffKeepsTheDeviceClosed) {
   std::vector<int16_t> out(64, 7);
   renderSound(out.data(), 32);
   for (int16_t v : out) EXPECT_EQ(v, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A 1 kHz tone for set A; nothing else.
+std::vector<uint8_t> ToneWav;
+
+bool toneOnly(int id, const char*, const uint8_t** data, size_t* size) {
+  if (id < 2001 || id > 2006) return false;
+  *data = ToneWav.data();
+  *size = ToneWav.size();
+  return true;
+}
+
+// Plays landing ticks at the left edge for about a second through the real device, when
+// there is one. tests/e2e/test_sound.py runs this with a captured device and checks that
+// the sound came out on the left only.
+TEST(SoundWin32, LeftEdgeEffectsThroughTheDevice) {
+  ToneWav.clear();
+  const int frames = 22050 / 4;
+  const char head[] = "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0data";
+  ToneWav.assign(head, head + sizeof head - 1);
+  const uint32_t bytes = frames * 2;
+  for (int i = 0; i < 4; ++i) ToneWav.push_back(uint8_t(bytes >> (8 * i)));
+  for (int i = 0; i < frames; ++i) {
+    const int16_t v = int16_t(16000 * std::sin(2 * 3.14159265 * 1000 * i / 22050.0));
+    ToneWav.push_back(uint8_t(v));
+    ToneWav.push_back(uint8_t(uint16_t(v) >> 8));
+  }
+  const uint32_t riff = uint32_t(ToneWav.size() - 8);
+  memcpy(&ToneWav[4], &riff, 4);
+  LocalConfig = kDefaultLocalConfig;
+  LocalConfig.sound_enabled = 1;
+  LocalConfig.volume = 256;
+  Config = kDefaultConfig;
+  initSoundWith(toneOnly);
+  for (int i = 0; i < 8; ++i) {
+    playEffectA(0);
+    Sleep(125);
+  }
+  shutdownSound();
 }
 
 }  // namespace
