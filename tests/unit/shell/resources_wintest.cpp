@@ -1,8 +1,11 @@
 // The saver's own resources, read from the built program: string tables in English and
-// Czech under the same ids, the texts the program shows verbatim, dialog 101 and icon "A".
+// Czech under the same ids, the texts the program shows verbatim, dialog 101, icon "A" and
+// the sounds.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include "sound/wav.h"
 
 #include <string>
 #include <vector>
@@ -110,6 +113,23 @@ TEST(Resources, SavePresetDialogAndIcon) {
   EXPECT_NE(all.find(L"Preset name:"), std::wstring::npos);
   EXPECT_NE(all.find(L"Save"), std::wstring::npos);
   EXPECT_NE(FindResourceW(saver(), L"A", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */), nullptr);
+}
+
+// The sounds the mixer loads (type "WAV") and the two PlaySound clicks (type "WAVE") are
+// all there and all readable by the program's own WAV reader.
+TEST(Resources, EverySoundIsThereAndReadable) {
+  ASSERT_NE(saver(), nullptr);
+  const struct { int id; const wchar_t* type; } sounds[] = {
+      {2000, L"WAV"}, {2001, L"WAV"}, {2002, L"WAV"}, {2003, L"WAV"}, {2004, L"WAV"},
+      {2005, L"WAV"}, {2006, L"WAV"}, {2011, L"WAV"}, {2012, L"WAV"}, {2013, L"WAV"},
+      {2014, L"WAV"}, {2015, L"WAV"}, {2016, L"WAV"}, {2021, L"WAVE"}, {2023, L"WAVE"}};
+  for (const auto& s : sounds) {
+    HRSRC r = FindResourceW(saver(), MAKEINTRESOURCEW(s.id), s.type);
+    ASSERT_NE(r, nullptr) << s.id;
+    const void* p = LockResource(LoadResource(saver(), r));
+    WavSample pcm;
+    EXPECT_EQ(parseWav(static_cast<const uint8_t*>(p), SizeofResource(saver(), r), pcm), nullptr) << s.id;
+  }
 }
 
 }  // namespace
