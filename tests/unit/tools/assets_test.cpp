@@ -64,13 +64,15 @@ TEST_F(GeneratedAssets, CommittedFilesMatchTheGeneratorByteForByte) {
     EXPECT_TRUE(readFile(root + "/" + f.first) == f.second)
         << f.first << " differs from the generator's output; run assetgen resources";
   }
-  DIR* d = opendir((root + "/images").c_str());
-  ASSERT_NE(d, nullptr);
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    EXPECT_TRUE(files_->count(std::string("images/") + e->d_name)) << e->d_name << " is not generated";
+  for (const std::string sub : {"images", "sounds"}) {
+    DIR* d = opendir((root + "/" + sub).c_str());
+    ASSERT_NE(d, nullptr) << sub;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      EXPECT_TRUE(files_->count(sub + "/" + e->d_name)) << sub << "/" << e->d_name << " is not generated";
+    }
+    closedir(d);
   }
-  closedir(d);
 }
 
 TEST_F(GeneratedAssets, GenerationIsDeterministic) {
