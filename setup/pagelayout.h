@@ -1,0 +1,97 @@
+// Where every control of the setup window's nine pages sits, what it shows and what it
+// edits. The window creates its children from this table; tests check it without a window
+// (inside the page area, no overlaps, every bound field has a control mapping).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/config.h"
+
+constexpr int kSetupWidth = 500;
+constexpr int kSetupHeight = 539;
+constexpr int kPageCount = 9;
+constexpr int kSubPageCount = 6;
+constexpr int kSpecialPage = 5;
+// Page buttons down the left, the content to the right of the divider, between the banners.
+constexpr int kPageButtonWidth = 140, kPageButtonHeight = 50, kPageButtonTop = 43;
+constexpr int kContentLeft = 160, kContentRight = 488, kContentTop = 46, kContentBottom = 496;
+
+enum class CtlKind : uint8_t {
+  Title,      // heading ("ZorTitleClass")
+  Text,       // static text
+  Check,      // "ZorCheckClass"
+  Slider,     // "ZorTickClass", horizontal
+  VSlider,    // "ZorTickClass", vertical
+  Edit,       // "ZorEditClass"
+  Button,     // "aCCtrlButtonClass"
+  SubButton,  // "aCCtrlButtonClass" choosing a sub-page
+  Swatch,     // owner-drawn colour button
+  Combo,      // drop-down list
+  List,       // "ZorListClass"
+  Divider,    // "ZorDividerClass"
+  Link,       // static text that opens an address
+};
+
+// What a control does beyond showing text.
+enum class CtlAction : uint8_t {
+  None,
+  Field,          // a check box or slider bound to `field` through the field-control table
+  TextLine,       // edit field of incoming-text line `arg` (0..2)
+  Characters,     // Easy: columns and rows
+  Density,        // Easy: density level
+  LowQuality,     // Easy: low quality code
+  BootEffect,     // Easy: console and jump-in start
+  CheckNow,       // Easy: start the version check, or open the download address
+  VersionLatest,  // Easy: "This is the latest version :)"
+  BaseSwatch,
+  AccentSwatch,
+  Resolution,
+  Depth,
+  Rate,
+  PresetList,
+  SavePreset,
+  DeletePreset,
+  ExportPreset,
+  ImportPreset,
+  SubPage,        // sub-page button `arg`
+  Mail,           // author entry `arg`
+  Version,        // "Version %03.2f"
+};
+
+// Greying: controls that follow another setting's state.
+enum CtlGrey : uint8_t {
+  kGreyNever = 0,
+  kGreyWithoutText = 1,   // disabled while the incoming text is switched off
+  kGreyWithoutSound = 2,  // disabled while sound is off
+};
+
+struct ControlSpec {
+  int8_t page;       // 0..8
+  int8_t sub;        // sub-page 0..5 of the Special effects page, or -1
+  CtlKind kind;
+  CtlAction action;
+  const char* field;    // CtlAction::Field: the field's name in the field-control table
+  const char* variant;  // its variant, or null
+  uint16_t text;        // caption or label string; for a formatted label its format id
+  uint16_t tip;         // tip string, 0 for none
+  int16_t x, y, w, h;
+  uint8_t grey;         // CtlGrey
+  uint8_t arg;
+  bool formatted;       // a label refresh_labels re-formats
+};
+
+// The table, built once. Control ids are the index plus kFirstControlId.
+const ControlSpec* setup_controls(size_t* count);
+constexpr int kFirstControlId = 1000;
+
+// Strings of the page buttons and their tips.
+constexpr unsigned kPageCaption = 8801, kPageTip = 8811;
+// Sub-page buttons: captions 7601.., tips 7651..
+constexpr unsigned kSubCaption = 7601, kSubTip = 7651;
+
+// Whether a control is usable with the records as they are.
+bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l);
+
+// The product's web address (bottom right) and the two author addresses of the About page.
+extern const char kProductAddress[];
+extern const char* const kAuthorAddresses[2];

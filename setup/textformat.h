@@ -1,0 +1,23 @@
+// printf-style formatting of texts that come from the string tables. The format is data (a
+// translation may change, reorder or damage it), so the arguments carry their own type and
+// each conversion takes the next one and converts it to what the conversion asks for:
+// "%d" of a real truncates, "%s" of a number prints it, a missing argument prints nothing,
+// and "%n" or an unknown conversion is copied as text. The output is always terminated and
+// never longer than the buffer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct FormatArg {
+  enum Kind : uint8_t { Int, Real, Text } kind;
+  int64_t i;
+  double d;
+  const char* s;
+};
+
+inline FormatArg arg_int(int64_t v) { return FormatArg{FormatArg::Int, v, double(v), nullptr}; }
+inline FormatArg arg_real(double v) { return FormatArg{FormatArg::Real, 0, v, nullptr}; }
+inline FormatArg arg_text(const char* v) { return FormatArg{FormatArg::Text, 0, 0.0, v}; }
+
+// Formats into out (size bytes, at least 1); returns the length written.
+size_t format_text(char* out, size_t size, const char* format, const FormatArg* args, int count);
