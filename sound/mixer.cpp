@@ -22,14 +22,22 @@ MixerVoice* voiceOf(Mixer& m, VoiceHandle h) {
   return &v;
 }
 
+// Moves a gain towards its target by at most one slew step.
+float slide(float current, float target) {
+  if (current < target - kGainSlew) return current + kGainSlew;
+  if (current > target + kGainSlew) return current - kGainSlew;
+  return target;
+}
+
 // Adds one voice's next frames into the accumulator; returns false when it ended.
 bool mixVoice(const MixerSample& s, MixerVoice& v, float* acc, size_t frames) {
   const size_t total = s.pcm.frames();
   if (total == 0) return false;
-  float gl, gr;
-  panGains(v.pan, s.pcm.channels, gl, gr);
-  gl *= v.volume;
-  gr *= v.volume;
+  float tl, tr;
+  panGains(v.pan, s.pcm.channels, tl, tr);
+  tl *= v.volume;
+  tr *= v.volume;
+  const int ch = s.pcm.channels;
   const float* d = s.pcm.data.data();
   size_t i = 0;
   while (i < frames) {
@@ -38,17 +46,25 @@ bool mixVoice(const MixerSample& s, MixerVoice& v, float* acc, size_t frames) {
       v.position = 0;
     }
     const size_t n = std::min(frames - i, total - v.position);
-    if (s.pcm.channels == 1) {
-      const float* p = d + v.position;
-      for (size_t k = 0; k < n; ++k) {
-        acc[2 * (i + k)] += p[k] * gl;
-        acc[2 * (i + k) + 1] += p[k] * gr;
+    const float* p = d + v.position * ch;
+    float* a = acc + 2 * i;
+    size_t k = 0;
+    for (; k < n && (v.left != tl || v.right != tr); ++k) {
+      v.left = slide(v.left, tl);
+      v.right = slide(v.right, tr);
+      a[2 * k] += p[k * ch] * v.left;
+      a[2 * k + 1] += p[k * ch + ch - 1] * v.right;
+    }
+    const float gl = v.left, gr = v.right;
+    if (ch == 1) {
+      for (; k < n; ++k) {
+        a[2 * k] += p[k] * gl;
+        a[2 * k + 1] += p[k] * gr;
       }
     } else {
-      const float* p = d + 2 * v.position;
-      for (size_t k = 0; k < n; ++k) {
-        acc[2 * (i + k)] += p[2 * k] * gl;
-        acc[2 * (i + k) + 1] += p[2 * k + 1] * gr;
+      for (; k < n; ++k) {
+        a[2 * k] += p[2 * k] * gl;
+        a[2 * k + 1] += p[2 * k + 1] * gr;
       }
     }
     v.position += n;
@@ -113,6 +129,10 @@ VoiceHandle mixerPlay(Mixer& m, int sample, float volume, float pan) {
   v.position = 0;
   v.volume = clampf(std::isfinite(volume) ? volume : 0.0f, 0.0f, 1.0f);
   v.pan = clampf(std::isfinite(pan) ? pan : 0.0f, -1.0f, 1.0f);
+  // A new voice starts at its gains: its sample's own start is its attack.
+  panGains(v.pan, m.samples[sample].pcm.channels, v.left, v.right);
+  v.left *= v.volume;
+  v.right *= v.volume;
   v.started = ++m.starts;
   v.generation = (v.generation + 1) & 0xFFFFFF;
   return handleOf(slot, v.generation);

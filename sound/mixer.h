@@ -1,8 +1,9 @@
 // A small software mixer: samples held in memory at the output rate, voices that play
 // them (once or looping) with a volume and a pan each, mixed into interleaved 16-bit
 // stereo. The window thread starts voices and changes their attributes while the output
-// thread renders; a short lock keeps the two apart, and a change takes effect from the
-// next rendered frame.
+// thread renders; a short lock keeps the two apart. A change takes effect from the next
+// rendered frame, with the channel gains sliding there by at most 1/64 of full scale a
+// frame (1.5 ms for the whole range), so a jump of volume or pan never clicks.
 //
 // Pan laws: a mono sample is placed with equal power (gains cos and sin of
 // (pan + 1) x pi/4, so the centre is -3 dB on each side and the loudness stays even across
@@ -21,6 +22,7 @@
 #include "sound/wav.h"
 
 constexpr int kMixerVoices = 64;
+constexpr float kGainSlew = 1.0f / 64.0f;  // largest change of a channel gain per frame
 
 // A voice handle: 0 means none. Stale handles (the voice ended or was taken over) are
 // ignored by the attribute calls.
@@ -37,6 +39,7 @@ struct MixerVoice {
   size_t position = 0;
   float volume = 1.0f;
   float pan = 0.0f;
+  float left = 0.0f, right = 0.0f;  // channel gains applied to the last mixed frame
   uint32_t started = 0;     // start order, to find the oldest
   uint32_t generation = 0;  // part of the handle, so an old handle misses a reused voice
 };

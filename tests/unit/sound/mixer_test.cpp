@@ -96,18 +96,26 @@ TEST(Mixer, FifthPlaybackReplacesTheOldest) {
   EXPECT_EQ(mixerPlaying(m, s), 4);
 }
 
-TEST(Mixer, AttributesTakeEffectOnTheNextFrame) {
+// A change starts with the next frame and arrives within 64 frames (1.5 ms), sliding so that
+// no frame steps by more than 1/64 of the gain range: at once to the ear, without a click.
+TEST(Mixer, AttributeChangesStartAtOnceAndSlideWithoutAClick) {
   Mixer m;
   const int s = mixerAddSample(m, samples(1, std::vector<float>(1000, 0.5f)), false, 1, true);
   const VoiceHandle v = mixerPlay(m, s, 1.0f, -1.0f);
-  EXPECT_EQ(render(m, 1)[0], pcm(0.5f));
+  EXPECT_EQ(render(m, 1)[0], pcm(0.5f)) << "a new voice starts at its gains";
   mixerSetVolume(m, v, 0.5f);
-  mixerSetPan(m, v, 1.0f);
-  const auto out = render(m, 1);
-  EXPECT_EQ(out[0], 0);
-  EXPECT_EQ(out[1], pcm(0.25f));
+  mixerSetPan(m, v, 1.0f);  // gains (1, 0) -> (0, 0.5)
+  const auto out = render(m, 64);
+  EXPECT_EQ(out[0], pcm(0.5f * (1.0f - 1.0f / 64)));
+  EXPECT_EQ(out[1], pcm(0.5f / 64));
+  for (size_t i = 1; i < 64; ++i) {
+    EXPECT_LE(std::abs(out[2 * i] - out[2 * i - 2]), 32767 / 128 + 1) << i;
+    EXPECT_LE(std::abs(out[2 * i + 1] - out[2 * i - 1]), 32767 / 128 + 1) << i;
+  }
+  EXPECT_EQ(out[126], 0);
+  EXPECT_EQ(out[127], pcm(0.25f));
   mixerSetVolume(m, v, 7.0f);  // clamped to 1
-  EXPECT_EQ(render(m, 1)[1], pcm(0.5f));
+  EXPECT_EQ(render(m, 64)[127], pcm(0.5f));
 }
 
 TEST(Mixer, StaleHandleMissesAVoiceReusedByAnotherSample) {

@@ -59,10 +59,11 @@ class SoundModule : public ::testing::Test {
     renderSound(out.data(), frames);
     return out;
   }
-  // Left and right of the next frame as fractions of full scale.
+  // Left and right as fractions of full scale once a change has settled (the mixer slides
+  // gains over at most 64 frames).
   static std::pair<float, float> next() {
-    const auto o = render(1);
-    return {o[0] / 32767.0f, o[1] / 32767.0f};
+    const auto o = render(64);
+    return {o[126] / 32767.0f, o[127] / 32767.0f};
   }
 };
 
