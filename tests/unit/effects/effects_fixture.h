@@ -8,8 +8,10 @@
 #include "effects/bursts.h"
 #include "effects/dejavu.h"
 #include "effects/drops.h"
+#include "effects/incomingtext.h"
 #include "effects/registry.h"
 #include "effects/smallb.h"
+#include "render/render.h"
 #include "tests/unit/engine/engine_fixture.h"
 
 class EffectsTest : public EngineWorld {
@@ -49,5 +51,8 @@ class EffectsTest : public EngineWorld {
     IncomingTextRunning = nullptr;
     EffectEvent = nullptr;
     DejaVuPace = 0;
+    resetIncomingText();
+    TextEvent = nullptr;
+    RenderZoom = 0;
   }
 };
