@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/incomingtext.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
@@ -37,9 +38,15 @@ const char kCaption[] = "The Korvex Pellory Screensaver";
 
 void traceEffect(const char* event, int index) { testlog::line("effect %s %d", event, index); }
 
+void traceText(const char* event, int letters) {
+  testlog::line("text %s letters=%d", event, letters);
+}
+
 void installEffectTrace() {
   installEffectHooks();
   EffectEvent = traceEffect;
+  installIncomingText();
+  TextEvent = traceText;
 }
 
 // Tells the renderer where each output's grid lies on the window.

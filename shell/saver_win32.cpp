@@ -7,6 +7,7 @@
 
 #include "effects/registry.h"
 #include "engine/eval.h"
+#include "engine/hooks.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
@@ -187,6 +188,10 @@ bool createContext(HWND window, bool accumulation, bool lowTextures) {
     testlog::line("renderer refused");
     return false;
   }
+  // The code rain and the incoming text draw with the textures the renderer built: a letter
+  // without an image gets the blank one.
+  Hooks.glyphSets = GlyphNames;
+  Hooks.letterFonts = LetterNames;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,9 +38,9 @@ class IncomingTextTest : public EffectsTest {
   }
 
   static void SetLines(const char* a, const char* b, const char* c) {
-    std::strncpy(Config.text_line1, a, sizeof Config.text_line1);
-    std::strncpy(Config.text_line2, b, sizeof Config.text_line2);
-    std::strncpy(Config.text_line3, c, sizeof Config.text_line3);
+    std::snprintf(Config.text_line1, sizeof Config.text_line1, "%s", a);
+    std::snprintf(Config.text_line2, sizeof Config.text_line2, "%s", b);
+    std::snprintf(Config.text_line3, sizeof Config.text_line3, "%s", c);
   }
 
   // Full-mode frames of 50 units (20 rows a second at 2.5 ms frames) until done() or the
@@ -205,8 +206,11 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
 
   // Hold: 10,000 on the text clock (4 per real millisecond) before the first batch.
   RunUntil([] { return IncomingText.textClock >= 9900; });
-  for (const Tracer& t : Tracers)
-    if (t.is_letter && t.active) EXPECT_EQ(t.dissolve, 0.0f);
+  for (const Tracer& t : Tracers) {
+    if (t.is_letter && t.active) {
+      EXPECT_EQ(t.dissolve, 0.0f);
+    }
+  }
   // Leave: batches until every letter is leaving, then the end.
   RunUntil([] { return IncomingText.textClock >= 20000; });
   int leaving = 0;
@@ -368,7 +372,9 @@ TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn
     ASSERT_LT(firstRow, 0);
     float last = 0, top = 0;
     RunUntil([&] {
-      if (!zoomOn) EXPECT_EQ(RenderZoom, 0.0f);
+      if (!zoomOn) {
+        EXPECT_EQ(RenderZoom, 0.0f);
+      }
       EXPECT_GE(RenderZoom + 1e-6f, IncomingText.running ? last : 0.0f);
       last = RenderZoom;
       top = RenderZoom > top ? RenderZoom : top;
