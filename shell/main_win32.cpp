@@ -13,8 +13,10 @@
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
+#include "engine/random.h"
 #include "stats/statistics.h"
 #include "render/buffer.h"
+#include "render/consolestart.h"
 #include "render/render.h"
 #include "settings/config.h"
 #include "setup/controls_win32.h"
@@ -25,6 +27,7 @@
 #include "shell/resstring.h"
 #include "shell/saver_win32.h"
 #include "shell/testlog.h"
+#include "sound/sound.h"
 #include "sound/sound_win32.h"
 #include "sys/fatal.h"
 
@@ -47,6 +50,14 @@ void installEffectTrace() {
   EffectEvent = traceEffect;
   installIncomingText();
   TextEvent = traceText;
+}
+
+// The boot animation draws from the renderer and its sounds come from the sound module.
+void installConsoleStart() {
+  RenderCalls.initConsoleStart = [] { InitConsoleStart(RenderMonitorCount, RandomInt); };
+  RenderCalls.drawConsoleStart = DrawConsoleStart;
+  RenderCalls.playConsoleEndSound = playConsoleEndSound;
+  ConsoleBeamSound = playConsoleSound;
 }
 
 // Tells the renderer where each output's grid lies on the window.
@@ -397,6 +408,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   InstanceHandle = GetModuleHandleW(nullptr);
   testlog::init();
   installEffectTrace();
+  installConsoleStart();
   sys::fatalReporter = showFatal;
 
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0x4FF};

@@ -1,0 +1,75 @@
+// Draws the console start's quads on every monitor, each in its own pixel coordinates and
+// clipped to its own rectangle, over whatever projection (and zoom) the frame has set.
+#include <windows.h>
+#include <GL/gl.h>
+
+#include "render/consolestart.h"
+#include "render/render.h"
+#include "settings/config.h"
+
+namespace {
+
+void ScissorToMonitor(int m) {
+  const MonitorGeometry& g = Monitor[m];
+  const int virtualHeight =
+      Layout.count > 0 ? Layout.virtualScreen.bottom - Layout.virtualScreen.top : Monitor[0].height;
+  glScissor(GLint(g.originX), GLint(float(virtualHeight) - g.originY - float(g.height)), g.width,
+            g.height);
+}
+
+// The curtain darkens what lies below it (normal blending), without a texture.
+void DrawCurtain(const ConsoleQuad& q) {
+  glDisable(GL_TEXTURE_2D);
+  glPushAttrib(GL_COLOR_BUFFER_BIT);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 0, 0, q.factor);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; ++i) glVertex2f(q.v[2 * i], q.v[2 * i + 1]);
+  glEnd();
+  glPopAttrib();
+  glEnable(GL_TEXTURE_2D);
+}
+
+void DrawSprite(const ConsoleQuad& q) {
+  glBindTexture(GL_TEXTURE_2D, GLuint(q.sprite));
+  glColor4f(ConsoleChannel(Config.accent_color_r, q.factor),
+            ConsoleChannel(Config.accent_color_g, q.factor),
+            ConsoleChannel(Config.accent_color_b, q.factor), 1.0f);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; ++i) {
+    glTexCoord2f(q.tc[2 * i], q.tc[2 * i + 1]);
+    glVertex2f(q.v[2 * i], q.v[2 * i + 1]);
+  }
+  glEnd();
+}
+
+}  // namespace
+
+void DrawConsoleStart() {
+  const float t = ConsoleClock;
+  if (!(t > 30 && t < kConsoleEnd)) return;
+  // The quads come with their own coordinates; the static buffers must not feed them.
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glEnable(GL_SCISSOR_TEST);
+  ConsoleQuad quads[kConsoleMaxQuads];
+  for (int m = 0; m < RenderMonitorCount; ++m) {
+    const MonitorGeometry& g = Monitor[m];
+    const int n = ConsoleQuads(t, m, float(g.width), float(g.height), g.cellWidth, g.cellHeight, quads);
+    if (n == 0) continue;
+    ScissorToMonitor(m);
+    glLoadIdentity();
+    glTranslatef(g.originX, g.originY, 0.0f);
+    for (int i = 0; i < n; ++i) {
+      if (quads[i].sprite == 0)
+        DrawCurtain(quads[i]);
+      else
+        DrawSprite(quads[i]);
+    }
+  }
+  glLoadIdentity();
+  glDisable(GL_SCISSOR_TEST);
+  glPopClientAttrib();
+}
