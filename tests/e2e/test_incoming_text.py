@@ -11,17 +11,11 @@ import zlib
 from PIL import Image
 
 import kpwine
+import records
 import saverkit as sk
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 IMAGES = os.path.join(ROOT, "resources", "images")
-
-OFF_DEJAVU_INTERVAL = 499   # i32
-OFF_TEXT_INTERVAL = 103     # i32
-OFF_TEXT_LINES = (107, 235, 363)  # char[128] each
-OFF_ACCENT = 607            # 3 x f32
-OFF_TEXT_ZOOM = 619         # u8
-OFF_CONSOLE_START = 649     # u8
 
 W, H = 1920, 1080
 COLUMNS, ROWS = 120, 42
@@ -30,17 +24,15 @@ FRAME_MS = 45               # 900 units a frame at speed 20: every frame one ful
 SEED = "1802,9373"
 
 
-def config(wine, text_zoom=0, console=0, accent=None, lines=None, text_interval=0):
-    c = sk.default_config(wine)
-    struct.pack_into("<i", c, OFF_TEXT_INTERVAL, text_interval)  # 0: after one screen
-    struct.pack_into("<i", c, OFF_DEJAVU_INTERVAL, 255)  # no automatic Deja Vu
-    c[OFF_TEXT_ZOOM] = text_zoom
-    c[OFF_CONSOLE_START] = console
+def config(wine, text_zoom=0, console=0, accent=None, text_interval=0):
+    """The defaults with the text after (text_interval + 1) screens and no effect starting by
+    itself (Deja Vu still starts by its key)."""
+    values = dict(text_interval=text_interval, text_zoom=text_zoom, console_start=console,
+                  dejavu_interval=255, bursts_enabled=0, smallb_enabled=0, drops_enabled=0,
+                  lightnings_enabled=0, crash_enabled=0, superman_enabled=0)
     if accent:
-        struct.pack_into("<3f", c, OFF_ACCENT, *accent)
-    for off, line in zip(OFF_TEXT_LINES, lines or ()):
-        c[off:off + 128] = line.ljust(128, b"\0")[:128]
-    wine.reg_set_binary(kpwine.KP_KEY, None, bytes(c))
+        values.update(accent_color_r=accent[0], accent_color_g=accent[1], accent_color_b=accent[2])
+    wine.reg_set_binary(kpwine.KP_KEY, None, records.config(**values))
 
 
 def dump_run(wine, tmp_path, name, frame, **cfg):
