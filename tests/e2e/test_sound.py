@@ -140,3 +140,25 @@ def test_effect_at_the_left_edge_comes_out_on_the_left(wine, tmp_path):
     ll, rl = levels(left), levels(right)
     assert ll and max(ll) > 1000, ll
     assert max(rl) < max(ll) / 50, (ll, rl)
+
+
+def test_preview_and_setup_start_and_stop_their_sound(wine, tmp_path):
+    home, raw = sink(tmp_path)
+    sk.fresh_settings(wine, sound_enabled=1, volume=256)
+    log = os.path.join(str(tmp_path), "host.log")
+    trace = sk.Trace(str(tmp_path))
+    p = wine.start(sk.TESTHOST, "--preview", kpwine.SAVER, sk.win_path(log), "200x150", "4000",
+                   env=trace.env(HOME=home))
+    assert wine.wait(p, 60) == 0
+    assert "saver-exit=0" in open(log).read()
+    assert trace.has(r"^sound device=open samples=13 failed=0$")
+    stopped_within(trace, 150)
+    assert max(levels(channels(raw)[0]) or [0]) > 20, "the preview's ambient is silent"
+
+    trace = sk.Trace(str(tmp_path))
+    p = wine.start(kpwine.SAVER, "/c", env=trace.env(HOME=home))
+    w = wine.wait_window(sk.SETUP_TITLE, timeout=40)
+    trace.wait_for(r"^sound device=open samples=13 failed=0$", timeout=10)
+    wine.key(w, "Escape")
+    assert wine.wait(p, 40) == 0
+    stopped_within(trace, 150)
