@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct WavSpec {
+struct WavFormat {
   uint16_t format = 1;
   uint16_t channels = 1;
   uint32_t rate = 44100;
@@ -26,7 +26,7 @@ inline void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 inline void putTag(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
 
-inline std::vector<uint8_t> fmtChunk(const WavSpec& s) {
+inline std::vector<uint8_t> fmtChunk(const WavFormat& s) {
   std::vector<uint8_t> b;
   putTag(b, "fmt ");
   put32(b, uint32_t(s.fmtSize));
@@ -72,7 +72,7 @@ inline std::vector<uint8_t> pcm16(std::initializer_list<int> values) {
 
 // A whole 16-bit file of constant value v (-1 .. +1) for frames frames.
 inline std::vector<uint8_t> constantWav(float v, int frames, int channels = 1, uint32_t rate = 44100) {
-  WavSpec s;
+  WavFormat s;
   s.channels = uint16_t(channels);
   s.rate = rate;
   std::vector<uint8_t> data;

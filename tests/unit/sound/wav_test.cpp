@@ -18,17 +18,17 @@ const char* parse(const std::vector<uint8_t>& bytes, WavSample& out) {
 
 TEST(Wav, ReadsEachPcmLayoutToTheSameScale) {
   struct Case {
-    WavSpec spec;
+    WavFormat format;
     std::vector<uint8_t> data;
     std::vector<float> want;
   };
-  WavSpec mono8;
+  WavFormat mono8;
   mono8.bits = 8;
   mono8.rate = 8000;
-  WavSpec stereo16;
+  WavFormat stereo16;
   stereo16.channels = 2;
   stereo16.rate = 22050;
-  WavSpec mono16;
+  WavFormat mono16;
   const Case cases[] = {
       {mono8, {0, 128, 255, 64}, {-1.0f, 0.0f, 127.0f / 128.0f, -0.5f}},
       {stereo16, pcm16({-32768, 32767, 16384, 0}), {-1.0f, 32767.0f / 32768.0f, 0.5f, 0.0f}},
@@ -36,9 +36,9 @@ TEST(Wav, ReadsEachPcmLayoutToTheSameScale) {
   };
   for (const Case& c : cases) {
     WavSample s;
-    ASSERT_EQ(parse(riff({fmtChunk(c.spec), chunk("data", c.data)}), s), nullptr);
-    EXPECT_EQ(s.channels, c.spec.channels);
-    EXPECT_EQ(s.rate, int(c.spec.rate));
+    ASSERT_EQ(parse(riff({fmtChunk(c.format), chunk("data", c.data)}), s), nullptr);
+    EXPECT_EQ(s.channels, c.format.channels);
+    EXPECT_EQ(s.rate, int(c.format.rate));
     ASSERT_EQ(s.data.size(), c.want.size());
     for (size_t i = 0; i < c.want.size(); ++i) EXPECT_FLOAT_EQ(s.data[i], c.want[i]) << i;
   }
@@ -47,7 +47,7 @@ TEST(Wav, ReadsEachPcmLayoutToTheSameScale) {
 // Real files carry LIST/fact chunks, odd-sized chunks with a pad byte, and an extended
 // format chunk; none of that may shift the samples.
 TEST(Wav, SkipsOtherChunksAndPadding) {
-  WavSpec ext;
+  WavFormat ext;
   ext.fmtSize = 18;
   WavSample s;
   ASSERT_EQ(parse(riff({chunk("LIST", {'a', 'b', 'c'}), fmtChunk(ext), chunk("fact", {1, 0, 0, 0}),
@@ -60,10 +60,10 @@ TEST(Wav, SkipsOtherChunksAndPadding) {
 }
 
 TEST(Wav, RefusesEveryDamagedFileWithAReason) {
-  WavSpec good;
+  WavFormat good;
   const auto data = chunk("data", pcm16({100, 200, 300}));
-  auto spec = [](auto change) {
-    WavSpec s;
+  auto changed = [](auto change) {
+    WavFormat s;
     change(s);
     return s;
   };
@@ -81,14 +81,14 @@ TEST(Wav, RefusesEveryDamagedFileWithAReason) {
       {"not RIFF", notRiff},
       {"no fmt", riff({data})},
       {"no data", riff({fmtChunk(good)})},
-      {"fmt too short", riff({fmtChunk(spec([](WavSpec& s) { s.fmtSize = 12; })), data})},
-      {"float format", riff({fmtChunk(spec([](WavSpec& s) { s.format = 3; s.bits = 32; })), data})},
-      {"24-bit", riff({fmtChunk(spec([](WavSpec& s) { s.bits = 24; })), data})},
-      {"three channels", riff({fmtChunk(spec([](WavSpec& s) { s.channels = 3; })), data})},
-      {"zero channels", riff({fmtChunk(spec([](WavSpec& s) { s.channels = 0; })), data})},
-      {"rate 0", riff({fmtChunk(spec([](WavSpec& s) { s.rate = 0; })), data})},
-      {"rate 1 MHz", riff({fmtChunk(spec([](WavSpec& s) { s.rate = 1000000; })), data})},
-      {"block size wrong", riff({fmtChunk(spec([](WavSpec& s) { s.blockAlign = 7; })), data})},
+      {"fmt too short", riff({fmtChunk(changed([](WavFormat& s) { s.fmtSize = 12; })), data})},
+      {"float format", riff({fmtChunk(changed([](WavFormat& s) { s.format = 3; s.bits = 32; })), data})},
+      {"24-bit", riff({fmtChunk(changed([](WavFormat& s) { s.bits = 24; })), data})},
+      {"three channels", riff({fmtChunk(changed([](WavFormat& s) { s.channels = 3; })), data})},
+      {"zero channels", riff({fmtChunk(changed([](WavFormat& s) { s.channels = 0; })), data})},
+      {"rate 0", riff({fmtChunk(changed([](WavFormat& s) { s.rate = 0; })), data})},
+      {"rate 1 MHz", riff({fmtChunk(changed([](WavFormat& s) { s.rate = 1000000; })), data})},
+      {"block size wrong", riff({fmtChunk(changed([](WavFormat& s) { s.blockAlign = 7; })), data})},
       {"data longer than file", riff({fmtChunk(good), chunk("data", pcm16({1, 2}), 4000)})},
       {"fmt length past the end", hugeChunk},
       {"empty data", riff({fmtChunk(good), chunk("data", {})})},
@@ -105,7 +105,7 @@ TEST(Wav, RefusesEveryDamagedFileWithAReason) {
 // Every truncation of a good file either still parses or is refused; none reads past
 // the end (the sanitizer build checks that).
 TEST(Wav, EveryTruncationIsSafe) {
-  WavSpec st;
+  WavFormat st;
   st.channels = 2;
   const auto full = riff({chunk("LIST", {1, 2, 3}), fmtChunk(st), chunk("data", pcm16({1, 2, 3, 4, 5, 6}))});
   for (size_t n = 0; n < full.size(); ++n) {
