@@ -1,9 +1,16 @@
-// The code rain driven from a damaged Config for a few frames. The input starts with the
-// run's shape (generator seeds, outputs, frame times) and goes on with a Config image laid
-// over the defaults, as a shorter or damaged registry value or preset body would be; a
-// record that loading would refuse is replaced by the defaults, as loading does.
+// The code rain and its effects driven from a damaged Config for a few frames. The input
+// starts with the run's shape (generator seeds, outputs, frame times, which effect a key
+// starts and when) and goes on with a Config image laid over the defaults, as a shorter or
+// damaged registry value or preset body would be; a record that loading would refuse is
+// replaced by the defaults, as loading does. Automatic starts run as in the saver.
 #include <cstring>
 
+#include "effects/bursts.h"
+#include "effects/dejavu.h"
+#include "effects/drops.h"
+#include "effects/modules.h"
+#include "effects/registry.h"
+#include "effects/smallb.h"
 #include "engine/eval.h"
 #include "engine/hooks.h"
 #include "engine/tracer.h"
@@ -31,8 +38,8 @@ int engine(const uint8_t* data, size_t size) {
   const int ij = in.u8() | (in.u8() & 0x7f) << 8, kl = in.u8() | (in.u8() & 0x7f) << 8;
   const int outputs = 1 + in.u8() % 3;
   const uint8_t frameShape = in.u8();
-  in.u8();  // spare
-  in.u8();
+  const uint8_t keyEffect = in.u8();  // an effect number; above 9 no key is pressed
+  const uint8_t keyFrame = in.u8();
 
   Config = kDefaultConfig;
   in.take(&Config, kConfigSize);
@@ -55,17 +62,31 @@ int engine(const uint8_t* data, size_t size) {
     Buffers[i] = new Buffer(c, r);
   }
   InitEvaluatorSeeded(ij % 31329, kl % 30082);
+  resetEffects();
+  for (auto init : kModuleInitialisers) init();
+  installEffectHooks();
 
   for (int frame = 0; frame < kFrames; ++frame) {
     // Mostly ordinary frames, now and then a stall that is caught up in quick slices.
     const uint32_t ms = ((frameShape >> (frame % 8)) & 1) ? 1500u + 997u * frame : 16u;
     const FrameUnits u = computeFrameUnits(ms, Config.speed);
     for (int i = 0; i < MonitorCount; ++i) Buffers[i]->clearAll();
-    for (uint32_t q = 0; q < u.quickSlices && q < kMaxQuick; ++q) EvaluateStep(1000, true);
+    if (frame == keyFrame % kFrames && keyEffect < 10) startEffect(keyEffect);
+    for (uint32_t q = 0; q < u.quickSlices && q < kMaxQuick; ++q) {
+      EvaluateStep(1000, true);
+      stepEffects(1000);
+    }
     EvaluateStep(int(u.lastSlice), false);
+    stepEffects(int(u.lastSlice));
     KP_FUZZ_CHECK(TracersInUse() >= 0 && TracersInUse() <= kTracerCount);
   }
 
+  ShutdownDejaVuModule();
+  ShutdownBurstsModule();
+  ShutdownSmallBurstsModule();
+  ShutdownDropsModule();
+  resetEffects();
+  ResetEngineHooks();
   ShutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];

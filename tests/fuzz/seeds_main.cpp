@@ -57,14 +57,15 @@ Blob configValues(uint8_t how, uint16_t mainLength, uint16_t localLength) {
   return b;
 }
 
-Blob engineRun(uint16_t ij, uint16_t kl, uint8_t outputs, uint8_t stalls, const ConfigRecord& c) {
+Blob engineRun(uint16_t ij, uint16_t kl, uint8_t outputs, uint8_t stalls, const ConfigRecord& c,
+               uint8_t keyEffect = 255, uint8_t keyFrame = 0) {
   Blob b;
   putU16(b, ij);
   putU16(b, kl);
   b.push_back(outputs);
   b.push_back(stalls);
-  b.push_back(0);
-  b.push_back(0);
+  b.push_back(keyEffect);
+  b.push_back(keyFrame);
   put(b, &c, kConfigSize);
   return b;
 }
@@ -180,8 +181,12 @@ int main(int argc, char** argv) {
   ok &= save("presets", "big_grid.kvp", presetFile(kConfigSize, kProgramVersion, c));
 
   ok &= save("engine", "defaults", engineRun(7, 21, 1, 0, kDefaultConfig));
-  ok &= save("engine", "three_outputs_stalls", engineRun(1802, 9373, 2, 0x5a, kDefaultConfig));
-  ok &= save("engine", "big_grid_pattern", engineRun(11, 333, 1, 0x81, c));
+  ok &= save("engine", "three_outputs_stalls", engineRun(1802, 9373, 2, 0x5a, kDefaultConfig, 0, 2));
+  ok &= save("engine", "big_grid_pattern", engineRun(11, 333, 1, 0x81, c, 1, 1));
+  ok &= save("engine", "still_burst", engineRun(5, 6, 0, 0, kDefaultConfig, 2, 0));
+  ok &= save("engine", "trace_burst", engineRun(8, 9, 1, 0x10, kDefaultConfig, 3, 3));
+  ok &= save("engine", "small_bursts", engineRun(10, 12, 0, 0x22, kDefaultConfig, 4, 1));
+  ok &= save("engine", "drops", engineRun(13, 14, 2, 0, kDefaultConfig, 5, 0));
   c = kDefaultConfig;
   c.speed = 50.0f;
   c.rows = 6;
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
   c.stream_length = 40;
   c.release_shift = 0;
   c.jumpin_start = 1;
-  ok &= save("engine", "tiny_fast", engineRun(3, 4, 2, 0xff, c));
+  ok &= save("engine", "tiny_fast", engineRun(3, 4, 2, 0xff, c, 0, 0));
 
   ok &= save("statistics", "after_a_run", statisticsRecord());
   ok &= save("statistics", "nothing_stored", Blob(15, 4));
