@@ -3,17 +3,19 @@
 
     tests/bench/render_fps.py [--size 1920x1080] [--seconds 20] [--warmup 8]
                               [--halo N] [--motion-blur N] [--reduce-hw 0|1]
+                              [--filter 0-3] [--aniso 0|1] [--env KEY=VALUE]...
 
 Starts the saver with its trace on, lets it warm up, then over the measuring window
 reports frames per second and CPU time per frame: all threads of the process, the main
 thread (the program's own work: engine, batching, GL calls) and llvmpipe's rasteriser
-threads, read from /proc. Also the machine's load average, since the machine is shared.
+threads, read from /proc. Also the machine's load average, since the machine is shared:
+on a loaded machine the frame rate says little, the CPU time per frame still says what a
+frame costs (on two free cores the rate is at best about 2000 / total ms).
 """
 import argparse
 import os
 import re
 import shutil
-import struct
 import sys
 import tempfile
 import time
@@ -92,6 +94,9 @@ def main():
     ap.add_argument("--halo", type=int)
     ap.add_argument("--motion-blur", type=int)
     ap.add_argument("--reduce-hw", type=int, default=0)
+    ap.add_argument("--filter", type=int, help="texture_filter 0-3 (default 3, trilinear)")
+    ap.add_argument("--aniso", type=int, help="anisotropic 0 or 1 (default 1)")
+    ap.add_argument("--env", action="append", default=[], help="KEY=VALUE for the saver")
     a = ap.parse_args()
     w_, h_ = (int(v) for v in a.size.split("x"))
 
@@ -100,35 +105,33 @@ def main():
     wine = kpwine.Wine(d)
     tmp = tempfile.mkdtemp()
     try:
-        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-        from test_render_frames import LOCAL_KEY, local_config, OFF_HALO, OFF_MOTION_BLUR
-
-        wine.reg_delete(kpwine.KP_KEY)
-        wine.reg_set_binary(LOCAL_KEY, None, local_config(reduce_hw_usage=a.reduce_hw))
-        # The defaults come from the built-in preset the saver writes when it starts.
-        p = wine.start(kpwine.SAVER, "/s")
-        base = None
-        for _ in range(60):
-            time.sleep(1)
-            base = wine.reg_query_binary(kpwine.KP_KEY, "Default preset")
-            if base:
-                break
-        wine.kill(p)
-        wine.wait_server_idle()
-        cfg = bytearray(base)
+        import records
+        local = {"reduce_hw_usage": a.reduce_hw, "fade_out": 0, "check_version": 0}
+        if a.filter is not None:
+            local["texture_filter"] = a.filter
+        if a.aniso is not None:
+            local["anisotropic"] = a.aniso
+        cfg = {}
         if a.halo is not None:
-            cfg[OFF_HALO] = a.halo
+            cfg["halo"] = a.halo
         if a.motion_blur is not None:
-            struct.pack_into("<i", cfg, OFF_MOTION_BLUR, a.motion_blur)
-        wine.reg_set_binary(kpwine.KP_KEY, None, bytes(cfg))
+            cfg["motion_blur_depth"] = a.motion_blur
+        wine.reg_delete(kpwine.KP_KEY)
+        wine.reg_set_binary(kpwine.KP_KEY + r"\Global", None, records.local_config(**local))
+        wine.reg_set_binary(kpwine.KP_KEY, None, records.config(**cfg))
 
         trace = os.path.join(tmp, "trace")
         # Real time: the code reaches its steady density within the warm-up whatever the
         # frame rate (a slow frame is caught up in whole rows), and `layers` says how busy
         # the grid was while measuring.
-        p = wine.start(kpwine.SAVER, "/s", env={"KP_TRACE": trace})
+        env = dict(kv.split("=", 1) for kv in a.env)
+        env["KP_TRACE"] = trace
+        p = wine.start(kpwine.SAVER, "/s", env=env)
         time.sleep(a.warmup)
         pid = find_saver_pid(p.pid)
+        if p.poll() is not None or not os.path.exists(f"/proc/{pid}/stat"):
+            tail = open(trace).read()[-1500:] if os.path.exists(trace) else "no trace"
+            sys.exit(f"the saver ended during the warm-up (exit {p.poll()}):\n{tail}")
         f0, (c0, n0), t0 = last_frame(trace), cpu_ticks(pid), time.time()
         time.sleep(a.seconds)
         f1, (c1, n1), t1 = last_frame(trace), cpu_ticks(pid), time.time()

@@ -7,12 +7,13 @@ what it finds ("glerror ... pass=<name>"), a summary every 10 frames and the qua
 monitor batched. Passes named "outside:..." are errors left by code that ran before the
 renderer (window set-up, buffer swap) and are not the renderer's.
 """
+import math
 import os
 import re
 import time
 
 import pytest
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 import kpwine
 import records
@@ -218,16 +219,28 @@ VARIANTS = {
 }
 
 
+@pytest.fixture(scope="module")
+def look_run(display, default_config, default_run, tmp_path_factory):
+    """The run of one look setting, made once and shared by the tests that read it."""
+    runs = {"default": default_run}
+
+    def get(variant):
+        if variant not in runs:
+            fields, low, _ = VARIANTS[variant]
+            w = kpwine.Wine(display)
+            try:
+                set_config(w, default_config, low_textures=low, **fields)
+                runs[variant] = Run(w, str(tmp_path_factory.mktemp(variant)), variant)
+            finally:
+                w.close()
+        return runs[variant]
+    return get
+
+
 @pytest.mark.parametrize("variant", sorted(VARIANTS))
-def test_look_settings_run_cleanly_and_change_the_picture(display, default_config, default_run,
-                                                          tmp_path, variant):
-    fields, low, check = VARIANTS[variant]
-    w = kpwine.Wine(display)
-    try:
-        set_config(w, default_config, low_textures=low, **fields)
-        r = Run(w, str(tmp_path), variant)
-    finally:
-        w.close()
+def test_look_settings_run_cleanly_and_change_the_picture(default_run, look_run, variant):
+    _, _, check = VARIANTS[variant]
+    r = look_run(variant)
     assert "renderer ready" in r.log, r.log
     assert r.renderer_errors() == [], r.log
     assert r.frames() >= 5, r.log
@@ -244,6 +257,59 @@ def test_look_settings_run_cleanly_and_change_the_picture(display, default_confi
     assert green_stats(r.png)["lit"] > 0.005  # still code on screen
     assert v["lit"] > 0.005, v
     assert check(d, v), {"default": d, variant: v}
+
+
+# The picture each look draws, held against references made from the same deterministic
+# frame. A faster way of drawing must give the same picture. The references are a crop at
+# full resolution (fine detail: glyph strokes and the glow next to them) and the whole frame
+# after a 4 x 4 box reduction (forgives sub-pixel sharpness, not a glow that is brighter,
+# wider or missing); the mean level of the whole frame must stay within a few percent.
+# KP_BLESS_PICTURES=1 rewrites the references, for a change to the picture that is meant
+# (quote the figures against the old ones in the commit message).
+PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
+PICTURE_CROP = (640, 360, 1280, 720)
+PICTURE_FLOOR = {"crop_db": 32.0, "reduced_db": 38.0, "level": 0.03}
+
+
+def psnr(a, b):
+    """PSNR in dB over red, green and blue; infinite for identical pictures."""
+    assert a.size == b.size, (a.size, b.size)
+    mse = sum(v * v for v in ImageStat.Stat(ImageChops.difference(a, b)).rms) / 3
+    return float("inf") if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def picture_parts(path):
+    """(full-resolution crop, whole frame reduced 4 x 4) of a frame dump."""
+    img = Image.open(path).convert("RGB")
+    return img.crop(PICTURE_CROP), img.reduce(4)
+
+
+def picture_difference(ref_crop, ref_reduced, path):
+    crop, reduced = picture_parts(path)
+    level_ref = sum(ImageStat.Stat(ref_reduced).mean)
+    level = sum(ImageStat.Stat(reduced).mean)
+    return {"crop_db": round(psnr(ref_crop, crop), 2),
+            "reduced_db": round(psnr(ref_reduced, reduced), 2),
+            "level": round(abs(level - level_ref) / max(level_ref, 1e-6), 4)}
+
+
+@pytest.mark.parametrize("variant", ["default"] + sorted(VARIANTS))
+def test_each_look_keeps_its_picture(look_run, variant):
+    r = look_run(variant)
+    assert os.path.exists(r.ppm), r.log
+    refs = [os.path.join(PICTURES, f"{variant}.{part}.png") for part in ("crop", "reduced")]
+    if os.environ.get("KP_BLESS_PICTURES") == "1":
+        os.makedirs(PICTURES, exist_ok=True)
+        for img, ref in zip(picture_parts(r.ppm), refs):
+            img.save(ref, optimize=True)
+    for ref in refs:
+        assert os.path.exists(ref), f"no reference {ref}: run once with KP_BLESS_PICTURES=1"
+    d = picture_difference(Image.open(refs[0]).convert("RGB"),
+                           Image.open(refs[1]).convert("RGB"), r.ppm)
+    print(variant, d)
+    assert d["crop_db"] >= PICTURE_FLOOR["crop_db"], d
+    assert d["reduced_db"] >= PICTURE_FLOOR["reduced_db"], d
+    assert d["level"] <= PICTURE_FLOOR["level"], d
 
 
 def lit_run_width(png, box):
