@@ -135,6 +135,20 @@ bool ZoomProjection(float& zoom, int width, int height, double out[4]) {
   return true;
 }
 
+bool MonitorZoomProjection(float& zoom, int m, int width, int height, double out[4]) {
+  if (m != 0 || !ZoomProjection(zoom, width, height, out)) return false;
+  if (RenderMonitorCount <= 1) return true;
+  // The magnification 1 / (1 - 2f) keeps the monitor's middle (cx, cy) in place.
+  const double f = out[0] / width;
+  const double cx = Monitor[0].originX + Monitor[0].width / 2.0;
+  const double cy = Monitor[0].originY + Monitor[0].height / 2.0;
+  out[0] = 2 * f * cx;
+  out[1] = cx + (width - cx) * (1 - 2 * f);
+  out[2] = cy + (height - cy) * (1 - 2 * f);
+  out[3] = 2 * f * cy;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Batch lists and batch filling
 BatchOptions Options;

@@ -95,6 +95,10 @@ void MotionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8])
 // The zoomed projection: left, right, bottom, top for glOrtho. Returns false (no zoom) when
 // zoom is not above 0; a zoom above 1 is clamped to 1 and written back.
 bool ZoomProjection(float& zoom, int width, int height, double out[4]);
+// The zoom of monitor m: the text shows on the first monitor, so that one is magnified
+// around its own middle (the window's middle when it is the only one) and the others keep
+// their plain picture. Same clamping and result as ZoomProjection.
+bool MonitorZoomProjection(float& zoom, int m, int width, int height, double out[4]);
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Batch lists and batch filling

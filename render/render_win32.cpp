@@ -503,6 +503,19 @@ void setPixelProjection(int w, int h) {
   glDisable(GL_DEPTH_TEST);
 }
 
+// The projection of monitor m's layers: plain, or zoomed where the incoming text shows.
+void applyMonitorZoom(int m, int w, int h) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 1, -1);
+  double p[4];
+  if (MonitorZoomProjection(RenderZoom, m, w, h, p)) {
+    glLoadIdentity();
+    glOrtho(p[0], p[1], p[2], p[3], 1, -1);
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
 // Replaces the projection with the zoomed one when the incoming text asks for a zoom.
 void applyZoom(int w, int h) {
   double p[4];
@@ -638,17 +651,14 @@ void renderFrame(int advance) {
       // Capture: the whole frame, shrunk into the bottom-left corner of the back buffer.
       glLoadIdentity();
       glViewport(0, 0, blurSide, blurSide);
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      glOrtho(0, w, h, 0, 1, -1);
-      double p[4];
-      if (ZoomProjection(RenderZoom, w, h, p)) {
-        glLoadIdentity();
-        glOrtho(p[0], p[1], p[2], p[3], 1, -1);
+      for (int m = 0; m < monitors; ++m) {
+        applyMonitorZoom(m, w, h);
+        drawAllLayersHere(m);
       }
-      glMatrixMode(GL_MODELVIEW);
-      for (int m = 0; m < monitors; ++m) drawAllLayersHere(m);
-      for (int m = 0; m < monitors; ++m) drawBatches(m);
+      for (int m = 0; m < monitors; ++m) {
+        applyMonitorZoom(m, w, h);
+        drawBatches(m);
+      }
       ClearBatches(monitors);
       crashOverlay();
       const int ring = ringPosition % n;
@@ -691,6 +701,7 @@ void renderFrame(int advance) {
       glEnable(GL_SCISSOR_TEST);
       for (int m = 0; m < monitors; ++m) {
         setScissor(m);
+        applyMonitorZoom(m, w, h);
         drawUnbatched(m);
       }
       checkPass("unbatched");
@@ -698,6 +709,7 @@ void renderFrame(int advance) {
       checkBatchCounts(monitors);
       for (int m = 0; m < monitors; ++m) {
         setScissor(m);
+        applyMonitorZoom(m, w, h);
         drawBatches(m);
       }
       glDisable(GL_SCISSOR_TEST);

@@ -183,3 +183,33 @@ def test_the_zoom_scales_the_picture_around_the_text(wine, tmp_path):
     # With the zoom off the dump is the plain picture itself: compare the plain run's text
     # area with the letters it must hold.
     assert lit_pixels(plain, cell_box(COLUMNS // 2 - 18, ROWS // 2 - 1), 120)
+
+
+def test_on_two_monitors_the_zoom_centres_on_the_texts_monitor(monitors, tmp_path):
+    """The text shows on the first monitor: the zoom magnifies that monitor around its own
+    middle (the window's middle lies elsewhere). Two monitors step on two threads that share
+    the generator, so the runs differ in detail; the letters' places and size still fit."""
+    w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
+    frame = 200
+    _, plain = dump_run(w, tmp_path, "plain", frame, text_zoom=0)
+    _, zoomed = dump_run(w, tmp_path, "zoomed", frame, text_zoom=1)
+    assert plain.size == zoomed.size == (1760, 600)
+
+    def grey(img, box):
+        return img.crop(box).convert("L")
+
+    def difference(a, b):
+        return sum(abs(p - q) for p, q in zip(a.getdata(), b.getdata())) / (a.size[0] * a.size[1])
+
+    left = (0, 0, 960, 540)
+    p0, z0 = grey(plain, left), grey(zoomed, left)
+
+    def error(m):
+        t = p0.transform(p0.size, Image.AFFINE, (1 / m, 0, 480 - 480 / m, 0, 1 / m, 270 - 270 / m),
+                         Image.BILINEAR)
+        return difference(t, z0)
+
+    errors = {m / 50: error(m / 50) for m in range(50, 201, 2)}
+    best = min(errors, key=errors.get)
+    assert best >= 1.1, errors
+    assert errors[best] < 0.5 * errors[1.0], errors

@@ -140,6 +140,35 @@ TEST(Zoom, ProjectionMagnifiesTheCentre) {
   EXPECT_GT(p[2], p[3]);
 }
 
+TEST(Zoom, OnlyTheTextsMonitorIsMagnifiedAroundItsOwnMiddle) {
+  const int savedCount = RenderMonitorCount;
+  const MonitorGeometry saved[2] = {Monitor[0], Monitor[1]};
+  double p[4];
+  // One monitor: the window's middle, as without monitors.
+  RenderMonitorCount = 1;
+  Monitor[0] = ComputeMonitorGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 120, 42);
+  float zoom = 0.45f;
+  ASSERT_TRUE(MonitorZoomProjection(zoom, 0, 1920, 1080, p));
+  EXPECT_NEAR(p[0], 432.0, 1e-3);
+  EXPECT_NEAR(p[1], 1488.0, 1e-3);
+  // The text's monitor on the left of a wider window: (960, 540) stays where it is.
+  RenderMonitorCount = 2;
+  Monitor[1] = ComputeMonitorGeometry({1920, 0, 3200, 1024}, {0, 0, 3200, 1080}, 80, 40);
+  ASSERT_TRUE(MonitorZoomProjection(zoom, 0, 3200, 1080, p));
+  EXPECT_NEAR(p[0], 432.0, 1e-3);
+  EXPECT_NEAR(p[1], 960 + 2240 * 0.55, 1e-3);
+  EXPECT_NEAR(p[2], 837.0, 1e-3);
+  EXPECT_NEAR(p[3], 243.0, 1e-3);
+  EXPECT_NEAR((960 - p[0]) / (p[1] - p[0]) * 3200, 960.0, 1e-6);
+  // The other monitor keeps its plain picture; no zoom means none anywhere.
+  EXPECT_FALSE(MonitorZoomProjection(zoom, 1, 3200, 1080, p));
+  float none = 0.0f;
+  EXPECT_FALSE(MonitorZoomProjection(none, 0, 3200, 1080, p));
+  RenderMonitorCount = savedCount;
+  Monitor[0] = saved[0];
+  Monitor[1] = saved[1];
+}
+
 TEST(NameTables, FixedGlyphNamesAndBlankForMissingLetters) {
   BuildNameTables([](int font, int code) { return code == 'A' || (font == 0 && code == 0); });
   EXPECT_EQ(GlyphNames[0][0], 1);
