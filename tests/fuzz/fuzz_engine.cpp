@@ -1,6 +1,6 @@
-// The code rain and its effects driven from a damaged Config for a few frames. The input
-// starts with the run's shape (generator seeds, outputs, frame times, which effect a key
-// starts and when) and goes on with a Config image laid over the defaults, as a shorter or
+// The code rain, its effects and the incoming text driven from a damaged Config for a few
+// frames. The input starts with the run's shape (generator seeds, outputs, frame times,
+// which effect a key starts, or whether the text starts at once, and when) and goes on with a Config image laid over the defaults, as a shorter or
 // damaged registry value or preset body would be; a record that loading would refuse is
 // replaced by the defaults, as loading does. Automatic starts run as in the saver.
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "effects/bursts.h"
 #include "effects/dejavu.h"
 #include "effects/drops.h"
+#include "effects/incomingtext.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "effects/smallb.h"
@@ -38,7 +39,8 @@ int engine(const uint8_t* data, size_t size) {
   const int ij = in.u8() | (in.u8() & 0x7f) << 8, kl = in.u8() | (in.u8() & 0x7f) << 8;
   const int outputs = 1 + in.u8() % 3;
   const uint8_t frameShape = in.u8();
-  const uint8_t keyEffect = in.u8();  // an effect number; above 9 no key is pressed
+  // An effect number; 10 starts the text's lines at once; above that nothing is pressed.
+  const uint8_t keyEffect = in.u8();
   const uint8_t keyFrame = in.u8();
 
   Config = kDefaultConfig;
@@ -65,6 +67,8 @@ int engine(const uint8_t* data, size_t size) {
   resetEffects();
   for (auto init : kModuleInitialisers) init();
   installEffectHooks();
+  resetIncomingText();
+  installIncomingText();
 
   for (int frame = 0; frame < kFrames; ++frame) {
     // Mostly ordinary frames, now and then a stall that is caught up in quick slices.
@@ -72,6 +76,8 @@ int engine(const uint8_t* data, size_t size) {
     const FrameUnits u = computeFrameUnits(ms, Config.speed);
     for (int i = 0; i < MonitorCount; ++i) Buffers[i]->clearAll();
     if (frame == keyFrame % kFrames && keyEffect < 10) startEffect(keyEffect);
+    if (frame == keyFrame % kFrames && keyEffect == 10)
+      startText(Config.text_line1, Config.text_line2, Config.text_line3);
     for (uint32_t q = 0; q < u.quickSlices && q < kMaxQuick; ++q) {
       EvaluateStep(1000, true);
       stepEffects(1000);
@@ -86,6 +92,8 @@ int engine(const uint8_t* data, size_t size) {
   ShutdownSmallBurstsModule();
   ShutdownDropsModule();
   resetEffects();
+  resetIncomingText();
+  IncomingTextRunning = nullptr;
   ResetEngineHooks();
   ShutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {

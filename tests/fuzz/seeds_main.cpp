@@ -188,6 +188,13 @@ int main(int argc, char** argv) {
   ok &= save("engine", "small_bursts", engineRun(10, 12, 0, 0x22, kDefaultConfig, 4, 1));
   ok &= save("engine", "drops", engineRun(13, 14, 2, 0, kDefaultConfig, 5, 0));
   c = kDefaultConfig;
+  c.text_enabled = 1;
+  c.text_interval = 0;
+  std::strcpy(c.text_line1, "THE RAIN");
+  std::strcpy(c.text_line2, "KNOWS");
+  std::strcpy(c.text_line3, "YOUR NAME");
+  ok &= save("engine", "text_three_lines", engineRun(15, 16, 0, 0x44, c, 10, 0));
+  c = kDefaultConfig;
   c.speed = 50.0f;
   c.rows = 6;
   c.columns = 8;
