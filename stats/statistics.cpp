@@ -119,6 +119,40 @@ void StatisticsSettings::save(const UsageStatistics& s) {
   loaded_.hash = hash.value;
 }
 
+void StatisticsSettings::resetSent(UsageStatistics& s, const UsageStatistics& sent) {
+  // The store holds what this run loaded plus what other instances added since; only the
+  // loaded part was sent, so only that leaves the store.
+  const UsageStatistics& b = loaded_;
+  put(b);
+  UsageStatistics now;
+  read_into(now);
+  auto less = [](uint32_t a, uint32_t d) { return a > d ? a - d : 0u; };
+  auto lessFigure = [](double a, double d) { return a > d ? figure(a - d) : 0.0; };
+  starts.value = less(now.starts, b.starts);
+  starts_setup.value = less(now.starts_setup, b.starts_setup);
+  starts_preview.value = less(now.starts_preview, b.starts_preview);
+  run_time.value = lessFigure(now.run_time, b.run_time);
+  cpu_time.value = lessFigure(now.cpu_time, b.cpu_time);
+  kernel_time.value = lessFigure(now.kernel_time, b.kernel_time);
+  memory_peak.value = 0;
+  peak_textures.value = 0;
+  peak_threads.value = 0;
+  group.save_all();
+  read_into(loaded_);
+  loaded_.starts = loaded_.starts_setup = loaded_.starts_preview = 0;
+  loaded_.run_time = loaded_.cpu_time = loaded_.kernel_time = 0;
+
+  s.starts = less(s.starts, sent.starts);
+  s.starts_setup = less(s.starts_setup, sent.starts_setup);
+  s.starts_preview = less(s.starts_preview, sent.starts_preview);
+  s.run_time = lessFigure(s.run_time, sent.run_time);
+  s.cpu_time = lessFigure(s.cpu_time, sent.cpu_time);
+  s.kernel_time = lessFigure(s.kernel_time, sent.kernel_time);
+  s.memory_peak = loaded_.memory_peak = 0;
+  s.peak_textures = loaded_.peak_textures = 0;
+  s.peak_threads = loaded_.peak_threads = 0;
+}
+
 void addExitFigures(UsageStatistics& s, const ProcessFigures& f) {
   if (f.memory_known) s.memory_peak = uint32_t(f.peak_commit_bytes >> 20);
   if (!f.times_known) return;

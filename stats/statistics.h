@@ -32,6 +32,9 @@ class StatisticsStore {
   virtual ~StatisticsStore() = default;
   virtual void load(UsageStatistics& s) = 0;
   virtual void save(const UsageStatistics& s) = 0;
+  // The totals in `sent` reached the server: they start again from what came after them.
+  // Stored totals lose what this run loaded; `s` keeps only what grew since `sent`.
+  virtual void resetSent(UsageStatistics& s, const UsageStatistics& sent) = 0;
 };
 
 // The anonymous installation identifier: 24 bits folded from a sequential UUID's node bytes
@@ -52,6 +55,7 @@ class StatisticsSettings : public StatisticsStore {
   // Writes this run's changes on top of what is stored now, so that two instances
   // (a preview next to the setup window) both keep their counts.
   void save(const UsageStatistics& s) override;
+  void resetSent(UsageStatistics& s, const UsageStatistics& sent) override;
 
   Bexlund::Settings::SettingsGroup group;
 

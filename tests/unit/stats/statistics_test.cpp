@@ -205,3 +205,35 @@ TEST(Statistics, LoadingAgainForgetsValuesThatAreGoneFromTheStore) {
   m.load(s);
   EXPECT_EQ(s.starts, 0u);
 }
+
+TEST(Statistics, SentTotalsStartAgainWithoutLosingWhatCameAfter) {
+  MemoryStatistics setup;
+  uint32_t stored = 10;
+  putU32(setup.store, u"starts", stored);
+  putU32(setup.store, u"peak threads", 9);
+  UsageStatistics s;
+  setup.load(s);
+  s.starts_setup += 1;          // this run, not saved yet
+  const UsageStatistics sent = s;
+
+  // Meanwhile a saver run elsewhere adds one start to the store.
+  stored = 11;
+  putU32(setup.store, u"starts", stored);
+
+  setup.resetSent(s, sent);
+  EXPECT_EQ(storedU32(setup.store, u"starts"), 1u);  // the other run's start stays
+  EXPECT_EQ(storedU32(setup.store, u"peak threads"), 0u);
+  EXPECT_EQ(s.starts, 0u);
+  EXPECT_EQ(s.starts_setup, 0u);
+
+  s.run_time += 5;  // the rest of this run, after the report
+  setup.save(s);
+  MemoryStatistics check;
+  check.store.values = setup.store.values;
+  UsageStatistics r;
+  check.load(r);
+  EXPECT_EQ(r.starts, 1u);
+  EXPECT_EQ(r.starts_setup, 0u);  // it was sent
+  EXPECT_EQ(r.run_time, 5);
+  EXPECT_EQ(r.peak_threads, 0u);
+}
