@@ -1,0 +1,18 @@
+// Glyph textures fitted to the pixels they are drawn on. A 64 x 64 glyph drawn on a
+// 16 x 25 pixel quad is minified, which costs a software rasteriser mipmap and anisotropic
+// sampling on every fragment and still blurs the strokes; resampled once to the quad's own
+// size (by area, so no stroke is lost) it is drawn about texel for pixel, sharper and with
+// plain filtering.
+#pragma once
+#include <cstdint>
+
+// The side a texture of `imageSide` texels gets on quads `quadSide` pixels long: the quad's
+// side rounded down, so the texture is never drawn smaller than it is, and never more than
+// the image has (a small image is left alone). At least 1.
+int FittedTextureSide(int imageSide, float quadSide);
+
+// Area resample of an RGBA image w x h into dw x dh (1 <= dw <= w, 1 <= dh <= h): each
+// output texel is the mean of the source area it covers, texels cut by its edge counted by
+// their share. Channels are resampled independently; a fully transparent margin at least
+// w / dw texels wide stays transparent.
+void ResampleRgbaByArea(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh);

@@ -1,0 +1,93 @@
+// Glyph textures fitted to their quads: the fitted side and the area resample.
+#include "render/texfit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(FittedTextureSide, NeverLargerThanTheQuadNorTheImage) {
+  struct Case {
+    int image;
+    float quad;
+    int side;
+  } cases[] = {
+      {64, 15.52f, 15},    // the default 1080p cell: drawn texel for pixel
+      {64, 24.94f, 24},
+      {64, 31.1f, 31},     // padded-blur quad
+      {64, 64.0f, 64},     // exactly the image
+      {64, 200.0f, 64},    // magnified anyway: the image stays
+      {4, 15.52f, 4},      // low-detail glyphs are smaller than the cell
+      {128, 0.5f, 1},      // a sub-pixel quad keeps one texel
+      {64, 0.0f, 64},      // no quad size known: the image as it is
+      {64, -3.0f, 64},
+      {64, NAN, 64},
+      {0, 15.0f, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FittedTextureSide(c.image, c.quad), c.side) << c.image << " on " << c.quad;
+}
+
+std::vector<uint8_t> image(int w, int h, uint8_t (*alpha)(int x, int y)) {
+  std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = alpha(x, y);
+    }
+  return px;
+}
+
+double alphaSum(const std::vector<uint8_t>& px) {
+  double s = 0;
+  for (size_t i = 3; i < px.size(); i += 4) s += px[i];
+  return s;
+}
+
+TEST(ResampleRgbaByArea, HalvingIsTheMeanOfEachTwoByTwoBlock) {
+  const auto src = image(4, 2, [](int x, int y) { return uint8_t(x * 60 + y * 10); });
+  std::vector<uint8_t> dst(2 * 1 * 4);
+  ResampleRgbaByArea(src.data(), 4, 2, dst.data(), 2, 1);
+  EXPECT_EQ(dst[3], 35);   // (0 + 60 + 10 + 70) / 4
+  EXPECT_EQ(dst[7], 155);  // (120 + 180 + 130 + 190) / 4
+  EXPECT_EQ(dst[0], 255);
+}
+
+TEST(ResampleRgbaByArea, FractionalScaleKeepsCoverageAndTransparentMargins) {
+  // A glyph-like shape: a stroke inside a transparent margin, as the glyph images are.
+  const auto src = image(64, 64, [](int x, int y) {
+    return uint8_t(x >= 8 && x < 56 && ((y >= 8 && y < 14) || (x >= 28 && x < 34 && y >= 8 && y < 56)) ? 255 : 0);
+  });
+  std::vector<uint8_t> dst(15 * 24 * 4);
+  ResampleRgbaByArea(src.data(), 64, 64, dst.data(), 15, 24);
+  // Coverage is kept: the mean alpha per area is the same within rounding.
+  EXPECT_NEAR(alphaSum(dst) / (15 * 24), alphaSum(src) / (64 * 64), 0.5);
+  // The margin of 8 texels is wider than a 64/15 step: the border texels stay empty, so the
+  // edge of the quad shows nothing whatever the wrap mode.
+  for (int x = 0; x < 15; ++x) {
+    EXPECT_EQ(dst[(0 * 15 + x) * 4 + 3], 0) << x;
+    EXPECT_EQ(dst[(23 * 15 + x) * 4 + 3], 0) << x;
+  }
+  for (int y = 0; y < 24; ++y) {
+    EXPECT_EQ(dst[(y * 15 + 0) * 4 + 3], 0) << y;
+    EXPECT_EQ(dst[(y * 15 + 14) * 4 + 3], 0) << y;
+  }
+  // The bar covers source rows 8-13; output row 3 (8.0-10.67) lies wholly inside it.
+  int opaque = 0;
+  for (int x = 0; x < 15; ++x) opaque += dst[(3 * 15 + x) * 4 + 3] == 255;
+  EXPECT_GE(opaque, 9);
+}
+
+TEST(ResampleRgbaByArea, SizesItCannotMakeLeaveTheOutputAlone) {
+  const auto src = image(8, 8, [](int, int) { return uint8_t(200); });
+  std::vector<uint8_t> dst(16 * 16 * 4, 7);
+  ResampleRgbaByArea(src.data(), 8, 8, dst.data(), 16, 16);  // upscaling is not its job
+  ResampleRgbaByArea(src.data(), 8, 8, dst.data(), 0, 4);
+  ResampleRgbaByArea(nullptr, 8, 8, dst.data(), 4, 4);
+  for (uint8_t v : dst) ASSERT_EQ(v, 7);
+}
+
+}  // namespace
