@@ -229,6 +229,29 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   EXPECT_TRUE(effectRunning());
 }
 
+TEST_F(IncomingTextTest, LettersLandInTheOrderOfTheirFall) {
+  SetLines("ABCDEFGHIJ", "KLMNOPQRS", "");  // even and odd columns: a column names a letter
+  StartNow();
+  // Every letter falls at the same speed, so the one with the shortest way lands first.
+  std::vector<std::pair<int, int>> way;  // rows to fall, column
+  for (const Tracer& t : Tracers)
+    if (t.active && t.is_letter) way.push_back({t.stop_row - t.head, t.column});
+  static std::vector<int> landed;
+  landed.clear();
+  Hooks.playLanding = [](int column) { landed.push_back(column); };
+  RunUntil([] { return IncomingText.shared.landedCount == IncomingText.shared.letterCount; });
+  ASSERT_EQ(landed.size(), way.size());
+  for (size_t i = 1; i < landed.size(); ++i) {
+    auto rows = [&](int column) {
+      for (const auto& w : way)
+        if (w.second == column) return w.first;
+      return -1;
+    };
+    // Within one 50-unit frame two letters can land together, in pool order.
+    EXPECT_LE(rows(landed[i - 1]), rows(landed[i]) + 1) << i;
+  }
+}
+
 TEST_F(IncomingTextTest, LeaveBatchThresholds) {
   struct Case {
     int j;
