@@ -5,7 +5,6 @@
 
 #include "engine/hooks.h"
 #include "engine/random.h"
-#include "render/render.h"
 #include "settings/config.h"
 #include "sound/mixer.h"
 
@@ -117,7 +116,6 @@ SoundLoadReport startSoundCore(SoundResourceReader read, int rate) {
   Hooks.playLanding = hookLanding;
   Hooks.setTracerPan = setAmbientPan;
   Hooks.setTracerVolume = setAmbientVolume;
-  RenderCalls.playConsoleEndSound = playConsoleEndSound;
   return report;
 }
 
@@ -125,7 +123,6 @@ void stopSoundCore() {
   if (Hooks.playLanding == hookLanding) Hooks.playLanding = nullptr;
   if (Hooks.setTracerPan == setAmbientPan) Hooks.setTracerPan = nullptr;
   if (Hooks.setTracerVolume == setAmbientVolume) Hooks.setTracerVolume = nullptr;
-  if (RenderCalls.playConsoleEndSound == playConsoleEndSound) RenderCalls.playConsoleEndSound = nullptr;
   Running = false;
   if (!State) return;
   mixerStopAll(State->mixer);

@@ -48,9 +48,8 @@ struct SoundLoadReport {
 };
 
 // Loads the ambient loop (WAV 2000), set A (2001-2006) and set B (2011-2016) for mixing at
-// rate, starts the ambient voice at volume 0, centred, and installs the sound hooks of the
-// engine (landing, tracer pan and volume) and the renderer (console end). A second start
-// replaces the first.
+// rate, starts the ambient voice at volume 0, centred, and installs the engine's sound
+// hooks (landing, tracer pan and volume). A second start replaces the first.
 SoundLoadReport startSoundCore(SoundResourceReader read, int rate);
 // Stops every voice and forgets the samples; the calls go back to doing nothing.
 void stopSoundCore();

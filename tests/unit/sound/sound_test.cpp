@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/hooks.h"
-#include "render/render.h"
 #include "settings/config.h"
 #include "sound/mixer.h"
 #include "tests/unit/sound/wav_fixture.h"
@@ -230,11 +229,7 @@ TEST_F(SoundModule, EngineHooksReachTheSoundWhileItRuns) {
   EXPECT_NEAR(r, 0.0f, kQ);
   Hooks.playLanding(0);
   EXPECT_EQ(Calls.back(), SoundCall::EffectA);
-  ASSERT_NE(RenderCalls.playConsoleEndSound, nullptr);
-  RenderCalls.playConsoleEndSound();
-  EXPECT_EQ(Calls.back(), SoundCall::ConsoleEnd);
   stopSoundCore();
-  EXPECT_EQ(RenderCalls.playConsoleEndSound, nullptr);
   EXPECT_EQ(Hooks.setTracerVolume, nullptr);
   EXPECT_EQ(Hooks.playLanding, nullptr);
 }
