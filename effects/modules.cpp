@@ -1,5 +1,5 @@
-// Modules without an initialiser of their own keep their effect numbers taken, so the
-// numbers of the others and of the keys never shift; starting one does nothing.
+// A module without an initialiser of its own keeps its effect number taken, so the
+// numbers of the others and of the keys never shift; starting it does nothing.
 #include "effects/modules.h"
 
 #include "effects/registry.h"
@@ -9,17 +9,7 @@ int (*const kModuleInitialisers[kModuleCount])() = {
     InitLightningModule, InitCrashModule, InitSupermanModule,
 };
 
-int InitLightningModule() {
-  reserveEffect();
-  return 0;
-}
-
 int InitCrashModule() {
-  reserveEffect();
-  return 0;
-}
-
-int InitSupermanModule() {
   reserveEffect();
   return 0;
 }

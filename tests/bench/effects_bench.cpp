@@ -2,7 +2,7 @@
 // - Deja Vu: its step (bar generation, rewrite and drawing over the code rain's layers)
 //   after the code rain has filled the grid. A run that ends is started again at once, so
 //   bars are always up.
-// - Code bursts, small bursts and drops: the busiest step of a run (the one that took
+// - Code bursts, small bursts, drops, lightnings and superman flashing: the busiest step of a run (the one that took
 //   longest in a first, timed pass) on four outputs of 240 x 84 full of the code rain's
 //   layers; each iteration replays the run up to that step untimed and times the step.
 //   The counter "allocs" is the number of heap allocations the timed steps made.
@@ -16,7 +16,9 @@
 #include "effects/bursts.h"
 #include "effects/dejavu.h"
 #include "effects/drops.h"
+#include "effects/lightning.h"
 #include "effects/smallb.h"
+#include "effects/superman.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
 #include "engine/random.h"
@@ -168,6 +170,8 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   ShutdownBurstsModule();
   ShutdownSmallBurstsModule();
   ShutdownDropsModule();
+  ShutdownLightningModule();
+  ShutdownSupermanModule();
   ShutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];
@@ -199,6 +203,12 @@ void BM_SmallBurstsBlendOutSolid(benchmark::State& s) {
 void BM_Drops(benchmark::State& s) {
   RunBusiest(s, {InitDropsModule, StartDrops, StepDrops}, nullptr);
 }
+void BM_Lightning(benchmark::State& s) {
+  RunBusiest(s, {InitLightningModule, StartLightning, StepLightning}, nullptr);
+}
+void BM_Superman(benchmark::State& s) {
+  RunBusiest(s, {InitSupermanModule, StartSuperman, StepSuperman}, nullptr);
+}
 
 }  // namespace
 
@@ -210,4 +220,6 @@ BENCHMARK(BM_TraceBurst)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK(BM_SmallBursts)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK(BM_SmallBurstsBlendOutSolid)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK(BM_Drops)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_Lightning)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_Superman)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK_MAIN();

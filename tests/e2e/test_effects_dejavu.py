@@ -87,9 +87,8 @@ def test_d_shows_deja_vu_bars_until_they_end(wine, tmp_path):
 
 def test_keys_of_modules_not_built_start_nothing(wine, tmp_path):
     p, w, trace = start(wine, tmp_path)
-    for k in ("v", "x", "f"):
-        wine.key(w, k)
-    trace.wait_for(r"^key 70 effect=8$")
+    wine.key(w, "x")
+    trace.wait_for(r"^key 88 effect=7$")
     n = frame_now(trace)
     trace.wait_for(rf"^frame n={n + 10} ", timeout=60)
     assert not trace.has(r"^effect start")

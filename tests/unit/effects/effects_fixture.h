@@ -9,8 +9,10 @@
 #include "effects/dejavu.h"
 #include "effects/drops.h"
 #include "effects/incomingtext.h"
+#include "effects/lightning.h"
 #include "effects/registry.h"
 #include "effects/smallb.h"
+#include "effects/superman.h"
 #include "render/render.h"
 #include "tests/unit/engine/engine_fixture.h"
 
@@ -25,6 +27,8 @@ class EffectsTest : public EngineWorld {
     ShutdownBurstsModule();
     ShutdownSmallBurstsModule();
     ShutdownDropsModule();
+    ShutdownLightningModule();
+    ShutdownSupermanModule();
     EngineWorld::TearDown();
     ResetEffectTable();
   }

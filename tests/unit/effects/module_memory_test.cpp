@@ -39,6 +39,10 @@ TEST_F(ModuleMemoryDeathTest, FailedAllocationsAreFatal) {
       {"a later small burst's map", InitSmallBurstsModule, 101,
        "fatal 8 9106 smallb 42 int InitSmallBurstsModule\\(\\)"},
       {"drop pattern", InitDropsModule, 300, "fatal 8 9107 drops 104 int InitDropsModule\\(\\)"},
+      {"bolt frame", InitLightningModule, 7,
+       "fatal 8 9108 lightning 255 int InitLightningModule\\(\\)"},
+      {"superman band", InitSupermanModule, 200,
+       "fatal 8 9109 superman 164 int InitSupermanModule\\(\\)"},
   };
   Outputs(2, 240, 84);
   for (const Case& c : cases) {

@@ -72,9 +72,9 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
         {StartTraceBurst, StepStillBurst},
         {StartSmallBursts, StepSmallBursts},
         {StartDrops, StepDrops},
+        {StartLightning, StepLightning},
         {nullptr, nullptr},
-        {nullptr, nullptr},
-        {nullptr, nullptr},
+        {StartSuperman, StepSuperman},
     };
     for (int i = 0; i < kKnownEffects; ++i) {
       SCOPED_TRACE(i);

@@ -1,4 +1,5 @@
-"""Code bursts (E, R, T), small bursts (S) and drops (G) in the running saver, looked at on
+"""Code bursts (E, R, T), small bursts (S), drops (G), lightnings (V) and superman flashing
+(F) in the running saver, looked at on
 the renderer's frame dumps in the deterministic test mode (fixed seed, fixed frame time):
 each key starts its effect, the picture changes the way the effect describes, and once the
 effect has ended the picture is plain code rain again. On one monitor and on two.
@@ -20,7 +21,8 @@ FRAME_MS = 40   # 800 units a frame at the default speed of 20 rows a second
 FIRST = 10      # the key goes in once this frame is drawn
 SPAN = 70       # frames dumped from FIRST on
 
-KEYS = {"e": (69, 1), "r": (82, 2), "t": (84, 3), "s": (83, 4), "g": (71, 5)}
+KEYS = {"e": (69, 1), "r": (82, 2), "t": (84, 3), "s": (83, 4), "g": (71, 5), "v": (86, 6),
+        "f": (70, 8)}
 
 
 def store(wine, **fields):
@@ -47,7 +49,7 @@ class Run:
     """A saver run whose frames FIRST .. FIRST + SPAN are dumped; the key is pressed once
     frame FIRST is drawn, and `start` is the first frame the effect's step drew into."""
 
-    def __init__(self, wine, tmp, key, **config):
+    def __init__(self, wine, tmp, key, frame_ms=FRAME_MS, **config):
         sk.fresh_settings(wine, fade_out=0)
         store(wine, **config)
         self.wine, self.tmp = wine, str(tmp)
@@ -55,7 +57,7 @@ class Run:
         self.shot = os.path.join(self.tmp, "f.ppm")
         self.code, self.effect = KEYS[key]
         self.p = wine.start(kpwine.SAVER, "/s", env=self.trace.env(
-            KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(FRAME_MS),
+            KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(frame_ms),
             KP_GL_SHOT=sk.win_path(self.shot), KP_GL_SHOT_FRAME=f"{FIRST}-{FIRST + SPAN}"))
         w = wine.wait_window(sk.CAPTION, timeout=40)
         self.trace.wait_for(rf"^frame n={FIRST} ", timeout=90)
@@ -94,8 +96,8 @@ class Run:
 def run(wine, tmp_path):
     made = []
 
-    def make(key, **config):
-        r = Run(wine, tmp_path, key, **config)
+    def make(key, frame_ms=FRAME_MS, **config):
+        r = Run(wine, tmp_path, key, frame_ms, **config)
         made.append(r)
         return r
 
@@ -238,12 +240,43 @@ def test_g_drops_light_one_column_at_a_time(run):
     assert plain_rain(r.picture(end + 1))
 
 
+def test_v_lightning_bolt_flickers_across_the_screen(run):
+    r = run("v")
+    frames = [glowing(r.picture(r.start + k)) for k in range(2, 12)]
+    bolts = [clustered(cs) for cs in frames]
+    # A bolt from a top corner down across the screen: glowing cells in the top rows near a
+    # corner and over many rows.
+    tall = [b for b in bolts if b and len({y for _, y in b}) >= 10]
+    assert tall, [len(b) for b in bolts]
+    assert any(min(y for _, y in b) <= 3 and
+               (min(x for x, _ in b) <= 8 or max(x for x, _ in b) >= COLUMNS - 9) for b in tall)
+    # A fresh bolt every frame period: the glowing cells change.
+    assert len({frozenset(b) for b in bolts if b}) >= 3
+    end = r.wait_end()
+    assert plain_rain(r.picture(end + 1))
+
+
+def test_f_superman_flashing_streaks_the_code(run):
+    # The fastest frame period and 2000 units a frame keep the run within the dumped frames.
+    r = run("f", frame_ms=100, superman_speed=1000)
+    wide = 0
+    for k in range(2, 14, 2):
+        cs = glowing(r.picture(r.start + k))
+        if len({x for x, _ in cs}) >= 30:
+            wide += 1
+            # Bands of glare lie on the code: no row of the screen glows from edge to edge.
+            assert max(sum(1 for c in cs if c[1] == y) for y in range(ROWS)) < COLUMNS
+    assert wide >= 2
+    end = r.wait_end()
+    assert plain_rain(r.picture(end + 1))
+
+
 def test_every_key_runs_its_effect_on_two_monitors(monitors, tmp_path):
     """Two monitors side by side: each key starts its effect on one of them, it draws, ends
     by itself, and the next key works; Esc still ends the saver."""
     w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
     sk.fresh_settings(w, fade_out=0)
-    store(w, smallb_bursts=2, drops_number=2, bursts_length=2000)
+    store(w, smallb_bursts=2, drops_number=2, bursts_length=2000, superman_speed=1000)
     trace = sk.Trace(str(tmp_path))
     p = w.start(kpwine.SAVER, "/s", env=trace.env(
         KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(FRAME_MS)))
