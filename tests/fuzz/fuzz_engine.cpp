@@ -9,9 +9,11 @@
 #include "effects/dejavu.h"
 #include "effects/drops.h"
 #include "effects/incomingtext.h"
+#include "effects/lightning.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "effects/smallb.h"
+#include "effects/superman.h"
 #include "engine/eval.h"
 #include "engine/hooks.h"
 #include "engine/tracer.h"
@@ -91,6 +93,8 @@ int engine(const uint8_t* data, size_t size) {
   ShutdownBurstsModule();
   ShutdownSmallBurstsModule();
   ShutdownDropsModule();
+  ShutdownLightningModule();
+  ShutdownSupermanModule();
   resetEffects();
   resetIncomingText();
   IncomingTextRunning = nullptr;
