@@ -224,21 +224,37 @@ DesktopLayout currentLayout() {
 }
 
 DesktopLayout WindowLayout{};
+bool LayoutKnown = false;  // full-screen runs only: a preview lives in its host's window
+bool LayoutLost = false;
+DWORD LayoutChecked = 0;
 
 // A monitor added or removed or a resolution changed by another program leaves grids that
 // no longer match the screens: the saver ends the normal way (mode and cursor restored,
 // statistics written). The saver's own mode change happens before its window exists, so
 // any change it is told about that leaves the layout as it was is ignored.
 void onDisplayChange(HWND window, LPARAM lParam) {
+  if (!LayoutKnown || LayoutLost) return;
   const DesktopLayout now = currentLayout();
   if (now == WindowLayout) {
     testlog::line("display change ignored");
     return;
   }
+  LayoutLost = true;
   testlog::line("close display change monitors=%d desktop=%d,%d %dx%d primary=%dx%d",
                 now.monitors, now.x, now.y, now.width, now.height, int(LOWORD(lParam)),
                 int(HIWORD(lParam)));
   closeSaver(window);
+}
+
+// Not every system tells its programs when a monitor goes or a mode changes (Wine on
+// X11 only updates its metrics), so the layout is also compared once a second.
+void checkLayout(HWND window) {
+  if (!LayoutKnown || LayoutLost) return;
+  const DWORD now = GetTickCount();
+  if (now - LayoutChecked < 1000) return;
+  LayoutChecked = now;
+  if (!(currentLayout() == WindowLayout))
+    onDisplayChange(window, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
 }  // namespace
@@ -248,6 +264,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CREATE:
       SetActiveWindow(window);
       WindowLayout = currentLayout();
+      LayoutKnown = true;
+      LayoutChecked = GetTickCount();
       if (!createContext(window, true, LocalConfig.low_textures != 0)) return -1;
       CountersFont = MainContext->createBitmapFont(-14, 400, false, 1, 32, "Courier New");
       return 0;
@@ -354,6 +372,7 @@ void FrameStep() {
   Statistics.fps = f.fps;
   Statistics.peak_threads = f.peakThreads;
   Statistics.peak_textures = f.peakTextures;
+  if (MainWindow) checkLayout(MainWindow);
   if (testlog::enabled()) {
     const FrameUnits& u = loop.lastUnits();
     testlog::line("frame n=%llu units=%u quick=%u tracers=%d layers=%u fps=%d mouse=%d frame_ms=%u",

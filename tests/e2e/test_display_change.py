@@ -1,7 +1,9 @@
-"""A display that changes under the running saver, in a Wine virtual desktop (there Wine
-carries out mode changes, which Xvfb itself cannot): the saver's own mode change and a
-change notice that leaves the desktop as it was are ignored; another program changing the
-resolution ends the saver the normal way, with exit code 0 and its statistics written."""
+"""A display that changes under the running saver. On real side-by-side monitors (Xorg with
+the dummy driver) a monitor turned off or a resolution changed with xrandr ends the saver
+the normal way, with exit code 0 and its statistics written. In a Wine virtual desktop
+(where Wine carries out mode changes for programs) the saver's own mode change and a change
+notice that leaves the desktop as it was are ignored, and another program's mode change
+ends it."""
 import os
 import subprocess
 
@@ -57,3 +59,40 @@ def test_only_another_programs_change_ends_the_saver(wine, tmp_path):
     trace.wait_for(r"^exit code=0 ")
     starts = wine.reg_query(STATS_KEY, "starts")
     assert starts is not None and starts[0] == "REG_DWORD" and int(starts[1], 16) == 1, starts
+
+
+def saver_on(w, tmp_path):
+    sk.fresh_settings(w, fade_out=0)
+    w.reg_delete(STATS_KEY)
+    trace = sk.Trace(str(tmp_path))
+    p = w.start(kpwine.SAVER, "/s", env=trace.env(KP_TEST_FRAME_MS="40"))
+    trace.wait_for(r"^window popup ", timeout=60)
+    frames_after(trace, 10)
+    assert not trace.has(r"^close ")
+    return p, trace
+
+
+def ends_cleanly(w, p, trace):
+    assert w.wait(p, 60) == 0
+    trace.wait_for(r"^close display change ")
+    trace.wait_for(r"^exit code=0 ")
+    starts = w.reg_query(STATS_KEY, "starts")
+    assert starts is not None and int(starts[1], 16) == 1, starts
+
+
+def test_a_monitor_turned_off_ends_the_saver(monitors, tmp_path):
+    w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
+    p, trace = saver_on(w, tmp_path)
+    trace.wait_for(r"^monitors count=2 ")
+    w.display.xrandr("--output", "DUMMY1", "--off")
+    ends_cleanly(w, p, trace)
+
+
+def test_a_resolution_changed_by_xrandr_ends_the_saver(monitors, tmp_path):
+    w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
+    p, trace = saver_on(w, tmp_path)
+    line = kpwine.mode_line(640, 480)
+    w.display.xrandr("--newmode", *line)
+    w.display.xrandr("--addmode", "DUMMY1", line[0])
+    w.display.xrandr("--output", "DUMMY1", "--mode", line[0])
+    ends_cleanly(w, p, trace)
