@@ -157,9 +157,12 @@ void appearance_page(Builder& b) {
   b.add(CtlKind::Text, CtlAction::None, 7413, mid + 8, y + 4, kContentRight - mid - 8 - 52, 16);
   b.add(CtlKind::Swatch, CtlAction::AccentSwatch, 7413, kContentRight - 48, y, 48, 24);
   b.skip(30);
-  b.checks2(7403, "allow_overwrite", 7406, "simple_erasers");
-  b.checks2(7407, "keep_pattern", 7412, "plain_rotators");
-  b.checks2(7415, "console_start", 7414, "jumpin_start");
+  b.check(7403, "allow_overwrite");
+  b.check(7406, "simple_erasers");
+  b.check(7407, "keep_pattern");
+  b.check(7412, "plain_rotators");
+  b.check(7415, "console_start");
+  b.check(7414, "jumpin_start");
   b.slider(7411, "speed_variability");
   b.slider(7416, "char_size");
   b.slider(7417, "color_variance");
@@ -309,9 +312,9 @@ void properties_page(Builder& b) {
   b.check(7730, "anisotropic");
   b.text(7735);
   const int y = b.y();
-  b.add(CtlKind::Combo, CtlAction::Resolution, 7735, kContentLeft, y, 160, 240);
-  b.add(CtlKind::Combo, CtlAction::Depth, 7735, kContentLeft + 166, y, 66, 240);
-  b.add(CtlKind::Combo, CtlAction::Rate, 7735, kContentLeft + 238, y, kContentRight - kContentLeft - 238, 240);
+  b.add(CtlKind::Combo, CtlAction::Resolution, 7735, kContentLeft, y, 150, 240);
+  b.add(CtlKind::Combo, CtlAction::Depth, 7735, kContentLeft + 156, y, 80, 240);
+  b.add(CtlKind::Combo, CtlAction::Rate, 7735, kContentLeft + 242, y, kContentRight - kContentLeft - 242, 240);
   b.skip(30);
   b.checks2(7740, "always_on_top", 7741, "fade_out");
 }

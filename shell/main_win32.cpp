@@ -21,6 +21,7 @@
 #include "settings/config.h"
 #include "setup/controls_win32.h"
 #include "setup/presetdialogs.h"
+#include "setup/setupwindow_win32.h"
 #include "shell/cmdline.h"
 #include "display/desktopfade_win32.h"
 #include "display/displaymodes_win32.h"
@@ -76,36 +77,6 @@ void showFatal(int code, int descriptionId, const char* file, int line, const ch
   ReportFatalError(unsigned(descriptionId), file, line, function);
 }
 
-// Setup mode without the setup window in this build: say so plainly, close on any key or click.
-LRESULT CALLBACK SetupUnavailableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT r;
-      GetClientRect(w, &r);
-      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, RGB(0x7F, 0xDF, 0x7F));
-      InflateRect(&r, -20, -20);
-      DrawTextA(dc, LoadResString(9308), -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-      EndPaint(w, &ps);
-      return 0;
-    }
-    case WM_KEYDOWN:
-    case WM_LBUTTONUP:
-    case WM_CLOSE:
-      DestroyWindow(w);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(w, m, wp, lp);
-  }
-}
-
-
 bool registerClasses() {
   HICON icon = LoadIconW(InstanceHandle, L"A");
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
@@ -117,7 +88,7 @@ bool registerClasses() {
   } classes[] = {
       {kSaverClass, MainWindowProc, CS_OWNDC | CS_DBLCLKS},
       {kPreviewClass, PreviewWindowProc, CS_OWNDC | CS_DBLCLKS},
-      {kSetupClass, SetupUnavailableProc, CS_DBLCLKS},
+      {kSetupClass, SetupWindowProc, CS_DBLCLKS},
   };
   for (const auto& c : classes) {
     WNDCLASSW wc = {};
@@ -307,6 +278,7 @@ void runSetup(uint64_t asker) {
   testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(SetupParent)));
   Statistics.starts_setup += 1;
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  SetSetupModeTable(DisplayModes);
   SetupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
                                 WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
                                 sw / 2 - 250, sh / 2 - 269, 500, 539, SetupParent, nullptr,
@@ -336,6 +308,7 @@ void messageLoop() {
         if (FadeWindow) continue;
         break;
       }
+      if (SetupWindow && SetupPreTranslate(SetupWindow, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       continue;

@@ -1,0 +1,1033 @@
+// The setup window. Index:
+//   [texts]     the string table, cached
+//   [state]     the one window's state
+//   [creation]  tooltips, page buttons, the page table's controls, menus, images
+//   [refresh]   controls and labels from the records, greying
+//   [pages]     page and sub-page switching, Tab order
+//   [changes]   what each control writes
+//   [colours]   the colour menus, the chooser and the swatches
+//   [presets]   the Presets page
+//   [modes]     the screen-mode lists
+//   [paint]     background, banners, address; dragging
+//   [proc]      the window procedure
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <mmsystem.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "setup/setupwindow_win32.h"
+
+#include "display/displaymodes.h"
+#include "online/versioncheck.h"
+#include "render/abitmap.h"
+#include "settings/config.h"
+#include "settings/field_controls.h"
+#include "settings/presets.h"
+#include "settings/value_store.h"
+#include "setup/controls_win32.h"
+#include "setup/easypage.h"
+#include "setup/labels.h"
+#include "setup/modecascade.h"
+#include "setup/pagelayout.h"
+#include "setup/presetdialogs.h"
+#include "setup/swatch.h"
+#include "shell/testlog.h"
+
+namespace {
+
+constexpr COLORREF kGreen = 0x7FDF7F;
+constexpr COLORREF kFocusGreen = 0x3FFF3F;
+constexpr COLORREF kComboBack = 0x1F3F1F;
+// Disabled controls draw at half intensity.
+constexpr COLORREF half(COLORREF c) { return (c >> 1) & 0x7F7F7F; }
+
+const char kCaption[] = "The Korvex Pellory Screensaver";
+constexpr int kClickSound = 2021, kConfirmSound = 2023;
+constexpr int kBannerHeight = 40;
+constexpr UINT_PTR kBaseMenuFirst = 2000, kAccentMenuFirst = 2100, kCustomItem = 99;
+
+// [texts] -------------------------------------------------------------------------------
+
+// The program's strings in the user's language, loaded once each.
+const char* text(unsigned id) {
+  constexpr unsigned kFirst = 6000, kLast = 9999;
+  static char* cache[kLast - kFirst + 1];
+  if (id < kFirst || id > kLast) return "";
+  char*& slot = cache[id - kFirst];
+  if (!slot) {
+    char buffer[1024];
+    const int n = LoadStringA(GetModuleHandleA(nullptr), id, buffer, sizeof buffer);
+    slot = static_cast<char*>(malloc(size_t(n > 0 ? n : 0) + 1));
+    if (!slot) return "";
+    std::memcpy(slot, buffer, size_t(n > 0 ? n : 0));
+    slot[n > 0 ? n : 0] = 0;
+  }
+  return slot;
+}
+
+// [state] -------------------------------------------------------------------------------
+
+struct SetupState {
+  HWND window = nullptr;
+  HWND close_button = nullptr;
+  HWND page_buttons[kPageCount] = {};
+  HWND tooltip = nullptr;
+  const ControlSpec* specs = nullptr;
+  size_t count = 0;
+  HWND* controls = nullptr;
+  LabelArgs* shown = nullptr;  // what each formatted label last showed
+  int* positions = nullptr;    // what each slider or box was last set to (-1: never)
+  bool* greyed = nullptr;
+  int page = 0, sub = 0;
+  int density_level = -1;
+  HMENU base_menu = nullptr, accent_menu = nullptr;
+  aBitmap header, footer;
+  HBITMAP close_bitmaps[3] = {};
+  HFONT gui_font = nullptr, about_font = nullptr;
+  ModeLists modes = {};
+  VersionReport version = {};
+  bool newer_known = false;
+};
+
+SetupState* S = nullptr;
+const ModeTable* Modes = nullptr;
+const ModeTable kNoModes;
+
+const ModeTable& modes() { return Modes ? *Modes : kNoModes; }
+
+int index_of(int id) {
+  const int i = id - kFirstControlId;
+  return S && i >= 0 && size_t(i) < S->count ? i : -1;
+}
+
+HWND control_with(CtlAction a, int arg = 0) {
+  for (size_t i = 0; i < S->count; ++i)
+    if (S->specs[i].action == a && S->specs[i].arg == arg) return S->controls[i];
+  return nullptr;
+}
+
+// Names of the actions in the trace, in the order of CtlAction.
+const char* const kActionNames[] = {
+    "none", "field", "characters", "density", "low-quality", "boot-effect", "check-now",
+    "version-latest", "base-swatch", "accent-swatch", "resolution", "depth", "rate",
+    "preset-list", "save-preset", "delete-preset", "export-preset", "import-preset", "sub-page",
+    "mail", "version"};
+
+// For automated runs: where each control is, so a test can click it.
+void trace_controls() {
+  if (!testlog::enabled()) return;
+  for (size_t i = 0; i < S->count; ++i) {
+    const ControlSpec& s = S->specs[i];
+    const size_t a = size_t(s.action);
+    testlog::line("setup control id=%d page=%d sub=%d name=%s arg=%d rect=%d,%d,%d,%d",
+                  kFirstControlId + int(i), s.page, s.sub,
+                  s.action == CtlAction::Field ? s.field
+                                               : a < sizeof kActionNames / sizeof *kActionNames
+                                                     ? kActionNames[a]
+                                                     : "?",
+                  s.arg, s.x, s.y, s.w, s.h);
+  }
+}
+
+// [creation] ----------------------------------------------------------------------------
+
+void add_tip(HWND control, unsigned tip, const RECT* area = nullptr) {
+  if (!S->tooltip || !control || !tip || !*text(tip)) return;
+  TOOLINFOA ti = {};
+  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  ti.uFlags = TTF_SUBCLASS;
+  ti.hwnd = control;
+  ti.uId = tip;
+  ti.lpszText = const_cast<char*>(text(tip));
+  if (area)
+    ti.rect = *area;
+  else
+    GetClientRect(control, &ti.rect);
+  SendMessageA(S->tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void create_tooltip(HINSTANCE instance) {
+  S->tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                               WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, S->window, nullptr,
+                               instance, nullptr);
+  if (!S->tooltip) return;
+  SendMessageA(S->tooltip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, 1500);
+  SendMessageA(S->tooltip, TTM_SETDELAYTIME, TTDT_RESHOW, 0);
+  SendMessageA(S->tooltip, TTM_SETTIPTEXTCOLOR, kGreen, 0);
+  SendMessageA(S->tooltip, TTM_SETTIPBKCOLOR, 0, 0);
+  SendMessageA(S->tooltip, TTM_SETTITLEA, TTI_INFO, reinterpret_cast<LPARAM>(kCaption));
+  SendMessageA(S->tooltip, TTM_SETMAXTIPWIDTH, 0, 320);
+}
+
+HWND child(const wchar_t* cls, const char* caption, DWORD style, int x, int y, int w, int h, int id) {
+  wchar_t wide[512];
+  if (!MultiByteToWideChar(CP_ACP, 0, caption ? caption : "", -1, wide, 512)) wide[0] = 0;
+  wide[511] = 0;
+  return CreateWindowExW(0, cls, wide, WS_CHILD | style, x, y, w, h, S->window,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(S->window, GWLP_HINSTANCE)),
+                         nullptr);
+}
+
+void colour(HWND w, CtlKind kind) {
+  if (!w) return;
+  switch (kind) {
+    case CtlKind::List:
+      SendMessageW(w, ctl::list::SetColour, 0, kGreen);
+      SendMessageW(w, ctl::list::SetFocusColour, 0, kFocusGreen);
+      SendMessageW(w, ctl::list::SetFont, 0, reinterpret_cast<LPARAM>(S->gui_font));
+      break;
+    case CtlKind::Edit:
+      SendMessageW(w, ctl::edit::SetTextColour, kGreen, 0);
+      SendMessageW(w, ctl::edit::SetFocusTextColour, kFocusGreen, 0);
+      SendMessageW(w, ctl::edit::SetFont, 0, reinterpret_cast<LPARAM>(S->gui_font));
+      break;
+    case CtlKind::Check:
+    case CtlKind::Slider:
+    case CtlKind::VSlider:
+      SendMessageW(w, 1025, kGreen, 0);
+      SendMessageW(w, 1028, kFocusGreen, 0);
+      break;
+    default:
+      SendMessageW(w, 1025, kGreen, 0);
+      break;
+  }
+}
+
+HWND create_control(size_t i) {
+  const ControlSpec& s = S->specs[i];
+  const int id = kFirstControlId + int(i);
+  const char* caption = s.formatted ? "" : text(s.text);
+  char version[64];
+  if (s.action == CtlAction::Version) {
+    const FormatArg v = arg_real(double(kProgramVersion));
+    format_text(version, sizeof version, text(s.text), &v, 1);
+    caption = version;
+  }
+  if (s.action == CtlAction::Mail) {
+    std::snprintf(version, sizeof version, "%s: %s", text(s.text), kAuthorAddresses[s.arg & 1]);
+    caption = version;
+  }
+  switch (s.kind) {
+    case CtlKind::Title:
+      return child(ctl::kTitleClass, caption, 0, s.x, s.y, s.w, s.h, id);
+    case CtlKind::Text:
+    case CtlKind::Link:
+      // One-line labels end in "..." rather than wrap out of sight when a translation is long.
+      return child(L"STATIC", caption,
+                   (s.h > 20 ? SS_LEFT : SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS) | SS_NOPREFIX |
+                       (s.kind == CtlKind::Link ? SS_NOTIFY : 0),
+                   s.x, s.y, s.w, s.h, id);
+    case CtlKind::Check:
+      return child(ctl::kCheckClass, "", WS_TABSTOP, s.x, s.y, s.w, s.h, id);
+    case CtlKind::Slider:
+      return child(ctl::kTickClass, "",
+                   WS_TABSTOP | ctl::tick::StyleFrame | ctl::tick::StyleMarker | ctl::tick::StyleWideMarker,
+                   s.x, s.y, s.w, s.h, id);
+    case CtlKind::VSlider:
+      return child(ctl::kTickClass, "", WS_TABSTOP | ctl::tick::StyleFrame | ctl::tick::StyleVertical,
+                   s.x, s.y, s.w, s.h, id);
+    case CtlKind::Edit:
+      return child(ctl::kEditClass, "", WS_TABSTOP | ctl::edit::StyleFrame, s.x, s.y, s.w, s.h, id);
+    case CtlKind::Button:
+    case CtlKind::SubButton:
+      return child(ctl::kButtonClass, caption, WS_TABSTOP, s.x, s.y, s.w, s.h, id);
+    case CtlKind::Swatch:
+      return child(L"BUTTON", "", WS_TABSTOP | BS_OWNERDRAW, s.x, s.y, s.w, s.h, id);
+    case CtlKind::Combo:
+      return child(L"COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, s.x, s.y, s.w, s.h, id);
+    case CtlKind::List:
+      return child(ctl::kListClass, "", WS_TABSTOP, s.x, s.y, s.w, s.h, id);
+    case CtlKind::Divider:
+      return child(ctl::kDividerClass, "", 0, s.x, s.y, s.w, s.h, id);
+  }
+  return nullptr;
+}
+
+void create_frame_controls() {
+  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE | WS_TABSTOP, 476, 0, 24, 24,
+                          kCloseButtonId);
+  const HINSTANCE self = GetModuleHandleA(nullptr);
+  for (int k = 0; k < 3; ++k) {
+    S->close_bitmaps[k] = static_cast<HBITMAP>(
+        LoadImageA(self, MAKEINTRESOURCEA(1010 + k), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    if (S->close_button)
+      SendMessageW(S->close_button, ctl::bitmapbutton::SetNormalBitmap + UINT(k),
+                   reinterpret_cast<WPARAM>(S->close_bitmaps[k]), 0);
+  }
+  add_tip(S->close_button, 8821);
+  for (int k = 0; k < kPageCount; ++k) {
+    HWND b = child(ctl::kButtonClass, text(kPageCaption + unsigned(k)), WS_VISIBLE | WS_TABSTOP, 0,
+                   kPageButtonTop + k * kPageButtonHeight, kPageButtonWidth, kPageButtonHeight,
+                   kPageButtonId + k);
+    S->page_buttons[k] = b;
+    colour(b, CtlKind::Button);
+    add_tip(b, kPageTip + unsigned(k));
+  }
+  HWND divider = child(ctl::kDividerClass, "", WS_VISIBLE, 140, 43, 14, 450, 0);
+  colour(divider, CtlKind::Divider);
+  // The web address at the bottom right has its tip over the lower right half of the
+  // last 30 pixels.
+  RECT link = {250, kSetupHeight - 30, kSetupWidth, kSetupHeight};
+  add_tip(S->window, 8820, &link);
+}
+
+void create_page_controls() {
+  for (size_t i = 0; i < S->count; ++i) {
+    HWND w = create_control(i);
+    S->controls[i] = w;
+    S->positions[i] = -1;
+    if (!w) continue;
+    colour(w, S->specs[i].kind);
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(S->gui_font), FALSE);
+    if (S->specs[i].action == CtlAction::Version ||
+        (S->specs[i].kind == CtlKind::Title && S->specs[i].page == 8)) {
+      SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(S->about_font), FALSE);
+      SendMessageW(w, ctl::title::SetFont, 0, reinterpret_cast<LPARAM>(S->about_font));
+    }
+    add_tip(w, S->specs[i].tip);
+  }
+}
+
+void create_colour_menus() {
+  const struct {
+    HMENU* menu;
+    const MenuColour* items;
+    size_t count;
+    UINT_PTR first;
+  } menus[] = {{&S->base_menu, kBaseColours, kBaseColourCount, kBaseMenuFirst},
+               {&S->accent_menu, kAccentColours, kAccentColourCount, kAccentMenuFirst}};
+  for (const auto& m : menus) {
+    HMENU h = CreatePopupMenu();
+    for (size_t k = 0; k < m.count; ++k) {
+      AppendMenuA(h, MF_STRING, m.first + k, text(m.items[k].text_id));
+      if (k == 0 || k + 1 == m.count) AppendMenuA(h, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenuA(h, MF_STRING, m.first + kCustomItem, text(kCustomColourText));
+    *m.menu = h;
+  }
+}
+
+void create_fonts() {
+  S->gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  S->about_font = CreateFontA(-26, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                              DEFAULT_PITCH, "Verdana");
+}
+
+// [refresh] -----------------------------------------------------------------------------
+
+void set_position(size_t i, int p) {
+  if (!S->controls[i] || S->positions[i] == p) return;
+  S->positions[i] = p;
+  const UINT message = S->specs[i].kind == CtlKind::Check ? ctl::check::SetState : ctl::tick::SetPosition;
+  SendMessageW(S->controls[i], message, WPARAM(p), 0);
+}
+
+// The position or state the record gives a control, or -1 for controls without one.
+int position_from_records(const ControlSpec& s) {
+  switch (s.action) {
+    case CtlAction::Field: {
+      const FieldControl* fc = find_field_control(s.field, s.variant);
+      return fc ? position_of(*fc) : -1;
+    }
+    case CtlAction::Characters: {
+      const FieldControl* fc = find_field_control("columns");
+      return fc ? position_of(*fc) : -1;
+    }
+    case CtlAction::Density: return density_position_for_level(density_level_of(Config));
+    case CtlAction::LowQuality: return shows_low_quality(Config) ? 1 : 0;
+    case CtlAction::BootEffect: return shows_boot_effect(Config) ? 1 : 0;
+    default: return -1;
+  }
+}
+
+void refresh_greying() {
+  for (size_t i = 0; i < S->count; ++i) {
+    const bool grey = !control_enabled(S->specs[i], Config, LocalConfig);
+    if (grey == S->greyed[i] || !S->controls[i]) continue;
+    S->greyed[i] = grey;
+    // Static texts stay enabled and are drawn at half intensity by WM_CTLCOLORSTATIC, so
+    // the system's grey never replaces our colours.
+    if (S->specs[i].kind != CtlKind::Text) EnableWindow(S->controls[i], !grey);
+    InvalidateRect(S->controls[i], nullptr, TRUE);
+  }
+}
+
+// Re-formats the labels whose values changed since they were last shown.
+void refresh_labels() {
+  char buffer[512];
+  for (size_t i = 0; i < S->count; ++i) {
+    if (!S->specs[i].formatted || !S->controls[i]) continue;
+    LabelArgs a;
+    if (!label_args(S->specs[i].text, Config, LocalConfig, text, &a)) continue;
+    if (same_label_args(a, S->shown[i])) continue;
+    S->shown[i] = a;
+    format_label_args(a, text, buffer, sizeof buffer);
+    SetWindowTextA(S->controls[i], buffer);
+    testlog::line("setup label %u %s", S->specs[i].text, buffer);
+  }
+  refresh_greying();
+}
+
+// Sets every control from the records; `skip` (the control being moved) keeps its place.
+void refresh_controls(HWND skip = nullptr) {
+  for (size_t i = 0; i < S->count; ++i) {
+    if (S->controls[i] == skip) continue;
+    const ControlSpec& s = S->specs[i];
+    if (s.action == CtlAction::TextLine) {
+      const char* lines[3] = {Config.text_line1, Config.text_line2, Config.text_line3};
+      char current[128] = {};
+      GetWindowTextA(S->controls[i], current, sizeof current);
+      // The record's line may lack its NUL (a damaged record): show at most 127 characters.
+      char line[128];
+      std::memcpy(line, lines[s.arg % 3], 127);
+      line[127] = 0;
+      if (std::strcmp(current, line) != 0) SetWindowTextA(S->controls[i], line);
+      continue;
+    }
+    const int p = position_from_records(s);
+    if (p >= 0) set_position(i, p);
+  }
+  S->density_level = density_level_of(Config);
+}
+
+void invalidate_swatches() {
+  if (HWND w = control_with(CtlAction::BaseSwatch)) InvalidateRect(w, nullptr, FALSE);
+  if (HWND w = control_with(CtlAction::AccentSwatch)) InvalidateRect(w, nullptr, FALSE);
+}
+
+// After any change: other controls showing the same fields follow, then the labels.
+void after_change(HWND changed) {
+  refresh_controls(changed);
+  refresh_labels();
+  invalidate_swatches();
+}
+
+// [pages] -------------------------------------------------------------------------------
+
+bool on_screen(const ControlSpec& s, int page, int sub) {
+  return s.page == page && (s.sub < 0 || (page == kSpecialPage && s.sub == sub));
+}
+
+void show_page(int page, int sub) {
+  for (size_t i = 0; i < S->count; ++i) {
+    if (!S->controls[i]) continue;
+    const bool was = on_screen(S->specs[i], S->page, S->sub);
+    const bool now = on_screen(S->specs[i], page, sub);
+    if (now && S->specs[i].action == CtlAction::VersionLatest &&
+        S->version.outcome != VersionOutcome::Latest)
+      continue;  // shown only once the check says so
+    if (was != now || now) ShowWindow(S->controls[i], now ? SW_SHOWNA : SW_HIDE);
+  }
+  S->page = page;
+  S->sub = sub;
+  testlog::line("setup page=%d sub=%d", page, sub);
+}
+
+void switch_page(int page) {
+  if (page < 0 || page >= kPageCount) return;
+  show_page(page, S->sub);
+  PlaySetupSound(kConfirmSound);
+}
+
+void switch_sub_page(int sub) {
+  if (sub < 0 || sub >= kSubPageCount) return;
+  show_page(S->page, sub);
+  PlaySetupSound(kClickSound);
+}
+
+// [changes] -----------------------------------------------------------------------------
+
+void write_text_line(const ControlSpec& s, HWND w) {
+  char* lines[3] = {Config.text_line1, Config.text_line2, Config.text_line3};
+  char typed[128] = {};
+  GetWindowTextA(w, typed, sizeof typed);
+  // The record keeps 127 characters and a NUL; the window stores at most 126.
+  char* line = lines[s.arg % 3];
+  std::memset(line, 0, 128);
+  std::memcpy(line, typed, strnlen(typed, 126));
+}
+
+double desktop_aspect() {
+  const uint32_t sw = LocalConfig.screen_width, sh = LocalConfig.screen_height;
+  return characters_aspect(sw, sh, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+}
+
+void slider_moved(const ControlSpec& s, HWND w) {
+  const int p = int(SendMessageW(w, ctl::tick::GetPosition, 0, 0));
+  switch (s.action) {
+    case CtlAction::Field:
+      if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, p);
+      break;
+    case CtlAction::Characters: {
+      const GridSize g = characters_for_position(p, desktop_aspect());
+      Config.columns = g.columns;
+      Config.rows = g.rows;
+      break;
+    }
+    case CtlAction::Density: {
+      const int level = density_level_for_position(p);
+      if (level == S->density_level) return;  // within one level nothing changes
+      apply_density_level(Config, level);
+      S->density_level = level;
+      break;
+    }
+    default: return;
+  }
+  after_change(w);
+}
+
+void box_clicked(size_t i, HWND w) {
+  const ControlSpec& s = S->specs[i];
+  // The box has toggled by the time its notification arrives.
+  const int state = SendMessageW(w, ctl::check::GetState, 0, 0) ? 1 : 0;
+  S->positions[i] = state;
+  switch (s.action) {
+    case CtlAction::Field:
+      if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, state);
+      break;
+    case CtlAction::LowQuality: apply_low_quality(Config, state != 0); break;
+    case CtlAction::BootEffect: apply_boot_effect(Config, state != 0); break;
+    default: break;
+  }
+  // The sound follows the box that turns it on or off.
+  PlaySetupSound(kClickSound);
+  after_change(w);
+}
+
+void open_address(const char* address) {
+  ShellExecuteA(S->window, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void check_now() {
+  if (S->newer_known && S->version.address[0]) {
+    const INT_PTR r = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(S->window, "open", S->version.address, nullptr, nullptr, SW_SHOWNORMAL));
+    if (r > 32) {
+      // The installer replaces this program: close setup and the panel that asked for it.
+      HWND owner = GetWindow(S->window, GW_OWNER);
+      PostMessageW(S->window, WM_CLOSE, 0, 0);
+      if (owner) PostMessageW(owner, WM_CLOSE, 0, 0);
+    }
+    return;
+  }
+  PlaySetupSound(kClickSound);
+  start_version_check(S->window);
+}
+
+void version_outcome(WPARAM outcome) {
+  HWND button = control_with(CtlAction::CheckNow);
+  HWND latest = control_with(CtlAction::VersionLatest);
+  VersionReport r = {};
+  if (!version_check_report(&r)) r.outcome = VersionOutcome(outcome);
+  r.address[sizeof r.address - 1] = 0;
+  S->version = r;
+  S->newer_known = r.outcome == VersionOutcome::Newer && r.address[0];
+  char caption[256];
+  switch (r.outcome) {
+    case VersionOutcome::Newer: {
+      const FormatArg v = arg_real(double(r.version));
+      format_text(caption, sizeof caption, text(7118), &v, 1);
+      if (button) SetWindowTextA(button, caption);
+      if (latest) ShowWindow(latest, SW_HIDE);
+      break;
+    }
+    case VersionOutcome::Latest:
+      if (latest && S->page == 0) ShowWindow(latest, SW_SHOWNA);
+      break;
+    case VersionOutcome::Failed:
+      if (button) SetWindowTextA(button, text(7119));
+      if (latest) ShowWindow(latest, SW_HIDE);
+      break;
+    default: break;
+  }
+  if (button) InvalidateRect(button, nullptr, FALSE);
+}
+
+void mail_author(int k) {
+  char address[256];
+  std::snprintf(address, sizeof address, "mailto:%s?subject=The%%20Korvex%%20Pellory%%20Screensaver",
+                kAuthorAddresses[k & 1]);
+  open_address(address);
+}
+
+// [colours] -----------------------------------------------------------------------------
+
+UINT_PTR CALLBACK centre_chooser(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    RECT r;
+    GetWindowRect(dialog, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  return 0;
+}
+
+// The colour chooser, started at the colour given; false when cancelled.
+bool choose_colour(float* r, float* g, float* b) {
+  COLORREF custom[16];  // aligned: the record's copy is not
+  for (int k = 0; k < 16; ++k) custom[k] = LocalConfig.custom_colors[k];
+  CHOOSECOLORA cc = {};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = S->window;
+  cc.rgbResult = RGB(colour_byte(*r), colour_byte(*g), colour_byte(*b));
+  cc.lpCustColors = custom;
+  cc.Flags = CC_FULLOPEN | CC_RGBINIT | CC_ENABLEHOOK;
+  cc.lpfnHook = centre_chooser;
+  const bool ok = ChooseColorA(&cc) != 0;
+  for (int k = 0; k < 16; ++k) LocalConfig.custom_colors[k] = uint32_t(custom[k]);
+  if (!ok) return false;
+  *r = GetRValue(cc.rgbResult) / 255.0f;
+  *g = GetGValue(cc.rgbResult) / 255.0f;
+  *b = GetBValue(cc.rgbResult) / 255.0f;
+  return true;
+}
+
+void open_colour_menu(HWND swatch, bool base) {
+  RECT r;
+  GetWindowRect(swatch, &r);
+  TrackPopupMenu(base ? S->base_menu : S->accent_menu, TPM_LEFTALIGN | TPM_TOPALIGN, r.left,
+                 r.bottom, 0, S->window, nullptr);
+}
+
+void colour_chosen(UINT_PTR item) {
+  const bool base = item < kAccentMenuFirst;
+  const UINT_PTR k = item - (base ? kBaseMenuFirst : kAccentMenuFirst);
+  const MenuColour* items = base ? kBaseColours : kAccentColours;
+  const size_t count = base ? kBaseColourCount : kAccentColourCount;
+  float r, g, b;
+  if (k == kCustomItem) {
+    r = base ? Config.base_color_r : Config.accent_color_r;
+    g = base ? Config.base_color_g : Config.accent_color_g;
+    b = base ? Config.base_color_b : Config.accent_color_b;
+    PlaySetupSound(kClickSound);
+    if (!choose_colour(&r, &g, &b)) return;
+  } else if (k < count) {
+    r = items[k].r;
+    g = items[k].g;
+    b = items[k].b;
+    PlaySetupSound(kClickSound);
+  } else {
+    return;
+  }
+  if (base) {
+    Config.base_color_r = r;
+    Config.base_color_g = g;
+    Config.base_color_b = b;
+  } else {
+    Config.accent_color_r = r;
+    Config.accent_color_g = g;
+    Config.accent_color_b = b;
+  }
+  invalidate_swatches();
+}
+
+void draw_swatch(const DRAWITEMSTRUCT* d, bool base) {
+  const RECT& rc = d->rcItem;
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  HBRUSH frame = CreateSolidBrush(kGreen);
+  FrameRect(d->hDC, &rc, frame);
+  DeleteObject(frame);
+  RECT inner = {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  if (w <= 2 || h <= 2) return;
+  if (!base) {
+    HBRUSH fill = CreateSolidBrush(RGB(colour_byte(Config.accent_color_r),
+                                       colour_byte(Config.accent_color_g),
+                                       colour_byte(Config.accent_color_b)));
+    FillRect(d->hDC, &inner, fill);
+    DeleteObject(fill);
+    return;
+  }
+  const int iw = w - 2, ih = h - 2;
+  uint32_t* pixels = static_cast<uint32_t*>(calloc(size_t(iw) * size_t(ih), 4));
+  if (!pixels) return;
+  swatch_preview(Config.base_color_r, Config.base_color_g, Config.base_color_b, Config.color_variance,
+                 Config.intensity_variance, iw, ih, pixels);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = iw;
+  bi.bmiHeader.biHeight = -ih;  // top row first
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(d->hDC, inner.left, inner.top, DWORD(iw), DWORD(ih), 0, 0, 0, UINT(ih), pixels,
+                    &bi, DIB_RGB_COLORS);
+  free(pixels);
+}
+
+// [presets] -----------------------------------------------------------------------------
+
+struct ListFill {
+  HWND list;
+  int rows;
+};
+
+void add_preset_row(void* ctx, const char* name) {
+  auto* f = static_cast<ListFill*>(ctx);
+  SendMessageA(f->list, ctl::list::SetItem, WPARAM(f->rows), reinterpret_cast<LPARAM>(name));
+  ++f->rows;
+}
+
+void fill_preset_list() {
+  HWND list = control_with(CtlAction::PresetList);
+  if (!list) return;
+  SendMessageA(list, ctl::list::Clear, 0, 0);
+  SendMessageA(list, ctl::list::SetLastRow, 9999, 0);
+  ListFill f{list, 0};
+  list_presets(registry_store(), add_preset_row, &f);
+  if (f.rows > 1) SendMessageA(list, ctl::list::SetLastRow, WPARAM(f.rows - 1), 0);
+  InvalidateRect(list, nullptr, FALSE);
+}
+
+// The selected preset's name; empty when nothing is selected.
+void selected_preset(char* name, size_t size) {
+  name[0] = 0;
+  HWND list = control_with(CtlAction::PresetList);
+  if (!list) return;
+  const LRESULT row = SendMessageA(list, ctl::list::GetSelection, 0, 0);
+  if (row < 0 || row >= ctl::list::MaxRows) return;
+  char item[ctl::list::ItemBytes] = {};
+  SendMessageA(list, ctl::list::GetItem, WPARAM(row), reinterpret_cast<LPARAM>(item));
+  item[sizeof item - 1] = 0;
+  std::snprintf(name, size, "%s", item);
+}
+
+void activate_selected() {
+  char name[ctl::list::ItemBytes];
+  selected_preset(name, sizeof name);
+  if (!name[0]) return;
+  activate_preset(registry_store(), name, Config);
+  PlaySetupSound(kConfirmSound);
+  MessageBoxA(S->window, text(7206), kCaption, MB_OK | MB_ICONINFORMATION);
+  after_change(nullptr);
+}
+
+void preset_button(CtlAction a) {
+  char name[ctl::list::ItemBytes];
+  selected_preset(name, sizeof name);
+  switch (a) {
+    case CtlAction::SavePreset:
+      PlaySetupSound(kClickSound);
+      if (save_preset_dialog(S->window)) fill_preset_list();
+      break;
+    case CtlAction::DeletePreset:
+      if (delete_preset_dialog(S->window, name)) fill_preset_list();
+      break;
+    case CtlAction::ExportPreset:
+      if (name[0]) PlaySetupSound(kClickSound);
+      export_preset_dialog(S->window, name);
+      break;
+    case CtlAction::ImportPreset:
+      PlaySetupSound(kClickSound);
+      if (import_preset_dialog(S->window)) fill_preset_list();
+      break;
+    default: break;
+  }
+}
+
+// [modes] -------------------------------------------------------------------------------
+
+void fill_combo(HWND combo, const char* first, const int* values, int n, const char* format, int entry) {
+  if (!combo) return;
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(first));
+  char item[64];
+  for (int k = 0; k < n; ++k) {
+    std::snprintf(item, sizeof item, format, values[k]);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  }
+  SendMessageA(combo, CB_SETCURSEL, WPARAM(entry), 0);
+}
+
+void show_mode_details() {
+  const ModeLists& m = S->modes;
+  HWND depth = control_with(CtlAction::Depth), rate = control_with(CtlAction::Rate);
+  fill_combo(depth, text(7737), m.depth_values, m.depths, "%d", m.depth_entry);
+  fill_combo(rate, text(7737), m.rate_values, m.rates, "%d Hz", m.rate_entry);
+  if (depth) EnableWindow(depth, m.detail_enabled);
+  if (rate) EnableWindow(rate, m.detail_enabled);
+}
+
+void fill_mode_lists() {
+  HWND res = control_with(CtlAction::Resolution);
+  show_mode_lists(modes(), LocalConfig, &S->modes);
+  if (res) {
+    SendMessageA(res, CB_RESETCONTENT, 0, 0);
+    SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(7736)));
+    char item[64];
+    for (int k = 0; k < S->modes.resolutions; ++k) {
+      resolution_text(modes(), k, item, sizeof item);
+      SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    }
+    SendMessageA(res, CB_SETCURSEL, WPARAM(S->modes.resolution_entry), 0);
+  }
+  show_mode_details();
+}
+
+void mode_chosen(CtlAction a, HWND combo) {
+  const int entry = int(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+  if (entry < 0) return;
+  if (a == CtlAction::Resolution) choose_resolution(modes(), entry, LocalConfig, &S->modes);
+  if (a == CtlAction::Depth) choose_depth(modes(), entry, LocalConfig, &S->modes);
+  if (a == CtlAction::Rate) choose_rate(modes(), entry, LocalConfig, &S->modes);
+  if (a != CtlAction::Rate) show_mode_details();
+  PlaySetupSound(kClickSound);
+}
+
+// [paint] -------------------------------------------------------------------------------
+
+void paint(HWND w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  RECT rc;
+  GetClientRect(w, &rc);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  FillRect(mem, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  S->header.drawTo(mem, 0, 0);
+  S->footer.drawTo(mem, 0, kSetupHeight - kBannerHeight);
+  HGDIOBJ font = SelectObject(mem, S->gui_font);
+  SetBkMode(mem, TRANSPARENT);
+  SetTextColor(mem, RGB(255, 255, 255));
+  SetTextAlign(mem, TA_RIGHT | TA_TOP);
+  TextOutA(mem, 485, 529 - 8, kProductAddress, int(std::strlen(kProductAddress)));
+  SelectObject(mem, font);
+  BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  EndPaint(w, &ps);
+}
+
+// [proc] --------------------------------------------------------------------------------
+
+bool create(HWND w) {
+  S = new SetupState();
+  S->window = w;
+  size_t n;
+  S->specs = setup_controls(&n);
+  S->count = n;
+  S->controls = static_cast<HWND*>(calloc(n, sizeof(HWND)));
+  S->shown = static_cast<LabelArgs*>(calloc(n, sizeof(LabelArgs)));
+  S->positions = static_cast<int*>(calloc(n, sizeof(int)));
+  S->greyed = static_cast<bool*>(calloc(n, sizeof(bool)));
+  if (!S->controls || !S->shown || !S->positions || !S->greyed) return false;
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w, GWLP_HINSTANCE));
+  RegisterControlClasses(instance);
+  create_colour_menus();
+  create_tooltip(instance);
+  S->header.loadResource(1001);
+  S->footer.loadResource(1002);
+  create_fonts();
+  create_frame_controls();
+  create_page_controls();
+  trace_controls();
+  refresh_controls();
+  refresh_labels();
+  fill_mode_lists();
+  fill_preset_list();
+  S->page = -1;
+  show_page(0, 0);
+  if (S->page_buttons[0]) SetFocus(S->page_buttons[0]);
+  if (LocalConfig.check_version) start_version_check(w);
+  testlog::line("setup ready");
+  return true;
+}
+
+void destroy() {
+  // Closing saves, however the window goes: the close button, Alt+F4, Escape, or the owner
+  // being destroyed (which takes this window with it without a WM_CLOSE).
+  save_config();
+  testlog::line("setup saved");
+  if (S->base_menu) DestroyMenu(S->base_menu);
+  if (S->accent_menu) DestroyMenu(S->accent_menu);
+  for (HBITMAP b : S->close_bitmaps)
+    if (b) DeleteObject(b);
+  if (S->about_font) DeleteObject(S->about_font);
+  free(S->controls);
+  free(S->shown);
+  free(S->positions);
+  free(S->greyed);
+  delete S;
+  S = nullptr;
+}
+
+void command(WPARAM wp, LPARAM lp) {
+  const int id = LOWORD(wp);
+  const unsigned code = HIWORD(wp);
+  HWND from = reinterpret_cast<HWND>(lp);
+  if (!from) {  // a menu
+    if (id >= int(kBaseMenuFirst) && id <= int(kAccentMenuFirst + kCustomItem)) colour_chosen(UINT_PTR(id));
+    return;
+  }
+  if (id == kCloseButtonId) {
+    if (code == ctl::bitmapbutton::Clicked) PostMessageW(S->window, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (id >= kPageButtonId && id < kPageButtonId + kPageCount) {
+    if (code == ctl::button::Clicked) switch_page(id - kPageButtonId);
+    return;
+  }
+  const int i = index_of(id);
+  if (i < 0) return;
+  const ControlSpec& s = S->specs[i];
+  switch (s.kind) {
+    case CtlKind::Check:
+      if (code == ctl::check::Clicked) box_clicked(size_t(i), from);
+      break;
+    case CtlKind::Slider:
+    case CtlKind::VSlider:
+      if (code == ctl::tick::Changed) slider_moved(s, from);
+      break;
+    case CtlKind::Edit:
+      if (code == ctl::edit::Changed && s.action == CtlAction::TextLine) {
+        write_text_line(s, from);
+        refresh_labels();
+      }
+      break;
+    case CtlKind::SubButton:
+      if (code == ctl::button::Clicked) switch_sub_page(s.arg);
+      break;
+    case CtlKind::Button:
+      if (code != ctl::button::Clicked) break;
+      if (s.action == CtlAction::CheckNow)
+        check_now();
+      else
+        preset_button(s.action);
+      break;
+    case CtlKind::Swatch:
+      if (code == BN_CLICKED) open_colour_menu(from, s.action == CtlAction::BaseSwatch);
+      break;
+    case CtlKind::Combo:
+      if (code == CBN_SELCHANGE) mode_chosen(s.action, from);
+      break;
+    case CtlKind::List:
+      if (code == ctl::list::Activated) activate_selected();
+      break;
+    case CtlKind::Link:
+      if (code == STN_CLICKED) mail_author(s.arg);
+      break;
+    default: break;
+  }
+}
+
+LRESULT static_colours(HDC dc, HWND w) {
+  const int i = index_of(GetDlgCtrlID(w));
+  COLORREF c = kGreen;
+  if (i >= 0 && S->specs[i].action == CtlAction::VersionLatest) c = kFocusGreen;
+  if (i >= 0 && S->greyed[i]) c = half(c);
+  SetTextColor(dc, c);
+  SetBkColor(dc, 0);
+  return reinterpret_cast<LRESULT>(GetStockObject(BLACK_BRUSH));
+}
+
+LRESULT combo_colours(HDC dc) {
+  static HBRUSH back = CreateSolidBrush(kComboBack);
+  SetTextColor(dc, kGreen);
+  SetBkColor(dc, kComboBack);
+  return reinterpret_cast<LRESULT>(back);
+}
+
+}  // namespace
+
+void SetSetupModeTable(const ModeTable* table) { Modes = table; }
+
+void PlaySetupSound(int resource_id) {
+  if (!LocalConfig.sound_enabled || int(LocalConfig.volume) == 0) return;
+  PlaySoundW(MAKEINTRESOURCEW(resource_id), GetModuleHandleW(nullptr),
+             SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+}
+
+bool SetupPreTranslate(HWND setup, MSG* msg) {
+  if (!setup || !S || msg->message != WM_KEYDOWN) return false;
+  if (msg->hwnd != setup && !IsChild(setup, msg->hwnd)) return false;
+  if (msg->wParam == VK_ESCAPE) {
+    // A dropped-down list closes first.
+    char cls[32] = {};
+    GetClassNameA(msg->hwnd, cls, sizeof cls);
+    if (_stricmp(cls, "ComboBox") == 0 && SendMessageA(msg->hwnd, CB_GETDROPPEDSTATE, 0, 0))
+      return false;
+    PostMessageW(setup, WM_CLOSE, 0, 0);
+    return true;
+  }
+  if (msg->wParam == VK_TAB) {
+    MoveControlFocus(setup, GetKeyState(VK_SHIFT) < 0);
+    return true;
+  }
+  return false;
+}
+
+LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_CREATE:
+      return create(w) ? 0 : -1;
+    case WM_PAINT:
+      if (!S) break;
+      paint(w);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_NCHITTEST: {
+      const LRESULT hit = DefWindowProcW(w, m, wp, lp);
+      POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
+      ScreenToClient(w, &p);
+      return hit == HTCLIENT && p.y < kBannerHeight ? HTCAPTION : hit;
+    }
+    case WM_LBUTTONUP: {
+      const int x = short(LOWORD(lp)), y = short(HIWORD(lp));
+      if (x > 250 && y > kSetupHeight - 29) {
+        char address[128];
+        std::snprintf(address, sizeof address, "http://%s", kProductAddress);
+        open_address(address);
+      }
+      return 0;
+    }
+    case WM_COMMAND:
+      if (S) command(wp, lp);
+      return 0;
+    case WM_KEYDOWN:
+      // Controls pass Tab on to us.
+      if (wp == VK_TAB && S) {
+        MoveControlFocus(w, GetKeyState(VK_SHIFT) < 0);
+        return 0;
+      }
+      break;
+    case WM_DRAWITEM: {
+      const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      const int i = S ? index_of(int(d->CtlID)) : -1;
+      if (i >= 0 && S->specs[i].kind == CtlKind::Swatch) {
+        draw_swatch(d, S->specs[i].action == CtlAction::BaseSwatch);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC:
+      if (S) return static_colours(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));
+      break;
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLOREDIT:
+      return combo_colours(reinterpret_cast<HDC>(wp));
+    case kVersionCheckDone:
+      if (S) version_outcome(wp);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(w);
+      return 0;
+    case WM_DESTROY:
+      if (S) destroy();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}

@@ -1,0 +1,246 @@
+// The setup window as a real window under Wine: page switching, what its controls write into
+// the records, greying, and saving on close. The test program has no string table or
+// images of its own, so this also shows the window copes without them.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "settings/config.h"
+#include "settings/field_controls.h"
+#include "setup/controls_win32.h"
+#include "setup/pagelayout.h"
+#include "setup/setupwindow_win32.h"
+
+namespace {
+
+const wchar_t kClass[] = L"KpSetupUnderTest";
+
+void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Index in the page table of the first control with this kind and field (or action).
+int find(CtlKind kind, const char* field, CtlAction action = CtlAction::Field, int arg = 0) {
+  size_t n;
+  const ControlSpec* s = setup_controls(&n);
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i].kind != kind || s[i].action != action || s[i].arg != arg) continue;
+    if (field && (!s[i].field || std::strcmp(s[i].field, field) != 0)) continue;
+    return int(i);
+  }
+  ADD_FAILURE() << "no control for " << (field ? field : "action");
+  return 0;
+}
+
+class SetupWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Config = kDefaultConfig;
+    LocalConfig = kDefaultLocalConfig;
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = SetupWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);
+  }
+  void TearDown() override {
+    if (window) DestroyWindow(window);
+    pump();
+  }
+  void open() {
+    window = CreateWindowExW(0, kClass, L"setup under test", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                             kSetupWidth, kSetupHeight, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNA);
+    pump();
+  }
+  HWND control(int index) { return GetDlgItem(window, kFirstControlId + index); }
+  bool visible(int index) { return IsWindowVisible(control(index)) != 0; }
+  void click_page(int page) {
+    HWND b = GetDlgItem(window, kPageButtonId + page);
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(kPageButtonId + page, ctl::button::Clicked),
+                 reinterpret_cast<LPARAM>(b));
+  }
+  void click(int index, unsigned code) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(kFirstControlId + index, code),
+                 reinterpret_cast<LPARAM>(control(index)));
+  }
+  // Moves a slider as the user would: the control's position changes, then it notifies.
+  void slide(int index, int p) {
+    SendMessageW(control(index), ctl::tick::SetPosition, WPARAM(p), 0);
+    click(index, ctl::tick::Changed);
+  }
+  // A box clicked: it toggles to `state` before its parent reads it.
+  void tick(int index, bool state) {
+    SendMessageW(control(index), ctl::check::SetState, state, 0);
+    click(index, ctl::check::Clicked);
+  }
+  int position(int index) {
+    return int(SendMessageW(control(index), ctl::tick::GetPosition, 0, 0));
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(SetupWindowTest, PagesAndSubPagesShowOnlyTheirControls) {
+  open();
+  const int easy = find(CtlKind::Slider, nullptr, CtlAction::Characters);
+  const int speed = find(CtlKind::Slider, "speed");
+  const int dejavu = find(CtlKind::Check, "dejavu_enabled");
+  const int crash = find(CtlKind::Check, "crash_enabled");
+  const int sub_crash = find(CtlKind::SubButton, nullptr, CtlAction::SubPage, 2);
+  EXPECT_TRUE(visible(easy));
+  EXPECT_FALSE(visible(speed));
+  EXPECT_FALSE(visible(dejavu));
+
+  click_page(2);
+  EXPECT_FALSE(visible(easy));
+  EXPECT_TRUE(visible(speed));
+
+  click_page(kSpecialPage);  // the first sub-page comes with it
+  EXPECT_FALSE(visible(speed));
+  EXPECT_TRUE(visible(dejavu));
+  EXPECT_FALSE(visible(crash));
+  click(sub_crash, ctl::button::Clicked);
+  EXPECT_FALSE(visible(dejavu));
+  EXPECT_TRUE(visible(crash));
+
+  click_page(6);  // leaving the page hides its sub-page too
+  EXPECT_FALSE(visible(crash));
+  click_page(kSpecialPage);  // and coming back shows the sub-page last chosen
+  EXPECT_TRUE(visible(crash));
+}
+
+TEST_F(SetupWindowTest, ControlsWriteTheirFieldsAndRelatedControlsFollow) {
+  open();
+  slide(find(CtlKind::Slider, "speed"), 149);
+  EXPECT_FLOAT_EQ(float(Config.speed), 30.0f);
+
+  tick(find(CtlKind::Check, "allow_overwrite"), false);  // the box shows the negation
+  EXPECT_EQ(Config.allow_overwrite, 1);
+
+  // The Code metrics columns slider moves the Easy one along (2p + 16 columns, Easy at p + 4).
+  const int easy = find(CtlKind::Slider, nullptr, CtlAction::Characters);
+  slide(find(CtlKind::Slider, "columns"), 60);
+  EXPECT_EQ(int(Config.columns), 136);
+  EXPECT_EQ(position(easy), 64);
+
+  // The Easy slider sets columns and rows from the screen's shape.
+  slide(easy, 56);
+  EXPECT_EQ(int(Config.columns), 120);
+  const double aspect = double(GetSystemMetrics(SM_CXSCREEN)) / GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(int(Config.rows), int(120 / (aspect * 1.59)));
+  EXPECT_EQ(position(find(CtlKind::Slider, "rows")), int(Config.rows) - 6);
+
+  // Density: moving within a level changes nothing; the next level sets its fields.
+  const int density = find(CtlKind::Slider, nullptr, CtlAction::Density);
+  Config.positive_density = 55;
+  slide(density, 127);
+  EXPECT_EQ(int(Config.positive_density), 55);
+  slide(density, 128);
+  EXPECT_EQ(int(Config.positive_density), 82);
+  EXPECT_EQ(int(Config.stream_length), 2);
+  EXPECT_EQ(position(find(CtlKind::Slider, "positive_density")), int(82 * 2.55));
+
+  // Low quality: unchecking again leaves the halo off, and the Global page's slider shows it.
+  const int low = find(CtlKind::Check, nullptr, CtlAction::LowQuality);
+  tick(low, true);
+  tick(low, false);
+  EXPECT_EQ(Config.halo, 0);
+  EXPECT_NEAR(float(Config.glow_intensity), 0.75f, 1e-6);
+  EXPECT_EQ(position(find(CtlKind::Slider, "halo")), 0);
+
+  tick(find(CtlKind::Check, nullptr, CtlAction::BootEffect), true);
+  EXPECT_EQ(Config.console_start, 1);
+  EXPECT_EQ(Config.jumpin_start, 1);
+}
+
+TEST_F(SetupWindowTest, GreyingFollowsTheTextAndSoundBoxes) {
+  open();
+  const int line = find(CtlKind::Edit, nullptr, CtlAction::TextLine, 0);
+  const int volume = find(CtlKind::VSlider, "volume");
+  EXPECT_TRUE(IsWindowEnabled(control(line)));
+  EXPECT_FALSE(IsWindowEnabled(control(volume)));  // sound is off by default
+  tick(find(CtlKind::Check, "text_enabled"), false);
+  EXPECT_EQ(Config.text_enabled, 0);
+  EXPECT_FALSE(IsWindowEnabled(control(line)));
+  EXPECT_FALSE(IsWindowEnabled(control(find(CtlKind::Slider, "text_interval"))));
+  tick(find(CtlKind::Check, "sound_enabled"), true);
+  EXPECT_TRUE(IsWindowEnabled(control(volume)));
+}
+
+TEST_F(SetupWindowTest, TextLinesKeepAtMost126Characters) {
+  open();
+  const int line = find(CtlKind::Edit, nullptr, CtlAction::TextLine, 1);
+  SetWindowTextA(control(line), "HELLO");
+  click(line, ctl::edit::Changed);
+  EXPECT_STREQ(Config.text_line2, "HELLO");
+  const std::string long_text(127, 'W');
+  SetWindowTextA(control(line), long_text.c_str());
+  click(line, ctl::edit::Changed);
+  EXPECT_EQ(std::strlen(Config.text_line2), 126u);
+  EXPECT_EQ(Config.text_line2[127], 0);
+}
+
+TEST_F(SetupWindowTest, DamagedRecordsShowClampedPositions) {
+  Config.dejavu_interval = 100000;
+  Config.halo = 255;
+  Config.speed = -5.0f;
+  Config.release_count = -7;
+  std::memset(Config.text_line1, 'A', sizeof Config.text_line1);  // no NUL at all
+  LocalConfig.texture_filter = -2;
+  open();
+  EXPECT_EQ(position(find(CtlKind::Slider, "dejavu_interval")), 255);
+  EXPECT_EQ(position(find(CtlKind::Slider, "speed")), 0);
+  EXPECT_EQ(position(find(CtlKind::Slider, nullptr, CtlAction::Density)), 0);
+  char shown[200] = {};
+  GetWindowTextA(control(find(CtlKind::Edit, nullptr, CtlAction::TextLine, 0)), shown, sizeof shown);
+  EXPECT_EQ(std::strlen(shown), 127u);
+  // Opening and closing writes nothing into the records by itself.
+  EXPECT_EQ(int(Config.dejavu_interval), 100000);
+}
+
+TEST_F(SetupWindowTest, ClosingSavesBothRecords) {
+  open();
+  slide(find(CtlKind::Slider, "rotators"), 100);  // 4 tenths
+  tick(find(CtlKind::Check, "show_fps"), true);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  window = nullptr;
+  pump();  // the quit message the window posted
+
+  ConfigRecord stored = kDefaultConfig;
+  LocalConfigRecord local = kDefaultLocalConfig;
+  ASSERT_EQ(read_binary_value(nullptr, kMainKey, &stored, sizeof stored), 0);
+  ASSERT_EQ(read_binary_value(nullptr, kGlobalKey, &local, sizeof local), 0);
+  EXPECT_EQ(int(stored.rotators), 4);
+  EXPECT_EQ(local.show_fps, 1);
+  EXPECT_EQ(0, std::memcmp(&stored, &Config, sizeof stored));
+}
+
+TEST_F(SetupWindowTest, ClosingTheOwnerSavesToo) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  window = CreateWindowExW(0, kClass, L"setup under test", WS_POPUP, 0, 0, kSetupWidth,
+                           kSetupHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  slide(find(CtlKind::Slider, "rotators"), 200);  // 8 tenths
+  DestroyWindow(owner);  // takes the owned setup window with it, without WM_CLOSE
+  EXPECT_FALSE(IsWindow(window));
+  window = nullptr;
+  pump();
+  ConfigRecord stored = kDefaultConfig;
+  ASSERT_EQ(read_binary_value(nullptr, kMainKey, &stored, sizeof stored), 0);
+  EXPECT_EQ(int(stored.rotators), 8);
+}
+
+}  // namespace
