@@ -73,7 +73,9 @@ def test_d_shows_deja_vu_bars_until_they_end(wine, tmp_path):
     # A second D while it runs is ignored and not remembered.
     wine.key(w, "d")
     trace.wait_for(r"^key 68 effect=0$")
-    trace.wait_for(r"^effect end 0$", timeout=120)
+    # Frames have a fixed length, so the run lasts a fixed number of frames; a loaded
+    # machine only makes each frame slower, hence the wide wall-clock bound.
+    trace.wait_for(r"^effect end 0$", timeout=600)
     ended = frame_now(trace)
     trace.wait_for(rf"^frame n={ended + 20} ", timeout=60)
     assert len([l for l in trace.lines() if l == "effect start 0"]) == 1
