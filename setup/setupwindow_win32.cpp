@@ -113,10 +113,12 @@ HWND control_with(CtlAction a, int arg = 0) {
 
 // Names of the actions in the trace, in the order of CtlAction.
 const char* const kActionNames[] = {
-    "none", "field", "characters", "density", "low-quality", "boot-effect", "check-now",
+    "none", "field", "text-line", "characters", "density", "low-quality", "boot-effect", "check-now",
     "version-latest", "base-swatch", "accent-swatch", "resolution", "depth", "rate",
     "preset-list", "save-preset", "delete-preset", "export-preset", "import-preset", "sub-page",
     "mail", "version"};
+static_assert(sizeof kActionNames / sizeof *kActionNames == size_t(CtlAction::Version) + 1,
+              "one name per action");
 
 // For automated runs: where each control is, so a test can click it.
 void trace_controls() {

@@ -1,0 +1,158 @@
+"""The real setup window under Wine, driven with the mouse and the keyboard: pages and
+sub-pages, a slider moved by keys, a box ticked, a colour picked from its menu, a text typed;
+after closing, exactly the expected bytes of the stored records have changed. Screenshots
+of every page are kept in the test's directory (English and Czech) for a person to look at.
+"""
+import os
+import re
+import struct
+import time
+
+import pytest
+
+import kpwine
+import saverkit as sk
+
+PAGE_BUTTON_TOP, PAGE_BUTTON_HEIGHT = 43, 50
+
+
+class Setup:
+    """A running `/c` with its trace: control places and the window's origin."""
+
+    def __init__(self, wine, tmp_path, env=None):
+        self.wine = wine
+        self.trace = sk.Trace(str(tmp_path))
+        e = self.trace.env()
+        if env:
+            e.update(env)
+        self.proc = wine.start(kpwine.SAVER, "/c", env=e)
+        self.window = wine.wait_window(sk.SETUP_TITLE, timeout=40)
+        self.trace.wait_for(r"^setup ready", timeout=40)
+        time.sleep(1.0)
+        x, y, _, _ = wine.window_geometry(self.window)
+        self.origin = (x, y)
+        self.controls = {}
+        for line in self.trace.lines():
+            m = re.match(r"setup control id=(\d+) page=(-?\d+) sub=(-?\d+) name=(\S+) arg=(\d+) "
+                         r"rect=(-?\d+),(-?\d+),(\d+),(\d+)", line)
+            if m:
+                key = (m.group(4), int(m.group(5)))
+                self.controls.setdefault(key, tuple(int(v) for v in m.group(6, 7, 8, 9)))
+
+    def click_at(self, x, y):
+        ox, oy = self.origin
+        self.wine.xdo("mousemove", str(ox + x), str(oy + y))
+        self.wine.xdo("click", "1")
+        time.sleep(0.4)
+
+    def click(self, name, arg=0, dx=None):
+        x, y, w, h = self.controls[(name, arg)]
+        self.click_at(x + (w // 2 if dx is None else dx), y + h // 2)
+
+    def page(self, k):
+        self.click_at(70, PAGE_BUTTON_TOP + k * PAGE_BUTTON_HEIGHT + PAGE_BUTTON_HEIGHT // 2)
+        self.trace.wait_for(rf"^setup page={k} ", timeout=10)
+
+    def keys(self, *keys):
+        for k in keys:
+            self.wine.xdo("key", k)
+            time.sleep(0.08)
+        time.sleep(0.3)
+
+    def shot(self, path):
+        self.wine.xdo("mousemove", "5", "5")  # no tooltip in the picture
+        time.sleep(0.6)
+        self.wine.screenshot(path)
+
+    def close_by_button(self):
+        self.click_at(488, 12)
+        return self.wine.wait(self.proc, 30)
+
+
+def last_page_line(trace):
+    pages = [l for l in trace.lines() if l.startswith("setup page=")]
+    return pages[-1] if pages else ""
+
+
+def test_edits_by_mouse_and_keys_reach_the_registry(wine, tmp_path):
+    sk.fresh_settings(wine, check_version=0)
+    default = bytes(sk.default_config(wine))
+    local_before = wine.reg_query_binary(sk.GLOBAL_KEY)
+    s = Setup(wine, tmp_path)
+
+    # Code metrics: the speed slider by keys (Home, then three steps right: 0.8 rows/s).
+    s.page(2)
+    s.click("speed")
+    s.keys("Home", "Right", "Right", "Right")
+    s.trace.wait_for(r"^setup label 7301 Speed: 0\.8 rows per second", timeout=10)
+
+    # Text effects: tick "Repeat".
+    s.page(4)
+    s.click("text_repeat")
+
+    # Code appearance: the base colour from its menu, by keys (Down to "Contrast Green").
+    s.page(3)
+    s.click("base-swatch")
+    s.keys("Down", "Down", "Return")
+
+    # Special effects, the Crash sub-page: include bursts.
+    s.page(5)
+    s.click("sub-page", 2)
+    s.trace.wait_for(r"^setup page=5 sub=2", timeout=10)
+    s.click("crash_bursts")
+
+    assert s.close_by_button() == 0
+    assert s.trace.has(r"^setup saved")
+    config = wine.reg_query_binary(kpwine.KP_KEY)
+    assert config is not None and len(config) == 728
+    changed = [i for i in range(728) if config[i] != default[i]]
+    expected = set(range(0, 4))          # speed
+    expected |= set(range(37, 49))       # base colour
+    expected |= {102, 697}               # text_repeat, crash_bursts
+    assert set(changed) <= expected, changed
+    assert struct.unpack_from("<f", config, 0)[0] == pytest.approx(0.8)
+    assert config[102] == 1 and config[697] == 1
+    r, g, b = struct.unpack_from("<3f", config, 37)
+    assert (r, g, b) == pytest.approx((0.094, 0.906, 0.337))
+    assert wine.reg_query_binary(sk.GLOBAL_KEY) == local_before
+
+
+def test_typed_text_and_greying(wine, tmp_path):
+    sk.fresh_settings(wine, check_version=0)
+    default = bytes(sk.default_config(wine))
+    s = Setup(wine, tmp_path)
+    s.page(4)
+    line3 = s.controls[("text-line", 2)]
+    s.click_at(line3[0] + 30, line3[1] + line3[3] // 2)
+    s.keys("H", "E", "L", "L", "O")
+    s.click("text_enabled")  # off: the page's inputs grey out
+    s.shot(os.path.join(str(tmp_path), "text-greyed.png"))
+    assert s.close_by_button() == 0
+    config = wine.reg_query_binary(kpwine.KP_KEY)
+    assert config[363:369] == b"HELLO\0"
+    assert config[99] == 0
+    changed = {i for i in range(728) if config[i] != default[i]}
+    assert changed == {99, 363, 364, 365, 366, 367}
+
+
+@pytest.mark.parametrize("lang", ["en", "cs"])
+def test_every_page_and_sub_page_shows(wine, tmp_path, lang):
+    sk.fresh_settings(wine, check_version=0)
+    env = {"LANG": "cs_CZ.UTF-8", "LC_ALL": "cs_CZ.UTF-8"} if lang == "cs" else None
+    s = Setup(wine, tmp_path, env=env)
+    first = open(s.trace.path, "rb").read().decode("cp1250", errors="replace")
+    if lang == "cs":
+        assert "setup label 7102 Znaků: 120 × 42" in first
+    else:
+        assert "setup label 7102 Characters: 120 x 42" in first
+    for k in range(9):
+        s.page(k)
+        s.shot(os.path.join(str(tmp_path), f"{lang}-page{k}.png"))
+    s.page(5)
+    for sub in range(6):
+        s.click("sub-page", sub)
+        s.trace.wait_for(rf"^setup page=5 sub={sub}", timeout=10)
+        s.shot(os.path.join(str(tmp_path), f"{lang}-special{sub}.png"))
+    s.wine.key(s.window, "Escape")
+    assert wine.wait(s.proc, 30) == 0
+    assert s.trace.has(r"^setup saved")
