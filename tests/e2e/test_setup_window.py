@@ -156,3 +156,25 @@ def test_every_page_and_sub_page_shows(wine, tmp_path, lang):
     s.wine.key(s.window, "Escape")
     assert wine.wait(s.proc, 30) == 0
     assert s.trace.has(r"^setup saved")
+
+
+def test_pages_and_sub_pages_by_keyboard(wine, tmp_path):
+    sk.fresh_settings(wine, check_version=0)
+    s = Setup(wine, tmp_path)
+    wine.xdo("windowactivate", s.window)
+    time.sleep(0.5)
+    # The first page button has the focus; Tab walks the page buttons.
+    s.keys("Tab", "space")
+    s.trace.wait_for(r"^setup page=1 ", timeout=10)
+    s.keys("Tab", "Return")
+    s.trace.wait_for(r"^setup page=2 ", timeout=10)
+    s.keys("Tab", "Tab", "Tab", "space")
+    s.trace.wait_for(r"^setup page=5 sub=0", timeout=10)
+    # Past the last page button come the shown page's controls: the sub-page buttons.
+    s.keys("Tab", "Tab", "Tab", "Tab", "Tab", "space")
+    s.trace.wait_for(r"^setup page=5 sub=1", timeout=10)
+    s.keys("shift+Tab", "shift+Tab", "space")
+    s.trace.wait_for(r"^setup page=8 ", timeout=10)
+    s.keys("Escape")
+    assert wine.wait(s.proc, 30) == 0
+    assert s.trace.has(r"^setup saved")
