@@ -87,6 +87,20 @@ class Buffer {
   Cell* cells = nullptr;
 };
 
+// Calls visit(column, row, layer) for every layer of every active cell of the grid, in
+// cell order; a damaged count never reads past the cell's layers.
+template <typename Visit>
+void ForEachLayer(const Buffer& grid, Visit visit) {
+  const Cell* cell = grid.cells;
+  if (!cell) return;
+  for (int y = 0; y < grid.rows; ++y)
+    for (int x = 0; x < grid.columns; ++x, ++cell) {
+      if (!cell->active) continue;
+      const int count = cell->count < kMaxLayers ? cell->count : kMaxLayers;
+      for (int i = 0; i < count; ++i) visit(x, y, cell->layers[i]);
+    }
+}
+
 // The outputs of this run, one Buffer each; filled by the program entry before the
 // evaluator starts. The renderer serves at most 64 monitors.
 constexpr int kMaxOutputs = 64;

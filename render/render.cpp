@@ -29,20 +29,42 @@ void BuildNameTables(bool (*hasLetter)(int font, int code)) {
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Monitors and the quad table
-RenderLayout Layout;
 int RenderMonitorCount = 0;
 MonitorGeometry Monitor[kMaxRenderMonitors];
 float QuadTable[kMaxRenderMonitors * kQuadKinds][8];
 
-void SetRenderLayout(int count, const RenderRect* rects, const RenderRect& virtualScreen) {
-  if (count < 0) count = 0;
-  if (count > kMaxRenderMonitors) count = kMaxRenderMonitors;
-  Layout.count = count;
-  for (int i = 0; i < count; ++i) Layout.rects[i] = rects[i];
-  Layout.virtualScreen = virtualScreen;
+RendererDesc RendererDefaults(const RendererDesc& desc) {
+  RendererDesc d = desc;
+  if (!d.grids) {
+    d.grids = Buffers;
+    d.gridCount = MonitorCount;
+  }
+  if (d.monitors) {
+    const KpRect& v = d.monitors->virtual_desktop;
+    if (d.width == 0) d.width = v.right - v.left;
+    if (d.height == 0) d.height = v.bottom - v.top;
+  }
+  return d;
 }
 
-MonitorGeometry ComputeMonitorGeometry(const RenderRect& r, const RenderRect& virtualScreen,
+int RenderMonitors(const RendererDesc& d, KpRect rects[kMaxRenderMonitors], KpRect& virtualScreen) {
+  int count;
+  if (d.monitors && d.monitors->count > 0) {
+    count = d.monitors->count;
+    if (count > kMaxRenderMonitors) count = kMaxRenderMonitors;
+    for (int m = 0; m < count; ++m) rects[m] = d.monitors->rects[m];
+    virtualScreen = d.monitors->virtual_desktop;
+  } else {
+    count = 1;
+    rects[0] = {0, 0, d.width, d.height};
+    virtualScreen = rects[0];
+  }
+  // Only monitors with a grid can be drawn.
+  if (count > d.gridCount) count = d.gridCount;
+  return count < 0 ? 0 : count;
+}
+
+MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
                                        int columns, int rows) {
   MonitorGeometry g;
   g.width = r.right - r.left;
@@ -245,20 +267,9 @@ void appendLayer(int m, int column, int row, int name, int kind, uint8_t r, uint
 }
 
 void FillMonitorBatches(int m, const Buffer& grid) {
-  const int columns = grid.columns;
-  const int rows = grid.rows;
-  const Cell* cell = grid.cells;
-  if (!cell) return;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < columns; ++x, ++cell) {
-      if (!cell->active) continue;
-      const int count = cell->count < kMaxLayers ? cell->count : kMaxLayers;
-      for (int i = 0; i < count; ++i) {
-        const Layer& l = cell->layers[i];
-        if (texname::isGlyph(l.name)) appendLayer(m, x, y, l.name, l.kind, l.red, l.green, l.blue);
-      }
-    }
-  }
+  ForEachLayer(grid, [m](int x, int y, const Layer& l) {
+    if (texname::isGlyph(l.name)) appendLayer(m, x, y, l.name, l.kind, l.red, l.green, l.blue);
+  });
 }
 
 // ---- the fan-out ----------------------------------------------------------------------

@@ -14,9 +14,9 @@
 #pragma once
 #include <cstdint>
 
+#include "display/monitors.h"
+#include "render/buffer.h"
 #include "render/texnames.h"
-
-class Buffer;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Texture names and lookup tables
@@ -33,12 +33,8 @@ void BuildNameTables(bool (*hasLetter)(int font, int code));
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Monitors and the quad table
-constexpr int kMaxRenderMonitors = 64;
+constexpr int kMaxRenderMonitors = kMaxMonitors;
 constexpr int kQuadKinds = 4;  // 0 plain, 1 padded-blur glyph, 2 halo, 3 vertical blur
-
-struct RenderRect {
-  int32_t left, top, right, bottom;
-};
 
 struct MonitorGeometry {
   int32_t width, height;        // pixels
@@ -47,24 +43,35 @@ struct MonitorGeometry {
   float originX, originY;       // top-left corner relative to the virtual screen's
 };
 
-// The layout the renderer draws: the monitors' rectangles in virtual-screen pixels and the
-// virtual screen. The program entry sets it before the window is created; without it the
-// renderer draws one monitor over the window's client area.
-struct RenderLayout {
-  int count = 0;
-  RenderRect rects[kMaxRenderMonitors] = {};
-  RenderRect virtualScreen = {};
+// What the renderer draws on, given by its caller. A zero field means its default; see
+// RendererDefaults.
+struct RendererDesc {
+  // The monitors' rectangles on the virtual screen and the virtual screen itself.
+  // Default: one monitor over the whole drawing area.
+  const MonitorTable* monitors = nullptr;
+  // The code grids, one per monitor. Default: Buffers and MonitorCount.
+  Buffer* const* grids = nullptr;
+  int gridCount = 0;
+  // The drawing area in pixels. Default: the size of the monitors' virtual screen.
+  int width = 0, height = 0;
+  bool lowDetail = false;  // the small glyph images
 };
-extern RenderLayout Layout;
-void SetRenderLayout(int count, const RenderRect* rects, const RenderRect& virtualScreen);
+RendererDesc RendererDefaults(const RendererDesc& desc);
 
+// The monitors drawn for a description with its defaults filled: the table's rectangles,
+// no more than there are grids, or one monitor over the drawing area. Returns the count.
+int RenderMonitors(const RendererDesc& desc, KpRect rects[kMaxRenderMonitors],
+                   KpRect& virtualScreen);
+
+// The monitors the renderer draws, set by InitRenderer from its description (RenderMonitors)
+// and read-only elsewhere.
 extern int RenderMonitorCount;
 extern MonitorGeometry Monitor[kMaxRenderMonitors];
 // Quad number = monitor + 64 x kind; 4 vertices (x, y) relative to a cell's top-left corner
 // in the order (x0,y0) (x1,y0) (x1,y1) (x0,y1). This is vertex buffer object 1.
 extern float QuadTable[kMaxRenderMonitors * kQuadKinds][8];
 
-MonitorGeometry ComputeMonitorGeometry(const RenderRect& r, const RenderRect& virtualScreen,
+MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
                                        int columns, int rows);
 // The four quads (kinds 0..3) of one cell of size cw x ch.
 void ComputeCellQuads(float cw, float ch, float charSize, int verticalBlurLevel,
@@ -174,11 +181,11 @@ bool AdvanceConsoleClock(int advance);
 // [SECTION] The OpenGL side (render_win32.cpp)
 // Builds the textures, tables, buffer objects and batch lists with the window's rendering
 // context current. False when the renderer cannot run (no event, no vertex buffer objects).
-bool InitRenderer(void* hwnd, bool lowDetail);
+bool InitRenderer(const RendererDesc& desc);
 // Sets the filtering of the bound texture from texture_filter and anisotropic.
 void applyTextureFilter();
-// Draws one frame into the back buffer; the caller swaps.
-void renderFrame(int advance);
+// Draws one frame into the back buffer of width x height pixels; the caller swaps.
+void renderFrame(int advance, int width, int height);
 
 // Quads the texture-coordinate buffer holds, and so the most one draw call may take; a batch
 // that holds more is drawn in several calls. At least 256 (every quad-table entry).

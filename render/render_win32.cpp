@@ -2,11 +2,10 @@
 // buffer objects, the motion-blur ring and the frame composition.
 //
 // [SECTION] State and GL entry points
-// [SECTION] Test switch: GL error check per pass
 // [SECTION] Textures
-// [SECTION] InitRenderer
+// [SECTION] InitRenderer and its steps
 // [SECTION] Drawing helpers
-// [SECTION] renderFrame
+// [SECTION] renderFrame and its passes
 //
 // GL state the frame relies on, set once by InitRenderer and restored by every pass that
 // changes it: additive blending (source alpha, one), 2D texturing on, depth test off,
@@ -24,6 +23,7 @@
 
 #include "render/abitmap.h"
 #include "render/buffer.h"
+#include "render/glcheck_win32.h"
 #include "render/glext_win32.h"
 #include "render/render.h"
 #include "settings/config.h"
@@ -73,15 +73,18 @@ constexpr int kMaxBlurDepth = 63;
 BindBufferFn bindBuffer = nullptr;
 BufferDataFn bufferData = nullptr;
 
-HWND window = nullptr;
 bool ready = false;
+// What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
+// their grids.
+KpRect monitorRects[kMaxRenderMonitors];
+KpRect virtualScreen = {};
+Buffer* const* grids = nullptr;
 float maxAnisotropy = 1.0f;
 int blurSide = kMaxBlurSide;
 GLuint blurTextures[kMaxBlurDepth];
 int blurCount = 0;
 int ringPosition = 0;
 uint32_t coordQuads = 0;
-RenderRect virtualScreen = {};
 
 template <typename T>
 T clampValue(T v, T lo, T hi) {
@@ -99,129 +102,6 @@ int blurDepthSetting() { return clampValue<int>(Config.motion_blur_depth, 0, kMa
 float charSizeSetting() {
   const float c = Config.char_size;
   return std::isfinite(c) ? clampValue(c, 0.1f, 4.0f) : 0.97f;
-}
-
-// ---------------------------------------------------------------------------------------
-// [SECTION] Test switch: GL error check per pass
-// KP_GL_CHECK=<file>: after every pass of a frame glGetError is read and any error written
-// to the file with the pass's name, plus a summary line every 30 frames. Off by default:
-// glGetError stalls a pipelined driver.
-FILE* checkFile = nullptr;
-uint32_t checkFrames = 0;
-uint32_t checkErrors = 0;
-// Milliseconds spent in renderFrame (wall clock, glFlush included) since the last summary.
-double checkFrameMs = 0;
-LARGE_INTEGER checkFrameStart;
-
-// KP_GL_SHOT=<file.ppm>: the picture of frame KP_GL_SHOT_FRAME (default 60) as the
-// renderer left it in the back buffer, for windows a screen grab cannot see (the preview
-// is a GL child window, which Wine draws off screen). KP_GL_SHOT_FRAME=<first>-<last>
-// writes every frame of that span instead, each to <file>-<frame>.ppm, so a test can look
-// at an effect at a known number of frames after it started.
-const char* shotPath = nullptr;
-uint32_t shotFirst = 60, shotLast = 60;
-
-void checkInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  if (const char* path = std::getenv("KP_GL_CHECK"))
-    if (*path) checkFile = std::fopen(path, "a");
-  if (const char* path = std::getenv("KP_GL_SHOT"))
-    if (*path) shotPath = path;
-  if (const char* n = std::getenv("KP_GL_SHOT_FRAME")) {
-    char* end = nullptr;
-    const long first = std::strtol(n, &end, 10);
-    long last = first;
-    if (end && *end == '-') last = std::strtol(end + 1, nullptr, 10);
-    if (first > 0 && last >= first && last < 1000000) {
-      shotFirst = uint32_t(first);
-      shotLast = uint32_t(last);
-    }
-  }
-}
-
-void writeShot(int w, int h) {
-  static uint32_t frames = 0;
-  ++frames;
-  if (!shotPath || frames < shotFirst || frames > shotLast) return;
-  char name[1024];
-  if (shotFirst == shotLast) {
-    std::snprintf(name, sizeof name, "%s", shotPath);
-  } else {
-    const char* dot = std::strrchr(shotPath, '.');
-    const int stem = dot ? int(dot - shotPath) : int(std::strlen(shotPath));
-    std::snprintf(name, sizeof name, "%.*s-%u%s", stem, shotPath, frames, dot ? dot : "");
-  }
-  uint8_t* rgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
-  if (!rgb) return;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-  if (FILE* f = std::fopen(name, "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (int y = h - 1; y >= 0; --y) std::fwrite(rgb + size_t(y) * size_t(w) * 3, 1, size_t(w) * 3, f);
-    std::fclose(f);
-  }
-  std::free(rgb);
-}
-
-void checkLine(const char* text) {
-  if (!checkFile) return;
-  std::fputs(text, checkFile);
-  std::fputc('\n', checkFile);
-  std::fflush(checkFile);
-}
-
-void checkPass(const char* pass) {
-  if (!checkFile) return;
-  for (int i = 0; i < 8; ++i) {
-    const GLenum e = glGetError();
-    if (e == GL_NO_ERROR) break;
-    ++checkErrors;
-    char text[128];
-    std::snprintf(text, sizeof text, "glerror frame=%u pass=%s code=0x%04X", checkFrames, pass,
-                  unsigned(e));
-    checkLine(text);
-  }
-}
-
-// The quads each monitor batched this frame, on the frames that write a summary.
-void checkBatchCounts(int monitors) {
-  if (!checkFile || !(checkFrames == 0 || (checkFrames + 1) % 10 == 0)) return;
-  for (int m = 0; m < monitors; ++m) {
-    uint32_t quads = 0, lists = 0;
-    double pixels = 0;  // the area the quads cover, overlaps counted each time
-    for (int t = 1; t <= texname::kLastGlyph; ++t) {
-      const Batch& b = Batches[m][t];
-      quads += b.quads;
-      lists += b.quads != 0;
-      for (uint32_t q = 0; q < b.quads; ++q) {
-        const float* v = b.vertices + size_t(q) * 8;
-        pixels += double(v[4] - v[0]) * double(v[5] - v[1]);
-      }
-    }
-    char text[128];
-    std::snprintf(text, sizeof text, "batches frame=%u monitor=%d quads=%u textures=%u pixels=%.0f",
-                  checkFrames, m, quads, lists, pixels);
-    checkLine(text);
-  }
-}
-
-void checkFrameDone() {
-  if (!checkFile) return;
-  ++checkFrames;
-  LARGE_INTEGER now, freq;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&freq);
-  checkFrameMs += double(now.QuadPart - checkFrameStart.QuadPart) * 1000.0 / double(freq.QuadPart);
-  if (checkFrames == 1 || checkFrames % 10 == 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, "glcheck frames=%u errors=%u render_ms=%.3f", checkFrames,
-                  checkErrors, checkFrameMs / (checkFrames == 1 ? 1 : 10));
-    checkLine(text);
-    checkFrameMs = 0;
-  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -339,14 +219,6 @@ void createBlurTextures() {
   blurCount = n;
 }
 
-// The window's client size; the window covers the virtual screen.
-void clientSize(int& w, int& h) {
-  RECT r = {0, 0, 0, 0};
-  if (window) GetClientRect(window, &r);
-  w = r.right - r.left;
-  h = r.bottom - r.top;
-}
-
 }  // namespace
 
 void applyTextureFilter() {
@@ -365,44 +237,31 @@ void applyTextureFilter() {
 }
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] InitRenderer
-bool InitRenderer(void* hwnd, bool lowDetail) {
-  checkInit();
-  checkPass("outside:before-renderer");  // errors the window's own set-up left behind
-  window = static_cast<HWND>(hwnd);
-  ready = false;
+// [SECTION] InitRenderer and its steps
+namespace {
 
-  // The monitors: the layout the program entry gave, else the window's client area.
-  int monitors = Layout.count;
-  RenderRect rects[kMaxRenderMonitors];
-  if (monitors > 0) {
-    for (int m = 0; m < monitors; ++m) rects[m] = Layout.rects[m];
-    virtualScreen = Layout.virtualScreen;
-  } else {
-    int w, h;
-    clientSize(w, h);
-    monitors = 1;
-    rects[0] = {0, 0, w, h};
-    virtualScreen = rects[0];
-  }
-  // Only monitors with a grid can be drawn.
-  if (monitors > MonitorCount) monitors = MonitorCount;
-  if (monitors > kMaxRenderMonitors) monitors = kMaxRenderMonitors;
-  if (monitors < 0) monitors = 0;
-  RenderMonitorCount = monitors;
+// The monitors and grids of the description, kept for the frames.
+void takeMonitors(const RendererDesc& desc) {
+  RenderMonitorCount = RenderMonitors(desc, monitorRects, virtualScreen);
+  grids = desc.grids;
+}
 
-  ReserveBatches(monitors);
-
+// The GL entry points the renderer needs; false without a current context or without
+// vertex buffer objects.
+bool bindEntryPoints() {
   if (!glGetString(GL_EXTENSIONS)) return false;  // no current context
   if (!Extensions) {
     Extensions = new ExtensionTable();
     loadExtensionsFromContext(*Extensions);
   }
   if (!Extensions->isAvailable(glext::ARB_vertex_buffer_object)) return false;
-  checkPass("context");  // whatever the window's set-up left behind
+  glcheck::pass("context");  // whatever the window's set-up left behind
   bindBuffer = Extensions->call<BindBufferFn>(glext::kSlotBindBuffer);
   bufferData = Extensions->call<BufferDataFn>(glext::kSlotBufferData);
+  return true;
+}
 
+void setFixedState() {
   glLoadIdentity();
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glEnable(GL_BLEND);
@@ -412,78 +271,112 @@ bool InitRenderer(void* hwnd, bool lowDetail) {
   glDrawBuffer(GL_BACK);
   glReadBuffer(GL_BACK);
   glNormal3f(0, 0, 1);
+}
 
+void readLimits() {
   if (Extensions->isAvailable(glext::EXT_texture_filter_anisotropic))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   blurSide = maxSize > 0 && maxSize < kMaxBlurSide ? maxSize : kMaxBlurSide;
+}
 
+// Each monitor's cell geometry and its four quads in the quad table.
+void buildQuadTable() {
   const float charSize = charSizeSetting();
   const int vblur = clampValue<int>(Config.vertical_blur_level, 0, 15);
-  for (int m = 0; m < monitors; ++m) {
-    const Buffer* grid = Buffers[m];
+  for (int m = 0; m < RenderMonitorCount; ++m) {
+    const Buffer* grid = grids[m];
     const int columns = grid ? grid->columns : Config.columns;
     const int rows = grid ? grid->rows : Config.rows;
-    Monitor[m] = ComputeMonitorGeometry(rects[m], virtualScreen, columns, rows);
+    Monitor[m] = ComputeMonitorGeometry(monitorRects[m], virtualScreen, columns, rows);
     float quads[kQuadKinds][8];
     ComputeCellQuads(Monitor[m].cellWidth, Monitor[m].cellHeight, charSize, vblur, quads);
     for (int k = 0; k < kQuadKinds; ++k)
       std::memcpy(QuadTable[m + kMaxRenderMonitors * k], quads[k], sizeof quads[k]);
   }
+}
 
-  // The small blurred glyphs are only drawn on halo and vertical-blur quads (kind 3 is never
-  // smaller than kind 2); where those are larger than the images they are only magnified.
-  float blurQuadMin = monitors > 0 ? 1e9f : 0.0f;
-  for (int m = 0; m < monitors; ++m) {
+// The smallest side of a halo quad on any monitor. The small blurred glyphs are only drawn
+// on halo and vertical-blur quads (kind 3 is never smaller than kind 2); where those are
+// larger than the images they are only magnified.
+float smallestBlurQuad() {
+  float blurQuadMin = RenderMonitorCount > 0 ? 1e9f : 0.0f;
+  for (int m = 0; m < RenderMonitorCount; ++m) {
     const float* halo = QuadTable[m + kMaxRenderMonitors * 2];
     blurQuadMin = std::min(blurQuadMin, std::min(halo[2] - halo[0], halo[5] - halo[1]));
   }
-  loadGlyphSets(lowDetail, blurQuadMin);
+  return blurQuadMin;
+}
+
+void loadTextures(bool lowDetail) {
+  loadGlyphSets(lowDetail, smallestBlurQuad());
   {
     aBitmap blank(16, 16);
     blank.toTexture(texname::kBlank);
     blank.release();
   }
-  checkPass("glyphs");
+  glcheck::pass("glyphs");
   loadLetters();
-  checkPass("letters");
+  glcheck::pass("letters");
   createBlurTextures();
-  checkPass("blur-textures");
+  glcheck::pass("blur-textures");
+}
 
+// Buffer object 1 holds the quad table, 2 the texture coordinates every quad shares; false
+// when the coordinates could not be allocated.
+bool uploadStaticBuffers() {
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
   bufferData(GL_ARRAY_BUFFER_ARB, sizeof QuadTable, QuadTable, GL_STATIC_DRAW_ARB);
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
 
-  coordQuads = CoordinateQuadCapacity(monitors, Buffers);
-  {
-    const size_t bytes = size_t(coordQuads) * 8 * sizeof(float);
-    float* coords = static_cast<float*>(std::malloc(bytes));
-    if (!coords) return false;
-    static const float kCorners[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    for (uint32_t q = 0; q < coordQuads; ++q) std::memcpy(coords + q * 8, kCorners, sizeof kCorners);
-    bindBuffer(GL_ARRAY_BUFFER_ARB, kCoordBuffer);
-    bufferData(GL_ARRAY_BUFFER_ARB, ptrdiff_t(bytes), coords, GL_STATIC_DRAW_ARB);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    std::free(coords);
-  }
+  coordQuads = CoordinateQuadCapacity(RenderMonitorCount, grids);
+  const size_t bytes = size_t(coordQuads) * 8 * sizeof(float);
+  float* coords = static_cast<float*>(std::malloc(bytes));
+  if (!coords) return false;
+  static const float kCorners[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  for (uint32_t q = 0; q < coordQuads; ++q) std::memcpy(coords + q * 8, kCorners, sizeof kCorners);
+  bindBuffer(GL_ARRAY_BUFFER_ARB, kCoordBuffer);
+  bufferData(GL_ARRAY_BUFFER_ARB, ptrdiff_t(bytes), coords, GL_STATIC_DRAW_ARB);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+  std::free(coords);
+
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  return true;
+}
 
+void reportReady(bool lowDetail) {
+  if (!glcheck::on()) return;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "renderer ready monitors=%d low=%d blur_textures=%d side=%d coord_quads=%u "
+                "cell=%.2fx%.2f",
+                RenderMonitorCount, int(lowDetail), blurCount, blurSide, coordQuads,
+                RenderMonitorCount ? Monitor[0].cellWidth : 0.0f,
+                RenderMonitorCount ? Monitor[0].cellHeight : 0.0f);
+  glcheck::line(text);
+}
+
+}  // namespace
+
+bool InitRenderer(const RendererDesc& input) {
+  glcheck::init();
+  glcheck::pass("outside:before-renderer");  // errors the window's own set-up left behind
+  ready = false;
+  const RendererDesc desc = RendererDefaults(input);
+  takeMonitors(desc);
+  ReserveBatches(RenderMonitorCount);
+  if (!bindEntryPoints()) return false;
+  setFixedState();
+  readLimits();
+  buildQuadTable();
+  loadTextures(desc.lowDetail);
+  if (!uploadStaticBuffers()) return false;
   if (Config.console_start && RenderCalls.initConsoleStart) RenderCalls.initConsoleStart();
-
-  checkPass("init");
-  if (checkFile) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "renderer ready monitors=%d low=%d blur_textures=%d side=%d coord_quads=%u "
-                  "cell=%.2fx%.2f",
-                  monitors, int(lowDetail), blurCount, blurSide, coordQuads,
-                  monitors ? Monitor[0].cellWidth : 0.0f, monitors ? Monitor[0].cellHeight : 0.0f);
-    checkLine(text);
-  }
+  glcheck::pass("init");
+  reportReady(desc.lowDetail);
   ready = true;
   return true;
 }
@@ -540,37 +433,24 @@ void drawLayer(int m, int x, int y, const Layer& l) {
 
 // The layers that are not batched: letters and sprites.
 void drawUnbatched(int m) {
-  const Buffer* grid = Buffers[m];
-  if (!grid || !grid->cells) return;
-  const Cell* cell = grid->cells;
-  for (int y = 0; y < grid->rows; ++y)
-    for (int x = 0; x < grid->columns; ++x, ++cell) {
-      if (!cell->active) continue;
-      const int count = cell->count < kMaxLayers ? cell->count : kMaxLayers;
-      for (int i = 0; i < count; ++i)
-        if (cell->layers[i].name > texname::kLastGlyph && !isBlack(cell->layers[i]))
-          drawLayer(m, x, y, cell->layers[i]);
-    }
+  const Buffer* grid = grids[m];
+  if (!grid) return;
+  ForEachLayer(*grid, [m](int x, int y, const Layer& l) {
+    if (l.name > texname::kLastGlyph && !isBlack(l)) drawLayer(m, x, y, l);
+  });
   glLoadIdentity();
 }
 
 // Motion-blur capture: the window thread batches and draws everything itself.
 void drawAllLayersHere(int m) {
-  const Buffer* grid = Buffers[m];
-  if (!grid || !grid->cells) return;
-  const Cell* cell = grid->cells;
-  for (int y = 0; y < grid->rows; ++y)
-    for (int x = 0; x < grid->columns; ++x, ++cell) {
-      if (!cell->active) continue;
-      const int count = cell->count < kMaxLayers ? cell->count : kMaxLayers;
-      for (int i = 0; i < count; ++i) {
-        const Layer& l = cell->layers[i];
-        if (texname::isGlyph(l.name))
-          appendLayer(m, x, y, l.name, l.kind, l.red, l.green, l.blue);
-        else if (l.name != 0 && !isBlack(l))
-          drawLayer(m, x, y, l);
-      }
-    }
+  const Buffer* grid = grids[m];
+  if (!grid) return;
+  ForEachLayer(*grid, [m](int x, int y, const Layer& l) {
+    if (texname::isGlyph(l.name))
+      appendLayer(m, x, y, l.name, l.kind, l.red, l.green, l.blue);
+    else if (l.name != 0 && !isBlack(l))
+      drawLayer(m, x, y, l);
+  });
   glLoadIdentity();
 }
 
@@ -607,7 +487,7 @@ void drawBatches(int m) {
 }
 
 void setScissor(int m) {
-  const RenderRect& r = Layout.count > 0 ? Layout.rects[m] : virtualScreen;
+  const KpRect& r = monitorRects[m];
   glScissor(GLint(Monitor[m].originX), GLint(virtualScreen.bottom - r.bottom),
             Monitor[m].width, Monitor[m].height);
 }
@@ -626,106 +506,117 @@ void crashOverlay() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] renderFrame
-void renderFrame(int advance) {
+// [SECTION] renderFrame and its passes
+namespace {
+
+// The whole frame, shrunk into the bottom-left corner of the back buffer, copied into the
+// ring texture at `ring`; the back buffer is cleared afterwards.
+void captureFrame(int w, int h, int ring) {
+  glLoadIdentity();
+  glViewport(0, 0, blurSide, blurSide);
+  for (int m = 0; m < RenderMonitorCount; ++m) {
+    applyMonitorZoom(m, w, h);
+    drawAllLayersHere(m);
+  }
+  for (int m = 0; m < RenderMonitorCount; ++m) {
+    applyMonitorZoom(m, w, h);
+    drawBatches(m);
+  }
+  ClearBatches(RenderMonitorCount);
+  crashOverlay();
+  glBindTexture(GL_TEXTURE_2D, blurTextures[ring]);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, blurSide, blurSide);
+  glClear(GL_COLOR_BUFFER_BIT);
+  setPixelProjection(w, h);
+  glcheck::pass("capture");
+}
+
+// The last n captures over the virtual screen, weighted so they sum to one, oldest first.
+void compositeRing(int n, int ring) {
+  const float W = float(virtualScreen.right - virtualScreen.left);
+  const float H = float(virtualScreen.bottom - virtualScreen.top);
+  const bool radial = Config.radial_blur != 0;
+  const float diffuse = Config.radial_diffuse;
+  for (int i = 0; i < n; ++i) {
+    const float wgt = MotionBlurWeight(i, n);
+    if (wgt <= 0.0f) continue;  // the oldest frame has weight 0: a full-screen quad of nothing
+    float tc[8];
+    MotionBlurTexCoords(i, n, radial, diffuse, tc);
+    glColor3f(wgt, wgt, wgt);
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, blurTextures[(ring + i + 1) % n]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(tc[0], tc[1]); glVertex2f(0, 0);
+    glTexCoord2f(tc[2], tc[3]); glVertex2f(W, 0);
+    glTexCoord2f(tc[4], tc[5]); glVertex2f(W, H);
+    glTexCoord2f(tc[6], tc[7]); glVertex2f(0, H);
+    glEnd();
+  }
+  glcheck::pass("composite");
+}
+
+// Motion blur over n ring frames; returns whether the frame is drawn normally on top.
+bool motionBlurPass(int w, int h, int n) {
+  const int ring = ringPosition % n;
+  captureFrame(w, h, ring);
+  compositeRing(n, ring);
+  ringPosition = (ring + 1) % n;
+  return Config.render_last_frame != 0;
+}
+
+// The frame itself: the work items batch the glyphs while this thread draws the letters and
+// sprites, then every monitor's batches, each scissored to its monitor.
+void normalPass(int w, int h) {
+  if (!QueueBatchWork(RenderMonitorCount, grids)) sys::terminate(int(GetLastError()));
+  glEnable(GL_SCISSOR_TEST);
+  for (int m = 0; m < RenderMonitorCount; ++m) {
+    setScissor(m);
+    applyMonitorZoom(m, w, h);
+    drawUnbatched(m);
+  }
+  glcheck::pass("unbatched");
+  WaitBatchWork();
+  glcheck::batchCounts(RenderMonitorCount);
+  for (int m = 0; m < RenderMonitorCount; ++m) {
+    setScissor(m);
+    applyMonitorZoom(m, w, h);
+    drawBatches(m);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  crashOverlay();
+  glcheck::pass("normal");
+}
+
+}  // namespace
+
+void renderFrame(int advance, int w, int h) {
   if (!ready) return;
-  const int monitors = RenderMonitorCount;
-  int w, h;
-  clientSize(w, h);
   if (w <= 0 || h <= 0) return;  // minimised: nothing to draw into
-  checkPass("outside:before-frame");
-  if (checkFile) QueryPerformanceCounter(&checkFrameStart);  // errors made outside the renderer since the last frame
+  glcheck::pass("outside:before-frame");  // errors made outside the renderer since the last frame
+  glcheck::frameStart();
   copyBatchOptions();
 
   const bool console = Config.console_start != 0;
-  bool consoleOnly = false;
-  if (console) consoleOnly = AdvanceConsoleClock(advance);
-
+  const bool consoleOnly = console && AdvanceConsoleClock(advance);
   if (consoleOnly) {
     setPixelProjection(w, h);
     applyZoom(w, h);
   } else {
     const int n = blurCount < blurDepthSetting() ? blurCount : blurDepthSetting();
-    bool normalPass = true;
-    if (n > 0) {
-      // Capture: the whole frame, shrunk into the bottom-left corner of the back buffer.
-      glLoadIdentity();
-      glViewport(0, 0, blurSide, blurSide);
-      for (int m = 0; m < monitors; ++m) {
-        applyMonitorZoom(m, w, h);
-        drawAllLayersHere(m);
-      }
-      for (int m = 0; m < monitors; ++m) {
-        applyMonitorZoom(m, w, h);
-        drawBatches(m);
-      }
-      ClearBatches(monitors);
-      crashOverlay();
-      const int ring = ringPosition % n;
-      glBindTexture(GL_TEXTURE_2D, blurTextures[ring]);
-      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, blurSide, blurSide);
-      glClear(GL_COLOR_BUFFER_BIT);
-      setPixelProjection(w, h);
-      checkPass("capture");
-
-      // Composite: the last n captures, weighted so they sum to one, oldest first.
-      const float W = float(virtualScreen.right - virtualScreen.left);
-      const float H = float(virtualScreen.bottom - virtualScreen.top);
-      const bool radial = Config.radial_blur != 0;
-      const float diffuse = Config.radial_diffuse;
-      for (int i = 0; i < n; ++i) {
-        const float wgt = MotionBlurWeight(i, n);
-        if (wgt <= 0.0f) continue;  // the oldest frame has weight 0: a full-screen quad of nothing
-        float tc[8];
-        MotionBlurTexCoords(i, n, radial, diffuse, tc);
-        glColor3f(wgt, wgt, wgt);
-        glLoadIdentity();
-        glBindTexture(GL_TEXTURE_2D, blurTextures[(ring + i + 1) % n]);
-        glBegin(GL_QUADS);
-        glTexCoord2f(tc[0], tc[1]); glVertex2f(0, 0);
-        glTexCoord2f(tc[2], tc[3]); glVertex2f(W, 0);
-        glTexCoord2f(tc[4], tc[5]); glVertex2f(W, H);
-        glTexCoord2f(tc[6], tc[7]); glVertex2f(0, H);
-        glEnd();
-      }
-      ringPosition = (ring + 1) % n;
-      checkPass("composite");
-      normalPass = Config.render_last_frame != 0;
-    }
-
+    const bool drawNormally = n > 0 ? motionBlurPass(w, h, n) : true;
     setPixelProjection(w, h);
     applyZoom(w, h);
-
-    if (normalPass) {
-      if (!QueueBatchWork(monitors, Buffers)) sys::terminate(int(GetLastError()));
-      glEnable(GL_SCISSOR_TEST);
-      for (int m = 0; m < monitors; ++m) {
-        setScissor(m);
-        applyMonitorZoom(m, w, h);
-        drawUnbatched(m);
-      }
-      checkPass("unbatched");
-      WaitBatchWork();
-      checkBatchCounts(monitors);
-      for (int m = 0; m < monitors; ++m) {
-        setScissor(m);
-        applyMonitorZoom(m, w, h);
-        drawBatches(m);
-      }
-      glDisable(GL_SCISSOR_TEST);
-      bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
-      glVertexPointer(2, GL_FLOAT, 0, nullptr);
-      crashOverlay();
-      checkPass("normal");
-    }
+    if (drawNormally) normalPass(w, h);
   }
 
   if (console && RenderCalls.drawConsoleStart) {
     RenderCalls.drawConsoleStart();
-    checkPass("console");
+    glcheck::pass("console");
   }
   glFlush();
-  ClearBatches(monitors);
-  writeShot(w, h);
-  checkFrameDone();
+  ClearBatches(RenderMonitorCount);
+  glcheck::shot(w, h);
+  glcheck::frameDone();
 }

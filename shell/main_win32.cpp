@@ -27,9 +27,9 @@
 #include "display/displaymodes_win32.h"
 #include "shell/resstring.h"
 #include "shell/saver_win32.h"
-#include "shell/testlog.h"
 #include "sound/sound.h"
 #include "sound/sound_win32.h"
+#include "sys/testlog.h"
 #include "sys/fatal.h"
 
 namespace {
@@ -59,16 +59,6 @@ void installConsoleStart() {
   RenderCalls.drawConsoleStart = DrawConsoleStart;
   RenderCalls.playConsoleEndSound = playConsoleEndSound;
   ConsoleBeamSound = playConsoleSound;
-}
-
-// Tells the renderer where each output's grid lies on the window.
-void publishLayout() {
-  RenderRect rects[kMaxMonitors];
-  for (int i = 0; i < Monitors.count && i < kMaxMonitors; ++i)
-    rects[i] = {Monitors.rects[i].left, Monitors.rects[i].top, Monitors.rects[i].right,
-                Monitors.rects[i].bottom};
-  const KpRect& v = Monitors.virtual_desktop;
-  SetRenderLayout(Monitors.count, rects, RenderRect{v.left, v.top, v.right, v.bottom});
 }
 
 // The engine's fatal errors end up in the shell's error box.
@@ -197,7 +187,6 @@ void runSaver() {
     Monitors.rects[0] = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     Monitors.virtual_desktop = Monitors.rects[0];
   }
-  publishLayout();
   if (Monitors.multi_display) {
     x = Monitors.virtual_desktop.left;
     y = Monitors.virtual_desktop.top;
@@ -257,7 +246,6 @@ void runPreview(HWND host) {
   Statistics.starts_preview += 1;
   buildBuffers();
   initEngineAndEffects();
-  publishLayout();
   MainWindow = CreateWindowExW(0, kPreviewClass, kPreviewClass, WS_CHILD | WS_VISIBLE, 0, 0, w, h,
                                host, nullptr, InstanceHandle, nullptr);
   if (!MainWindow) {

@@ -17,7 +17,7 @@
 #include "settings/config.h"
 #include "shell/keys.h"
 #include "shell/resstring.h"
-#include "shell/testlog.h"
+#include "sys/testlog.h"
 #include "stats/statistics.h"
 
 uint32_t StartTick = 0;
@@ -58,7 +58,10 @@ class WinFrameWork : public FrameWork {
   }
 
   void draw(int units) override {
-    if (MainContext && MainContext->makeCurrent() == glstatus::Ok) renderFrame(units);
+    if (!MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    RECT r = {0, 0, 0, 0};
+    if (MainWindow) GetClientRect(MainWindow, &r);
+    renderFrame(units, r.right - r.left, r.bottom - r.top);
   }
 
   int tracersInUse() override {
@@ -184,7 +187,14 @@ bool createContext(HWND window, bool accumulation, bool lowTextures) {
     Extensions = new ExtensionTable();
     loadExtensionsFromContext(*Extensions);
   }
-  if (!InitRenderer(window, lowTextures)) {
+  RECT client = {0, 0, 0, 0};
+  GetClientRect(window, &client);
+  RendererDesc desc;
+  desc.monitors = &Monitors;
+  desc.width = client.right - client.left;
+  desc.height = client.bottom - client.top;
+  desc.lowDetail = lowTextures;
+  if (!InitRenderer(desc)) {
     testlog::line("renderer refused");
     return false;
   }

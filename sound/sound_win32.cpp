@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "settings/config.h"
-#include "shell/testlog.h"
 #include "sound/output.h"
+#include "sys/testlog.h"
 #include "sound/sound.h"
 
 namespace {

@@ -44,7 +44,7 @@ TEST(QuadTable, VerticalBlurStretchesRowsMoreThanColumns) {
 }
 
 TEST(MonitorGeometry, CellsAndOriginFromRectangles) {
-  const RenderRect virt = {-1024, 0, 1920, 1080};
+  const KpRect virt = {-1024, 0, 1920, 1080};
   const MonitorGeometry g = ComputeMonitorGeometry({-1024, 312, 0, 1080}, virt, 64, 32);
   EXPECT_EQ(g.width, 1024);
   EXPECT_EQ(g.height, 768);
@@ -56,6 +56,82 @@ TEST(MonitorGeometry, CellsAndOriginFromRectangles) {
   // A damaged grid size must not divide by zero.
   const MonitorGeometry z = ComputeMonitorGeometry({0, 0, 100, 50}, {0, 0, 100, 50}, 0, 0);
   EXPECT_TRUE(std::isfinite(z.cellWidth) && std::isfinite(z.cellHeight));
+}
+
+// The description's zero fields: the program's grids, the table's virtual screen, or one
+// monitor over the drawing area; never more monitors than grids.
+TEST(RendererDesc, ZeroFieldsTakeTheirDefaults) {
+  Buffer* grids[2] = {};
+  Buffer* const* savedBuffers = Buffers;
+  const int savedCount = MonitorCount;
+  MonitorCount = 2;
+  const RendererDesc plain = RendererDefaults(RendererDesc{});
+  EXPECT_EQ(plain.grids, savedBuffers);
+  EXPECT_EQ(plain.gridCount, 2);
+  MonitorCount = savedCount;
+
+  MonitorTable table;
+  ResetMonitorTable(table);
+  table.count = 2;
+  table.rects[0] = {0, 0, 1920, 1080};
+  table.rects[1] = {1920, 0, 3200, 1024};
+  table.virtual_desktop = {0, 0, 3200, 1080};
+
+  struct Case {
+    const char* what;
+    bool withTable;
+    int gridCount, width, height;
+    int monitors, wantWidth, wantHeight;
+    KpRect first, virt;
+  } cases[] = {
+      {"table, grids for both", true, 2, 0, 0, 2, 3200, 1080, {0, 0, 1920, 1080}, {0, 0, 3200, 1080}},
+      {"table, one grid", true, 1, 0, 0, 1, 3200, 1080, {0, 0, 1920, 1080}, {0, 0, 3200, 1080}},
+      {"table, a given size wins", true, 2, 640, 0, 2, 640, 1080, {0, 0, 1920, 1080}, {0, 0, 3200, 1080}},
+      {"no table: the drawing area", false, 1, 320, 240, 1, 320, 240, {0, 0, 320, 240}, {0, 0, 320, 240}},
+      {"no grids: nothing drawn", false, 0, 320, 240, 0, 320, 240, {0, 0, 320, 240}, {0, 0, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RendererDesc d;
+    d.monitors = c.withTable ? &table : nullptr;
+    d.grids = grids;
+    d.gridCount = c.gridCount;
+    d.width = c.width;
+    d.height = c.height;
+    d = RendererDefaults(d);
+    EXPECT_EQ(d.grids, grids);
+    EXPECT_EQ(d.width, c.wantWidth);
+    EXPECT_EQ(d.height, c.wantHeight);
+    KpRect rects[kMaxRenderMonitors];
+    KpRect virt = {};
+    EXPECT_EQ(RenderMonitors(d, rects, virt), c.monitors);
+    EXPECT_EQ(rects[0].right, c.first.right);
+    EXPECT_EQ(rects[0].bottom, c.first.bottom);
+    EXPECT_EQ(virt.right, c.virt.right);
+    EXPECT_EQ(virt.bottom, c.virt.bottom);
+  }
+}
+
+// One walk over a grid's layers serves the batching and both drawing paths: only active
+// cells, in cell order, and a damaged layer count stops at the cell's last layer.
+TEST(GridWalk, VisitsActiveCellsAndStopsAtTheLastLayer) {
+  Buffer grid(3, 2);
+  grid.pushLayer(2, 0, 5, 1, 1, 1, 0);
+  grid.pushLayer(0, 1, 6, 1, 1, 1, 0);
+  grid.pushLayer(0, 1, 7, 1, 1, 1, 0);
+  grid.cells[1].count = 3;  // inactive: its count means nothing
+  Cell* damaged = grid.at(1, 1);
+  damaged->active = 1;
+  damaged->count = 200;
+  struct Seen { int x, y, name; };
+  std::vector<Seen> seen;
+  ForEachLayer(grid, [&](int x, int y, const Layer& l) { seen.push_back({x, y, l.name}); });
+  ASSERT_EQ(seen.size(), 3u + kMaxLayers);
+  EXPECT_EQ(seen[0].x, 2);
+  EXPECT_EQ(seen[0].name, 5);
+  EXPECT_EQ(seen[1].y, 1);
+  EXPECT_EQ(seen[2].name, 7);
+  EXPECT_EQ(seen.back().x, 1);
 }
 
 TEST(Halo, SplitIntoWholeAndFractionalQuads) {

@@ -41,8 +41,6 @@ class Renderer : public ::testing::Test {
     grid = new Buffer(20, 12);
     Buffers[0] = grid;
     MonitorCount = 1;
-    const RenderRect r = {0, 0, 320, 240};
-    SetRenderLayout(1, &r, r);
     while (glGetError() != GL_NO_ERROR) {
     }
   }
@@ -50,11 +48,18 @@ class Renderer : public ::testing::Test {
     Buffers[0] = nullptr;
     MonitorCount = 0;
     delete grid;
-    SetRenderLayout(0, nullptr, RenderRect{});
     Config = kDefaultConfig;
     LocalConfig = kDefaultLocalConfig;
     GLContext::destroy(hwnd, ctx);
     DestroyWindow(hwnd);
+  }
+  // One monitor over the whole window, drawing the grid above.
+  static RendererDesc window(bool lowDetail) {
+    RendererDesc d;
+    d.width = 320;
+    d.height = 240;
+    d.lowDetail = lowDetail;
+    return d;
   }
   static int textureWidth(GLuint name) {
     GLint w = 0;
@@ -71,7 +76,7 @@ class Renderer : public ::testing::Test {
 TEST_F(Renderer, RefusesADriverWithoutVertexBufferObjects) {
   ASSERT_TRUE(Extensions->isAvailable(glext::ARB_vertex_buffer_object));
   Extensions->setDisabled(glext::ARB_vertex_buffer_object, 1);
-  EXPECT_FALSE(InitRenderer(hwnd, false));
+  EXPECT_FALSE(InitRenderer(window(false)));
   Extensions->setDisabled(glext::ARB_vertex_buffer_object, 0);
 }
 
@@ -82,7 +87,7 @@ TEST_F(Renderer, CharacterBlurPadsOnlyThePlainGlyphs) {
   } cases[] = {{0, 64, 64, 8}, {3, 128, 64, 8}};
   for (const Case& c : cases) {
     Config.char_blur_level = c.level;
-    ASSERT_TRUE(InitRenderer(hwnd, false));
+    ASSERT_TRUE(InitRenderer(window(false)));
     EXPECT_EQ(textureWidth(1), c.set1) << c.level;
     EXPECT_EQ(textureWidth(56), c.set2) << c.level;
     EXPECT_EQ(textureWidth(166), c.set2) << c.level;
@@ -91,14 +96,14 @@ TEST_F(Renderer, CharacterBlurPadsOnlyThePlainGlyphs) {
   }
   // Low detail: 4 x 4 plain glyphs, 8 x 8 for the other sets.
   Config.char_blur_level = 0;
-  ASSERT_TRUE(InitRenderer(hwnd, true));
+  ASSERT_TRUE(InitRenderer(window(true)));
   EXPECT_EQ(textureWidth(1), 4);
   EXPECT_EQ(textureWidth(56), 8);
   EXPECT_EQ(textureWidth(1000), 16);  // the blank texture
 }
 
 TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
-  ASSERT_TRUE(InitRenderer(hwnd, false));
+  ASSERT_TRUE(InitRenderer(window(false)));
   EXPECT_EQ(LetterNames[0]['A'], 1000 + 'A');
   EXPECT_EQ(LetterNames[1]['A'], 2000 + 'A');
   EXPECT_EQ(LetterNames[0]['a'], 1000);
@@ -118,13 +123,13 @@ TEST_F(Renderer, DrawsAGlyphIntoItsCellOnEveryPath) {
   for (const Case& c : cases) {
     Config.motion_blur_depth = c.motionBlur;
     Config.halo = c.halo;
-    ASSERT_TRUE(InitRenderer(hwnd, false)) << c.what;
+    ASSERT_TRUE(InitRenderer(window(false))) << c.what;
     uint8_t centre[3] = {}, corner[3] = {};
     for (int frame = 0; frame < 3; ++frame) {
       glClear(GL_COLOR_BUFFER_BIT);
       grid->clearAll();
       grid->pushLayer(10, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
-      renderFrame(50);
+      renderFrame(50, 320, 240);
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
     }
     // Cell (10, 6) spans x 160..176 and y 120..140 from the top; GL rows count upwards.
