@@ -9,14 +9,6 @@
 
 namespace {
 
-void ScissorToMonitor(int m) {
-  const MonitorGeometry& g = Monitor[m];
-  const int virtualHeight =
-      Layout.count > 0 ? Layout.virtualScreen.bottom - Layout.virtualScreen.top : Monitor[0].height;
-  glScissor(GLint(g.originX), GLint(float(virtualHeight) - g.originY - float(g.height)), g.width,
-            g.height);
-}
-
 // The curtain darkens what lies below it (normal blending), without a texture.
 void DrawCurtain(const ConsoleQuad& q) {
   glDisable(GL_TEXTURE_2D);

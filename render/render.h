@@ -182,6 +182,8 @@ bool AdvanceConsoleClock(int advance);
 // Builds the textures, tables, buffer objects and batch lists with the window's rendering
 // context current. False when the renderer cannot run (no event, no vertex buffer objects).
 bool InitRenderer(const RendererDesc& desc);
+// Clips drawing to monitor m's rectangle (GL counts scissor rows from the bottom).
+void ScissorToMonitor(int m);
 // Sets the filtering of the bound texture from texture_filter and anisotropic.
 void applyTextureFilter();
 // Draws one frame into the back buffer of width x height pixels; the caller swaps.

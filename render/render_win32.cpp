@@ -486,12 +486,6 @@ void drawBatches(int m) {
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
 }
 
-void setScissor(int m) {
-  const KpRect& r = monitorRects[m];
-  glScissor(GLint(Monitor[m].originX), GLint(virtualScreen.bottom - r.bottom),
-            Monitor[m].width, Monitor[m].height);
-}
-
 void copyBatchOptions() {
   Options.halo = Config.halo;
   Options.verticalBlurLevel = clampValue<int>(Config.vertical_blur_level, 0, 15);
@@ -504,6 +498,12 @@ void crashOverlay() {
 }
 
 }  // namespace
+
+void ScissorToMonitor(int m) {
+  const KpRect& r = monitorRects[m];
+  glScissor(GLint(Monitor[m].originX), GLint(virtualScreen.bottom - r.bottom),
+            Monitor[m].width, Monitor[m].height);
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] renderFrame and its passes
@@ -570,7 +570,7 @@ void normalPass(int w, int h) {
   if (!QueueBatchWork(RenderMonitorCount, grids)) sys::terminate(int(GetLastError()));
   glEnable(GL_SCISSOR_TEST);
   for (int m = 0; m < RenderMonitorCount; ++m) {
-    setScissor(m);
+    ScissorToMonitor(m);
     applyMonitorZoom(m, w, h);
     drawUnbatched(m);
   }
@@ -578,7 +578,7 @@ void normalPass(int w, int h) {
   WaitBatchWork();
   glcheck::batchCounts(RenderMonitorCount);
   for (int m = 0; m < RenderMonitorCount; ++m) {
-    setScissor(m);
+    ScissorToMonitor(m);
     applyMonitorZoom(m, w, h);
     drawBatches(m);
   }
