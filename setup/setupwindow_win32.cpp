@@ -36,7 +36,7 @@
 #include "setup/pagelayout.h"
 #include "setup/presetdialogs.h"
 #include "setup/swatch.h"
-#include "shell/testlog.h"
+#include "sys/testlog.h"
 
 namespace {
 
