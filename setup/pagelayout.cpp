@@ -49,7 +49,7 @@ class Builder {
 
   // A label with its box at the right end of [x0, x1).
   void check_at(int x0, int x1, uint16_t text, const char* f, uint8_t grey, CtlAction a) {
-    add(CtlKind::Text, CtlAction::None, text, x0, y_ + 1, x1 - x0 - kBox - 6, 16).grey = grey;
+    add(CtlKind::Text, CtlAction::None, text, x0, y_ + 1, x1 - x0 - kBox - 3, 16).grey = grey;
     ControlSpec& s = add(CtlKind::Check, a, text, x1 - kBox, y_, kBox, kBox);
     s.field = f;
     s.grey = grey;
@@ -61,8 +61,9 @@ class Builder {
   }
   void checks2(uint16_t ta, const char* fa, uint16_t tb, const char* fb) {
     const int mid = (kContentLeft + kContentRight) / 2;
-    check_at(kContentLeft, mid - 8, ta, fa, kGreyNever, CtlAction::Field);
-    check_at(mid + 8, kContentRight, tb, fb, kGreyNever, CtlAction::Field);
+    // Narrow gaps leave the (often longer, translated) labels as much room as possible.
+    check_at(kContentLeft, mid - 5, ta, fa, kGreyNever, CtlAction::Field);
+    check_at(mid + 5, kContentRight, tb, fb, kGreyNever, CtlAction::Field);
     y_ += kRow;
   }
 

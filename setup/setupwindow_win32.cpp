@@ -812,6 +812,15 @@ void paint(HWND w) {
 
 // [proc] --------------------------------------------------------------------------------
 
+// For the trace: how long the program took to get its setup window ready.
+uint64_t ms_since_process_start() {
+  FILETIME created, exited, kernel, user, now;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& f) { return uint64_t(f.dwHighDateTime) << 32 | f.dwLowDateTime; };
+  return ticks(now) > ticks(created) ? (ticks(now) - ticks(created)) / 10000 : 0;
+}
+
 bool create(HWND w) {
   S = new SetupState();
   S->window = w;
@@ -841,7 +850,7 @@ bool create(HWND w) {
   show_page(0, 0);
   if (S->page_buttons[0]) SetFocus(S->page_buttons[0]);
   if (LocalConfig.check_version) start_version_check(w);
-  testlog::line("setup ready");
+  testlog::line("setup ready ms=%u", unsigned(ms_since_process_start()));
   return true;
 }
 
