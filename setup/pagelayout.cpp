@@ -244,14 +244,16 @@ void special_page(Builder& b) {
   b.checks2(6611, "crash_flashes", 6612, "crash_dirty_flashes");
   b.checks2(6613, "crash_dejavu", 6614, "crash_drops");
   b.checks2(6615, "crash_lightnings", 6616, "crash_bursts");
-  b.checks2(6617, "crash_small_bursts", 6618, "crash_error_flashes");
-  b.check(6619, "crash_superman");
+  b.checks2(6617, "crash_small_bursts", 6619, "crash_superman");
+  b.check(6618, "crash_error_flashes");
 
   b.page(kSpecialPage, 3, sub_top);
   b.default_tip(kSubTip + 3);
   b.heading(6400);
-  b.checks2(6301, "smallb_enabled", 6302, "smallb_key");
-  b.checks2(6303, "smallb_random_screen", 6310, "smallb_random_sizes");
+  // The two long labels get whole rows.
+  b.check(6301, "smallb_enabled");
+  b.check(6303, "smallb_random_screen");
+  b.checks2(6302, "smallb_key", 6310, "smallb_random_sizes");
   b.checks2(6311, "smallb_blend_out", 6312, "smallb_solid");
   b.slider(6304, "smallb_width");
   b.slider(6305, "smallb_interval");

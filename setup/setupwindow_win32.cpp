@@ -92,6 +92,7 @@ struct SetupState {
   ModeLists modes = {};
   VersionReport version = {};
   bool newer_known = false;
+  HWND last_focus = nullptr;  // the child that had the focus when the window was left
 };
 
 SetupState* S = nullptr;
@@ -849,6 +850,7 @@ bool create(HWND w) {
   S->page = -1;
   show_page(0, 0);
   if (S->page_buttons[0]) SetFocus(S->page_buttons[0]);
+  S->last_focus = S->page_buttons[0];
   if (LocalConfig.check_version) start_version_check(w);
   testlog::line("setup ready ms=%u", unsigned(ms_since_process_start()));
   return true;
@@ -1030,6 +1032,18 @@ LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case kVersionCheckDone:
       if (S) version_outcome(wp);
       return 0;
+    case WM_ACTIVATE:
+      // Like a dialog: coming back to the window gives the focus back to the control that
+      // had it, so Tab goes on from there.
+      if (!S) break;
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(w, f)) S->last_focus = f;
+      } else if (S->last_focus && IsWindow(S->last_focus) && IsWindowVisible(S->last_focus)) {
+        SetFocus(S->last_focus);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       DestroyWindow(w);
       return 0;

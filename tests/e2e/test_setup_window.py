@@ -161,7 +161,7 @@ def test_every_page_and_sub_page_shows(wine, tmp_path, lang):
 def test_pages_and_sub_pages_by_keyboard(wine, tmp_path):
     sk.fresh_settings(wine, check_version=0)
     s = Setup(wine, tmp_path)
-    wine.xdo("windowactivate", s.window)
+    s.click_at(250, 20)  # the top strip: brings the window forward, keeps the focus where it was
     time.sleep(0.5)
     # The first page button has the focus; Tab walks the page buttons.
     s.keys("Tab", "space")
