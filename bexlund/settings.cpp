@@ -336,55 +336,44 @@ bool read_raw(Store& store, wstr subkey, wstr name, uint32_t stored, void* targe
   return ok;
 }
 
+// A number stored as raw bytes, as text (read by `parse`) or as a registry integer.
+template <typename T>
+bool read_number(Store& store, wstr subkey, wstr name, bool (*parse)(const char16_t*, T*),
+                 T* out) {
+  uint32_t size = 0;
+  T v = 0;
+  switch (store.query(subkey, name, &size)) {
+    case KindBytes:
+      if (!read_raw(store, subkey, name, size, &v, sizeof v)) return false;
+      break;
+    case KindText: {
+      std::u16string t;
+      if (!read_text(store, subkey, name, size, &t) || !parse(t.c_str(), &v)) return false;
+      break;
+    }
+    case KindInteger:
+      if (!read_integer(store, subkey, name, size, &v, sizeof v)) return false;
+      break;
+    default:
+      return false;
+  }
+  *out = v;
+  return true;
+}
+
 }  // namespace
 }  // namespace Settings
 
 using namespace Settings;
 
 bool Setting<uint32_t>::load_from(Store& store) {
-  uint32_t size = 0;
-  uint32_t v = 0;
-  switch (store.query(subkey(), name(), &size)) {
-    case KindBytes:
-      if (!read_raw(store, subkey(), name(), size, &v, 4)) return false;
-      break;
-    case KindText: {
-      std::u16string t;
-      if (!read_text(store, subkey(), name(), size, &t) || !parse_uint(t.c_str(), &v)) return false;
-      break;
-    }
-    case KindInteger:
-      if (!read_integer(store, subkey(), name(), size, &v, 4)) return false;
-      break;
-    default:
-      return false;
-  }
-  value = v;
-  return true;
+  return read_number<uint32_t>(store, subkey(), name(), parse_uint, &value);
 }
 
 bool Setting<uint32_t>::save_to(Store& store) { return store.write_uint(subkey(), name(), value); }
 
 bool Setting<double>::load_from(Store& store) {
-  uint32_t size = 0;
-  double v = 0;
-  switch (store.query(subkey(), name(), &size)) {
-    case KindBytes:
-      if (!read_raw(store, subkey(), name(), size, &v, 8)) return false;
-      break;
-    case KindText: {
-      std::u16string t;
-      if (!read_text(store, subkey(), name(), size, &t) || !parse_double(t.c_str(), &v)) return false;
-      break;
-    }
-    case KindInteger:
-      if (!read_integer(store, subkey(), name(), size, &v, 8)) return false;
-      break;
-    default:
-      return false;
-  }
-  value = v;
-  return true;
+  return read_number<double>(store, subkey(), name(), parse_double, &value);
 }
 
 bool Setting<double>::save_to(Store& store) { return store.write_double(subkey(), name(), value); }

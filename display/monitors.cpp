@@ -92,6 +92,13 @@ void ResetMonitorTable(MonitorTable& t) {
   t.virtual_desktop = EmptyDesktopRect();
 }
 
+void SingleMonitorTable(MonitorTable& t, const KpRect& area) {
+  ResetMonitorTable(t);
+  t.count = 1;
+  t.rects[0] = area;
+  t.virtual_desktop = area;
+}
+
 int AddDisplay(MonitorTable& t, const DisplayRecord& r) {
   if (t.count >= kMaxMonitors) return -1;
   if ((r.state_flags & (kDisplayAttachedToDesktop | kDisplayMultiDriver)) == 0) return -1;

@@ -20,6 +20,8 @@ constexpr uint32_t kDisplayAttachedToDesktop = 1;
 constexpr uint32_t kDisplayMultiDriver = 2;
 constexpr uint32_t kDisplayPrimary = 4;
 
+// The one rectangle type of the program: monitors, the virtual desktop, the renderer's
+// drawing areas. Pixels of the virtual screen; right and bottom are exclusive.
 struct KpRect {
   int32_t left, top, right, bottom;
 };
@@ -79,6 +81,9 @@ GridSize SecondaryGridSize(int n, int m, int primary_w, int primary_h, int prima
 // Largest grid any buffer may get for a configured N x M.
 GridSize MaxGridSize(int n, int m);
 
+// The monitor model shared by the shell, the engine's grids and the renderer. Built once
+// at start (BuildMonitorTable, or SingleMonitorTable for the preview) and then only read:
+// the grids are made from `sizes` and the renderer draws `rects`.
 struct MonitorTable {
   int32_t count;                     // 1..64 once built
   int32_t primary;                   // index of the primary display
@@ -92,6 +97,10 @@ struct MonitorTable {
 
 // Empties the table: no records, inverted desktop, primary 0.
 void ResetMonitorTable(MonitorTable& t);
+
+// A table of one monitor over `area`, which is also the virtual desktop (the preview, or a
+// layout the monitor enumeration could not give); not multi-display aware.
+void SingleMonitorTable(MonitorTable& t, const KpRect& area);
 
 // Keeps a filled record when it is an output of the desktop: attached or multi-driver,
 // with a monitor matched. Returns its index, or -1 when it is not kept or the table is

@@ -203,7 +203,10 @@ void BuildMonitorTable(MonitorTable& t) {
   t.virtual_desktop = desktop;
   t.multi_display = ok && t.count > 0 && !RectIsEmpty(desktop);
   if (!t.multi_display) {
+    // One grid over the primary screen; the records found are kept.
     t.count = 1;
     t.primary = 0;
+    t.rects[0] = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    t.virtual_desktop = t.rects[0];
   }
 }

@@ -14,7 +14,7 @@ int CountMonitors();
 
 // Builds the table from the adapters (at most 64 outputs of the desktop) and the virtual
 // desktop from the monitors. When the monitor enumeration fails or finds nothing usable,
-// the layout is not multi-display aware and count is 1.
+// the layout is not multi-display aware: count is 1, over the primary screen.
 void BuildMonitorTable(MonitorTable& t);
 
 // The screen's logical pixels per inch (horizontal); 96 without a screen device context.

@@ -9,6 +9,7 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -19,7 +20,7 @@ aPath BurstFadePath;
 
 namespace {
 
-constexpr int kAllocError = 9106;
+constexpr int kAllocError = IDS_BURSTS_ALLOC;
 // The still bursts light the code back up over this many units after the freeze before
 // they may end.
 constexpr int32_t kStillEnd = 16000;

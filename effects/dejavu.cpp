@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -18,7 +19,7 @@ aPath DejaVuBasePath;
 
 namespace {
 
-constexpr int kAllocError = 9105;
+constexpr int kAllocError = IDS_DEJAVU_ALLOC;
 
 int32_t* Patterns[kDejaVuSlots];
 size_t PatternCapacity;  // entries per pattern

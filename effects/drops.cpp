@@ -9,6 +9,7 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -19,7 +20,7 @@ aPath DropFlarePath;
 
 namespace {
 
-constexpr int kAllocError = 9107;
+constexpr int kAllocError = IDS_DROPS_ALLOC;
 
 int PatternRows;  // entries in each pattern
 

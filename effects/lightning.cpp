@@ -8,6 +8,7 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "render/texnames.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -18,7 +19,7 @@ aPath LightningPath;
 
 namespace {
 
-constexpr int kAllocError = 9108;
+constexpr int kAllocError = IDS_LIGHTNINGS_ALLOC;
 // Branches grow from branches only this deep; deeper ones would add nothing visible.
 constexpr int kMaxBranchDepth = 32;
 

@@ -10,6 +10,7 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -20,7 +21,7 @@ aPath SmallBurstFadePath;
 
 namespace {
 
-constexpr int kAllocError = 9106;
+constexpr int kAllocError = IDS_BURSTS_ALLOC;
 constexpr const char* kInit = "int InitSmallBurstsModule()";
 
 size_t Capacity;  // cells in each map

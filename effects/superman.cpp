@@ -9,6 +9,7 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "render/texnames.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -19,7 +20,7 @@ aPath SupermanPath;
 
 namespace {
 
-constexpr int kAllocError = 9109;
+constexpr int kAllocError = IDS_FLASH_ALLOC;
 
 int BandColumns;  // spans in each band
 

@@ -9,6 +9,7 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
@@ -21,8 +22,8 @@ FanOut EvalFanOut = FanOut::Shared;
 
 namespace {
 
-constexpr int kTracerAllocError = 9101;
-constexpr int kPatternAllocError = 9102;
+constexpr int kTracerAllocError = IDS_TRACER_ALLOC;
+constexpr int kPatternAllocError = IDS_PATTERN_ALLOC;
 
 // [SECTION] Work items: one per output and phase; the last to finish wakes the main thread.
 

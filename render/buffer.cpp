@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/resource.h"
 #include "sys/fatal.h"
 
 Buffer* Buffers[kMaxOutputs];
 int MonitorCount = 0;
 
 namespace {
-constexpr int kSupplementAllocError = 9103;
+constexpr int kSupplementAllocError = IDS_SUPPLEMENT_ALLOC;
 }
 
 Buffer::Buffer(int c, int r) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "display/monitors.h"
+
 // One drawn quad: a texture name, a colour and the quad kind (0 plain, 1 padded-blur).
 struct Layer {
   uint16_t name;
@@ -101,8 +103,9 @@ void ForEachLayer(const Buffer& grid, Visit visit) {
     }
 }
 
-// The outputs of this run, one Buffer each; filled by the program entry before the
-// evaluator starts. The renderer serves at most 64 monitors.
-constexpr int kMaxOutputs = 64;
+// The outputs of this run, one Buffer each, made from the monitor table's grid sizes by
+// the program entry before the evaluator starts; MonitorCount is the table's count and the
+// one count the engine, the effects and the renderer read.
+constexpr int kMaxOutputs = kMaxMonitors;
 extern Buffer* Buffers[kMaxOutputs];
 extern int MonitorCount;

@@ -70,7 +70,7 @@ int ScanLineQuads(ScanLine& s, float W, float H, ConsoleQuad* out) {
 
 void InitConsoleStart(int monitors, int (*randomInt)(int)) {
   Console.beamSoundPlayed = false;
-  if (monitors > kMaxRenderMonitors) monitors = kMaxRenderMonitors;
+  if (monitors > kMaxMonitors) monitors = kMaxMonitors;
   for (int m = 0; m < monitors; ++m)
     for (ScanLine& s : Console.lines[m]) {
       s = ScanLine{kNone, kNone, 0, 0, 0};
@@ -92,7 +92,7 @@ float ConsoleChannel(float c, float factor) {
 }
 
 int ConsoleQuads(float t, int m, float W, float H, float cw, float ch, ConsoleQuad* out) {
-  if (!(t > 30 && t < kConsoleEnd) || m < 0 || m >= kMaxRenderMonitors) return 0;
+  if (!(t > 30 && t < kConsoleEnd) || m < 0 || m >= kMaxMonitors) return 0;
   int n = 0;
   const float cx = float(int(W) / 2), cy = float(int(H) / 2);
   if (t < 50) {

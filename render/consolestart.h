@@ -20,7 +20,7 @@ struct ScanLine {
 };
 
 struct ConsoleStartState {
-  ScanLine lines[kMaxRenderMonitors][kConsoleSlots];
+  ScanLine lines[kMaxMonitors][kConsoleSlots];
   bool beamSoundPlayed;
 };
 extern ConsoleStartState Console;

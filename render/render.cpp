@@ -30,8 +30,8 @@ void BuildNameTables(bool (*hasLetter)(int font, int code)) {
 // ---------------------------------------------------------------------------------------
 // [SECTION] Monitors and the quad table
 int RenderMonitorCount = 0;
-MonitorGeometry Monitor[kMaxRenderMonitors];
-float QuadTable[kMaxRenderMonitors * kQuadKinds][8];
+MonitorGeometry Monitor[kMaxMonitors];
+float QuadTable[kMaxMonitors * kQuadKinds][8];
 
 RendererDesc RendererDefaults(const RendererDesc& desc) {
   RendererDesc d = desc;
@@ -47,11 +47,11 @@ RendererDesc RendererDefaults(const RendererDesc& desc) {
   return d;
 }
 
-int RenderMonitors(const RendererDesc& d, KpRect rects[kMaxRenderMonitors], KpRect& virtualScreen) {
+int RenderMonitors(const RendererDesc& d, KpRect rects[kMaxMonitors], KpRect& virtualScreen) {
   int count;
   if (d.monitors && d.monitors->count > 0) {
     count = d.monitors->count;
-    if (count > kMaxRenderMonitors) count = kMaxRenderMonitors;
+    if (count > kMaxMonitors) count = kMaxMonitors;
     for (int m = 0; m < count; ++m) rects[m] = d.monitors->rects[m];
     virtualScreen = d.monitors->virtual_desktop;
   } else {
@@ -174,7 +174,7 @@ bool MonitorZoomProjection(float& zoom, int m, int width, int height, double out
 // ---------------------------------------------------------------------------------------
 // [SECTION] Batch lists and batch filling
 BatchOptions Options;
-Batch Batches[kMaxRenderMonitors][texname::kLastGlyph + 1];
+Batch Batches[kMaxMonitors][texname::kLastGlyph + 1];
 
 bool Batch::reserve(uint32_t n) {
   if (n <= capacity) return true;
@@ -206,13 +206,13 @@ bool ReserveBatches(int monitors) {
   constexpr uint32_t kStartQuads = 4096 / (8 * sizeof(float));
   static_assert(kStartQuads == 2048 / (4 * sizeof(uint32_t)), "both lists start equal");
   bool ok = true;
-  for (int m = 0; m < monitors && m < kMaxRenderMonitors; ++m)
+  for (int m = 0; m < monitors && m < kMaxMonitors; ++m)
     for (int n = 1; n <= texname::kLastGlyph; ++n) ok = Batches[m][n].reserve(kStartQuads) && ok;
   return ok;
 }
 
 void ClearBatches(int monitors) {
-  for (int m = 0; m < monitors && m < kMaxRenderMonitors; ++m)
+  for (int m = 0; m < monitors && m < kMaxMonitors; ++m)
     for (int n = 1; n <= texname::kLastGlyph; ++n) Batches[m][n].quads = 0;
 }
 
@@ -246,17 +246,17 @@ void appendLayer(int m, int column, int row, int name, int kind, uint8_t r, uint
   const uint32_t colour = packColour(r, g, b);
   // Only kinds 0 and 1 belong to glyph layers; anything else is drawn as a plain glyph.
   const int k = kind == 1 ? 1 : 0;
-  pushQuad(batches[name], QuadTable[m + kMaxRenderMonitors * k], X, Y, colour);
+  pushQuad(batches[name], QuadTable[m + kMaxMonitors * k], X, Y, colour);
 
   if (texname::setOf(name) == 3) return;  // glow glyphs get neither blur nor halo
   const int glyph = texname::glyphOf(name);
   if (Options.verticalBlurLevel > 0)
     pushQuad(batches[BlurListName(glyph, Options.sharperVerticalBlur)],
-             QuadTable[m + kMaxRenderMonitors * 3], X, Y, colour);
+             QuadTable[m + kMaxMonitors * 3], X, Y, colour);
   if (Options.halo > 0) {
     const HaloSplit h = SplitHalo(Options.halo);
     Batch& list = batches[BlurListName(glyph, Options.sharperHalo)];
-    const float* q = QuadTable[m + kMaxRenderMonitors * 2];
+    const float* q = QuadTable[m + kMaxMonitors * 2];
     for (int i = 0; i < h.whole; ++i) pushQuad(list, q, X, Y, colour);
     if (h.extra) {
       const uint8_t hr = uint8_t(r * h.fraction), hg = uint8_t(g * h.fraction),
@@ -332,7 +332,7 @@ uint32_t CoordinateQuadCapacity(int monitors, Buffer* const* grids) {
     if (grids && grids[m]) quads += 2ull * uint64_t(grids[m]->columns) * uint64_t(grids[m]->rows);
   // Every quad-table entry must find its coordinates when drawn alone, and a few megabytes
   // of coordinates are plenty: larger batches are drawn in several calls.
-  if (quads < kMaxRenderMonitors * kQuadKinds) quads = kMaxRenderMonitors * kQuadKinds;
+  if (quads < kMaxMonitors * kQuadKinds) quads = kMaxMonitors * kQuadKinds;
   if (quads > (1u << 18)) quads = 1u << 18;
   return uint32_t(quads);
 }

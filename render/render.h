@@ -33,7 +33,6 @@ void BuildNameTables(bool (*hasLetter)(int font, int code));
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Monitors and the quad table
-constexpr int kMaxRenderMonitors = kMaxMonitors;
 constexpr int kQuadKinds = 4;  // 0 plain, 1 padded-blur glyph, 2 halo, 3 vertical blur
 
 struct MonitorGeometry {
@@ -60,16 +59,16 @@ RendererDesc RendererDefaults(const RendererDesc& desc);
 
 // The monitors drawn for a description with its defaults filled: the table's rectangles,
 // no more than there are grids, or one monitor over the drawing area. Returns the count.
-int RenderMonitors(const RendererDesc& desc, KpRect rects[kMaxRenderMonitors],
+int RenderMonitors(const RendererDesc& desc, KpRect rects[kMaxMonitors],
                    KpRect& virtualScreen);
 
 // The monitors the renderer draws, set by InitRenderer from its description (RenderMonitors)
 // and read-only elsewhere.
 extern int RenderMonitorCount;
-extern MonitorGeometry Monitor[kMaxRenderMonitors];
+extern MonitorGeometry Monitor[kMaxMonitors];
 // Quad number = monitor + 64 x kind; 4 vertices (x, y) relative to a cell's top-left corner
 // in the order (x0,y0) (x1,y0) (x1,y1) (x0,y1). This is vertex buffer object 1.
-extern float QuadTable[kMaxRenderMonitors * kQuadKinds][8];
+extern float QuadTable[kMaxMonitors * kQuadKinds][8];
 
 MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
                                        int columns, int rows);
@@ -134,7 +133,7 @@ struct BatchOptions {
 extern BatchOptions Options;
 
 // Index 0 is unused so a batch is reached by its texture name directly.
-extern Batch Batches[kMaxRenderMonitors][texname::kLastGlyph + 1];
+extern Batch Batches[kMaxMonitors][texname::kLastGlyph + 1];
 
 // Reserves the starting room of every batch of the first `monitors` monitors (4096 bytes of
 // vertices, 2048 of colours); batches that already have the room are left alone.

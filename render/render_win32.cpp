@@ -26,6 +26,7 @@
 #include "render/glcheck_win32.h"
 #include "render/glext_win32.h"
 #include "render/render.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
@@ -76,7 +77,7 @@ BufferDataFn bufferData = nullptr;
 bool ready = false;
 // What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
 // their grids.
-KpRect monitorRects[kMaxRenderMonitors];
+KpRect monitorRects[kMaxMonitors];
 KpRect virtualScreen = {};
 Buffer* const* grids = nullptr;
 float maxAnisotropy = 1.0f;
@@ -143,7 +144,7 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin) {
   aBitmap image;
   const int level = blurLevelSetting();
   const float englow = englowSetting();
-  const int base = lowDetail ? 2000 : 0;
+  const int base = lowDetail ? IDB_GLYPHS_LOW : IDB_GLYPHS;
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
     image.loadResource(base + g);
     if (level > 0) {
@@ -156,21 +157,21 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin) {
   }
   for (int k = 1; k <= 3; ++k) {
     for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
-      image.loadResource(base + 100 * k + g);
+      image.loadResource(base + IDB_GLYPH_SET_STRIDE * k + g);
       if (level > 0) image.boxBlur(level);
       if (englow != 1.0f) image.scaleChannels(englow);
       uploadGlyph(GLuint(texname::glyph(k, g)), image);
     }
   }
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
-    image.loadResource(2100 + g);
+    image.loadResource(IDB_GLYPHS_LOW + IDB_GLYPH_SET_STRIDE + g);
     image.boxBlur(level / 8 + 1);
     const bool magnified = float(image.width()) <= blurQuadMin && float(image.height()) <= blurQuadMin;
     uploadGlyph(GLuint(texname::kSet5 + g), image, magnified);
   }
-  image.loadResource(1003);
+  image.loadResource(IDB_SPRITE_GLOW);
   uploadGlyph(texname::kSprite1, image);
-  image.loadResource(1004);
+  image.loadResource(IDB_SPRITE_LINE);
   uploadGlyph(texname::kSprite2, image);
   image.release();
 }
@@ -180,11 +181,11 @@ bool letterLoaded[2][256];
 void loadLetters() {
   aBitmap image;
   for (int code = 1; code < 256; ++code) {
-    letterLoaded[0][code] = image.loadResource(400 + code) == ABM_OK;
+    letterLoaded[0][code] = image.loadResource(IDB_FONT1 + code) == ABM_OK;
     if (letterLoaded[0][code]) uploadGlyph(GLuint(texname::kFont1 + code), image);
   }
   for (int code = 0; code < 256; ++code) {
-    letterLoaded[1][code] = image.loadResource(700 + code) == ABM_OK;
+    letterLoaded[1][code] = image.loadResource(IDB_FONT2 + code) == ABM_OK;
     if (letterLoaded[1][code]) uploadGlyph(GLuint(texname::kFont2 + code), image);
   }
   image.release();
@@ -199,7 +200,7 @@ void createBlurTextures() {
   uint8_t* zero = static_cast<uint8_t*>(std::calloc(size_t(blurSide) * size_t(blurSide), 1));
   if (!zero) {
     const DWORD code = GetLastError();
-    sys::ReportFatalError(code ? int(code) : sys::kErrorNotEnoughMemory, 9104, "render", 275,
+    sys::ReportFatalError(code ? int(code) : sys::kErrorNotEnoughMemory, IDS_MOTION_BLUR_ALLOC, "render", 275,
                           "int InitRenderer(HWND, bool)");
   }
   const bool compressed = LocalConfig.compressed_blur_textures == 1 &&
@@ -293,7 +294,7 @@ void buildQuadTable() {
     float quads[kQuadKinds][8];
     ComputeCellQuads(Monitor[m].cellWidth, Monitor[m].cellHeight, charSize, vblur, quads);
     for (int k = 0; k < kQuadKinds; ++k)
-      std::memcpy(QuadTable[m + kMaxRenderMonitors * k], quads[k], sizeof quads[k]);
+      std::memcpy(QuadTable[m + kMaxMonitors * k], quads[k], sizeof quads[k]);
   }
 }
 
@@ -303,7 +304,7 @@ void buildQuadTable() {
 float smallestBlurQuad() {
   float blurQuadMin = RenderMonitorCount > 0 ? 1e9f : 0.0f;
   for (int m = 0; m < RenderMonitorCount; ++m) {
-    const float* halo = QuadTable[m + kMaxRenderMonitors * 2];
+    const float* halo = QuadTable[m + kMaxMonitors * 2];
     blurQuadMin = std::min(blurQuadMin, std::min(halo[2] - halo[0], halo[5] - halo[1]));
   }
   return blurQuadMin;
@@ -428,7 +429,7 @@ void drawLayer(int m, int x, int y, const Layer& l) {
                Monitor[m].originY + float(y) * Monitor[m].cellHeight, 0.0f);
   glBindTexture(GL_TEXTURE_2D, l.name);
   glColor4ub(l.red, l.green, l.blue, 255);
-  glDrawArrays(GL_QUADS, (m + kMaxRenderMonitors * (l.kind & 3)) * 4, 4);
+  glDrawArrays(GL_QUADS, (m + kMaxMonitors * (l.kind & 3)) * 4, 4);
 }
 
 // The layers that are not batched: letters and sprites.

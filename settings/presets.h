@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "settings/config.h"
+#include "resources/resource.h"
 
 class ValueStore;
 
@@ -29,21 +30,21 @@ static_assert(kPresetMagicSize == 38, "the file header text is 37 characters and
 
 // String-table ids of the preset messages.
 enum PresetText : unsigned {
-  kTextPresetActivated = 7206,
-  kTextPresetRemove = 7207,        // "%s" = the name
-  kTextSelectToExport = 7208,
-  kTextExportTitle = 7209,
-  kTextImportTitle = 7210,
-  kTextNameRequired = 9301,
-  kTextCannotOpen = 9302,
-  kTextNotPresetFile = 9303,
-  kTextOtherVersion = 9304,        // two "%3.2f": the file's version, this program's
-  kTextLongerBody = 9305,
-  kTextDamagedFile = 9309,
-  kTextBodyTooLarge = 9310,
-  kTextCannotStore = 9311,
-  kTextCannotWrite = 9312,
-  kTextExportTooLarge = 9313,
+  kTextPresetActivated = IDS_PRESET_ACTIVATED,
+  kTextPresetRemove = IDS_PRESET_REMOVE,
+  kTextSelectToExport = IDS_PRESET_SELECT_TO_EXPORT,
+  kTextExportTitle = IDS_PRESET_EXPORT_TITLE,
+  kTextImportTitle = IDS_PRESET_IMPORT_TITLE,
+  kTextNameRequired = IDS_PRESET_NAME_REQUIRED,
+  kTextCannotOpen = IDS_PRESET_CANNOT_OPEN,
+  kTextNotPresetFile = IDS_PRESET_NOT_PRESET_FILE,
+  kTextOtherVersion = IDS_PRESET_OTHER_VERSION,
+  kTextLongerBody = IDS_PRESET_LONGER_BODY,
+  kTextDamagedFile = IDS_PRESET_DAMAGED_FILE,
+  kTextBodyTooLarge = IDS_PRESET_BODY_TOO_LARGE,
+  kTextCannotStore = IDS_PRESET_CANNOT_STORE,
+  kTextCannotWrite = IDS_PRESET_CANNOT_WRITE,
+  kTextExportTooLarge = IDS_PRESET_EXPORT_TOO_LARGE,
 };
 
 // Stores a Config image under name. Refuses an empty name, one of kPresetNameSize

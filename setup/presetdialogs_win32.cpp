@@ -7,14 +7,13 @@
 
 #include "setup/presetdialogs.h"
 
+#include "resources/resource.h"
 #include "settings/presets.h"
 #include "settings/value_store.h"
 
 namespace {
 
 const char kCaption[] = "The Korvex Pellory Screensaver";
-constexpr int kSaveDialog = 101;
-constexpr int kNameEdit = 101;
 
 // The program's string table in the user's language (the same lookup the shell's cache does).
 const char* text(unsigned id, char* buffer, int size) {
@@ -41,7 +40,7 @@ INT_PTR CALLBACK name_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, lp);
       auto* d = reinterpret_cast<NameDialog*>(lp);
-      HWND edit = GetDlgItem(dialog, kNameEdit);
+      HWND edit = GetDlgItem(dialog, IDC_PRESET_NAME);
       SendMessageA(edit, EM_LIMITTEXT, kPresetNameSize - 1, 0);
       SetWindowTextA(edit, d->proposed ? d->proposed : "");
       SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -53,10 +52,10 @@ INT_PTR CALLBACK name_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
       auto* d = reinterpret_cast<NameDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
       if (LOWORD(wp) == IDOK) {
         d->name[0] = 0;
-        GetDlgItemTextA(dialog, kNameEdit, d->name, sizeof d->name);
+        GetDlgItemTextA(dialog, IDC_PRESET_NAME, d->name, sizeof d->name);
         if (!d->name[0]) {
           box(dialog, kTextNameRequired, MB_OK | MB_ICONERROR);
-          SetFocus(GetDlgItem(dialog, kNameEdit));
+          SetFocus(GetDlgItem(dialog, IDC_PRESET_NAME));
           return TRUE;
         }
         if (d->body) d->stored = save_preset(registry_store(), d->name, d->body, d->size);
@@ -75,7 +74,7 @@ INT_PTR CALLBACK name_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 INT_PTR run_name_dialog(HWND owner, NameDialog& d) {
-  return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kSaveDialog), owner,
+  return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SAVE_PRESET), owner,
                          name_proc, reinterpret_cast<LPARAM>(&d));
 }
 

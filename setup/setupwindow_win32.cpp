@@ -36,6 +36,7 @@
 #include "setup/pagelayout.h"
 #include "setup/presetdialogs.h"
 #include "setup/swatch.h"
+#include "resources/resource.h"
 #include "sys/testlog.h"
 
 namespace {
@@ -837,7 +838,7 @@ bool create(HWND w) {
   RegisterControlClasses(instance);
   create_colour_menus();
   create_tooltip(instance);
-  S->header.loadResource(1001);
+  S->header.loadResource(IDB_SETUP_HEADER);
   S->footer.loadResource(1002);
   create_fonts();
   create_frame_controls();

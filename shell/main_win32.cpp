@@ -18,6 +18,7 @@
 #include "render/buffer.h"
 #include "render/consolestart.h"
 #include "render/render.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "setup/controls_win32.h"
 #include "setup/presetdialogs.h"
@@ -59,12 +60,6 @@ void installConsoleStart() {
   RenderCalls.drawConsoleStart = DrawConsoleStart;
   RenderCalls.playConsoleEndSound = playConsoleEndSound;
   ConsoleBeamSound = playConsoleSound;
-}
-
-// The engine's fatal errors end up in the shell's error box.
-void showFatal(int code, int descriptionId, const char* file, int line, const char* function) {
-  SetLastError(DWORD(code));
-  ReportFatalError(unsigned(descriptionId), file, line, function);
 }
 
 bool registerClasses() {
@@ -128,7 +123,7 @@ void copyGlString(char* out, size_t size, GLenum name) {
   std::snprintf(out, size, "%s", s ? s : "");
 }
 
-int buildBuffers() {
+void buildBuffers() {
   MonitorCount = Monitors.count;
   for (int i = 0; i < Monitors.count; ++i) {
     Buffers[i] = new Buffer(Monitors.sizes[i].columns, Monitors.sizes[i].rows);
@@ -136,7 +131,6 @@ int buildBuffers() {
                   Monitors.sizes[i].rows, Monitors.rects[i].left, Monitors.rects[i].top,
                   Monitors.rects[i].right, Monitors.rects[i].bottom);
   }
-  return Monitors.count;
 }
 
 void initEngineAndEffects() {
@@ -152,77 +146,94 @@ void initEngineAndEffects() {
 
 bool CursorHidden = false;
 
-void runSaver() {
-  setDpiAwareness();
-  if (LocalConfig.detect_media_player) {
-    EnumWindows(findMediaPlayer, 0);
-    if (MediaPlayerRunning) {
-      // Restart the system's idle timer instead of covering the film.
-      UINT timeout = 0;
-      if (!SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0)) timeout = 60;
-      SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, timeout, nullptr, 0);
-      testlog::line("media player running");
-      return;
-    }
-  }
+// A film is playing: restart the system's idle timer instead of covering it. True when
+// the saver stands aside.
+bool yieldToMediaPlayer() {
+  if (!LocalConfig.detect_media_player) return false;
+  EnumWindows(findMediaPlayer, 0);
+  if (!MediaPlayerRunning) return false;
+  UINT timeout = 0;
+  if (!SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0)) timeout = 60;
+  SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, timeout, nullptr, 0);
+  testlog::line("media player running");
+  return true;
+}
+
+// The screen mode chosen in the setup, on a single monitor only.
+void applyScreenMode() {
   const int counted = CountMonitors();
   if (counted == 1 && LocalConfig.screen_width && LocalConfig.screen_height && DisplayModes) {
     DisplayModes->setMode(int(LocalConfig.screen_width), int(LocalConfig.screen_height),
                           int(LocalConfig.screen_bits), int(LocalConfig.screen_frequency));
   }
+}
+
+void buildSaverMonitors() {
   BuildMonitorTable(Monitors);
   SizeGrids(Monitors, Config.columns, Config.rows);
   testlog::line("monitors count=%d multi=%d desktop=%d,%d,%d,%d", Monitors.count,
                 int(Monitors.multi_display), Monitors.virtual_desktop.left,
                 Monitors.virtual_desktop.top, Monitors.virtual_desktop.right,
                 Monitors.virtual_desktop.bottom);
+}
+
+// The start the full-screen run and the preview share once the monitor table is built:
+// the grids, the engine and effects, then the window over `area` (its creation makes the
+// GL context and the renderer). False when the window could not be made.
+bool startRun(DWORD exStyle, const wchar_t* windowClass, DWORD style, const KpRect& area,
+              HWND parent) {
   buildBuffers();
   initEngineAndEffects();
   testlog::line("engine-ready ms=%u", unsigned(GetTickCount() - StartTick));
-
-  int x = 0, y = 0;
-  if (!Monitors.multi_display) {
-    // One grid over the whole window.
-    Monitors.count = 1;
-    Monitors.rects[0] = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    Monitors.virtual_desktop = Monitors.rects[0];
-  }
-  if (Monitors.multi_display) {
-    x = Monitors.virtual_desktop.left;
-    y = Monitors.virtual_desktop.top;
-    ScreenWidth = Monitors.virtual_desktop.right - Monitors.virtual_desktop.left;
-    ScreenHeight = Monitors.virtual_desktop.bottom - Monitors.virtual_desktop.top;
-  } else {
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-  }
-  MainWindow = CreateWindowExW(LocalConfig.always_on_top ? WS_EX_TOPMOST : 0, kSaverClass, kSaverClass,
-                               WS_POPUP, x, y, ScreenWidth, ScreenHeight, nullptr, nullptr,
+  MainWindow = CreateWindowExW(exStyle, windowClass, windowClass, style, area.left, area.top,
+                               area.right - area.left, area.bottom - area.top, parent, nullptr,
                                InstanceHandle, nullptr);
-  if (!MainWindow) {
+  if (!MainWindow) return false;
+  copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
+  copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
+  return true;
+}
+
+void lowerPriorityIfAsked() {
+  if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+}
+
+// Over several monitors the desktop fades out behind the saver.
+void fadeDesktop() {
+  if (!LocalConfig.fade_out || !Monitors.multi_display) return;
+  RECT r = {Monitors.virtual_desktop.left, Monitors.virtual_desktop.top,
+            Monitors.virtual_desktop.right, Monitors.virtual_desktop.bottom};
+  if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r);
+  testlog::line("fade window=%d", FadeWindow ? 1 : 0);
+  testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
+}
+
+void runSaver() {
+  setDpiAwareness();
+  if (yieldToMediaPlayer()) return;
+  applyScreenMode();
+  buildSaverMonitors();
+  // The popup covers the virtual desktop (the primary screen when there is no layout).
+  const KpRect desktop = Monitors.virtual_desktop;
+  ScreenWidth = desktop.right - desktop.left;
+  ScreenHeight = desktop.bottom - desktop.top;
+  if (!startRun(LocalConfig.always_on_top ? WS_EX_TOPMOST : 0, kSaverClass, WS_POPUP, desktop,
+                nullptr)) {
     testlog::line("window failed");
     return;
   }
-  testlog::line("window popup x=%d y=%d w=%d h=%d", x, y, ScreenWidth, ScreenHeight);
+  testlog::line("window popup x=%d y=%d w=%d h=%d", desktop.left, desktop.top, ScreenWidth,
+                ScreenHeight);
   testlog::line("window-ready ms=%u", unsigned(GetTickCount() - StartTick));
   Statistics.starts += 1;
   Statistics.last_nx = uint32_t(Config.columns);
   Statistics.last_ny = uint32_t(Config.rows);
-  copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
-  copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
-
-  if (LocalConfig.fade_out && Monitors.multi_display) {
-    RECT r = {Monitors.virtual_desktop.left, Monitors.virtual_desktop.top,
-              Monitors.virtual_desktop.right, Monitors.virtual_desktop.bottom};
-    if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r);
-    testlog::line("fade window=%d", FadeWindow ? 1 : 0);
-    testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
-  }
+  fadeDesktop();
   ShowWindow(MainWindow, SW_SHOW);
   initSound(MainWindow);
   ShowCursor(FALSE);
   CursorHidden = true;
-  if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+  lowerPriorityIfAsked();
 }
 
 void runPreview(HWND host) {
@@ -233,30 +244,19 @@ void runPreview(HWND host) {
   Config.motion_blur_depth = 0;
   RECT hr = {0, 0, 0, 0};
   if (host) GetWindowRect(host, &hr);
-  const int w = hr.right - hr.left, h = hr.bottom - hr.top;
-  ResetMonitorTable(Monitors);
-  Monitors.count = 1;
-  Monitors.rects[0] = {0, 0, w, h};
-  Monitors.virtual_desktop = {0, 0, w, h};
-  Monitors.sizes[0] = {Config.columns, Config.rows};
-  Monitors.max_columns = Config.columns;
-  Monitors.max_rows = Config.rows;
-  ScreenWidth = w;
-  ScreenHeight = h;
+  const KpRect area = {0, 0, hr.right - hr.left, hr.bottom - hr.top};
+  SingleMonitorTable(Monitors, area);
+  SizeGrids(Monitors, Config.columns, Config.rows);
+  ScreenWidth = area.right;
+  ScreenHeight = area.bottom;
   Statistics.starts_preview += 1;
-  buildBuffers();
-  initEngineAndEffects();
-  MainWindow = CreateWindowExW(0, kPreviewClass, kPreviewClass, WS_CHILD | WS_VISIBLE, 0, 0, w, h,
-                               host, nullptr, InstanceHandle, nullptr);
-  if (!MainWindow) {
+  if (!startRun(0, kPreviewClass, WS_CHILD | WS_VISIBLE, area, host)) {
     testlog::line("preview failed host=%llu", static_cast<unsigned long long>(uintptr_t(host)));
     return;
   }
-  testlog::line("window preview w=%d h=%d", w, h);
+  testlog::line("window preview w=%d h=%d", area.right, area.bottom);
   initSound(MainWindow);
-  if (LocalConfig.reduce_hw_usage) SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
-  copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
-  copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
+  lowerPriorityIfAsked();
 }
 
 void runSetup(uint64_t asker) {
@@ -266,7 +266,7 @@ void runSetup(uint64_t asker) {
   testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(SetupParent)));
   Statistics.starts_setup += 1;
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  SetSetupModeTable(DisplayModes);
+  SetSetupModeTable(DisplayModes.get());
   SetupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
                                 WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
                                 sw / 2 - 250, sh / 2 - 269, 500, 539, SetupParent, nullptr,
@@ -279,7 +279,7 @@ void runSetup(uint64_t asker) {
 
 int runImport(const char* path) {
   if (!path || !*path) {
-    MessageBoxA(nullptr, LoadResString(9306), kCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(nullptr, LoadResString(IDS_PRESET_NO_FILE), kCaption, MB_OK | MB_ICONERROR);
     return 1;
   }
   return import_preset_file(nullptr, path) ? 0 : 1;
@@ -348,8 +348,7 @@ void exitSequence() {
   if (DisplayModes) DisplayModes->restore();
   shutdownSound();
   if (CursorHidden) ShowCursor(TRUE);
-  delete DisplayModes;
-  DisplayModes = nullptr;
+  DisplayModes.reset();
 }
 
 const char* modeName(RunMode m) {
@@ -370,11 +369,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   testlog::init();
   installEffectTrace();
   installConsoleStart();
-  sys::fatalReporter = showFatal;
+  sys::fatalReporter = ShowFatalError;
 
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0x4FF};
   InitCommonControlsEx(&icc);
-  DisplayModes = new DisplayModeList();
+  DisplayModes = std::make_unique<DisplayModeList>();
   if (!registerClasses()) {
     testlog::line("exit code=0 classes");
     return 0;
@@ -394,14 +393,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int code = 0;
   switch (cl.mode) {
     case RunMode::Invalid:
-      MessageBoxA(nullptr, LoadResString(1001), kCaption, MB_OK | MB_ICONINFORMATION);
+      MessageBoxA(nullptr, LoadResString(IDS_INVALID_OPTION), kCaption, MB_OK | MB_ICONINFORMATION);
       testlog::line("exit code=0 invalid");
-      delete DisplayModes;
       return 0;
     case RunMode::Import:
       code = runImport(cl.presetPath);
       testlog::line("exit code=%d", code);
-      delete DisplayModes;
       return code;
     case RunMode::Saver:
       runSaver();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "resources/resource.h"
 #include "shell/acache.h"
 #include "shell/saver_win32.h"
 
@@ -27,18 +28,13 @@ const char* LoadResString(unsigned id) {
   return block;
 }
 
-void ReportFatalError(unsigned descriptionId, const char* sourceFile, int line, const char* function) {
-  // Every caller reports a failed allocation; one that left no error number must still
-  // end with a failure code, never with 0.
-  DWORD error = GetLastError();
-  if (error == 0) error = ERROR_NOT_ENOUGH_MEMORY;
+void ShowFatalError(int code, int descriptionId, const char* file, int line,
+                    const char* function) {
   static char description[2048];
   static char text[2048];
-  std::snprintf(description, sizeof description, "%s", LoadResString(descriptionId));
-  const char* format = LoadResString(9100);
-  if (!format[0]) format = "Error: %d\n\nWhere:\n\t%s\n\t%d\n\t%s\n\nDescription:\n\n\t%s";
-  std::snprintf(text, sizeof text, format, int(error), sourceFile ? sourceFile : "",
-                line, function ? function : "", description);
+  std::snprintf(description, sizeof description, "%s", LoadResString(unsigned(descriptionId)));
+  FormatFatalText(text, sizeof text, LoadResString(IDS_FATAL_FORMAT), code, file, line, function,
+                  description);
   MessageBoxA(MainWindow, text, "The Korvex Pellory Screensaver", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
-  ExitProcess(UINT(error));
+  ExitProcess(UINT(code));
 }

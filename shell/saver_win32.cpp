@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include "display/displaymodes_win32.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
 #include "engine/hooks.h"
@@ -14,6 +15,7 @@
 #include "render/glcontext.h"
 #include "render/glext_win32.h"
 #include "render/render.h"
+#include "resources/resource.h"
 #include "settings/config.h"
 #include "shell/keys.h"
 #include "shell/resstring.h"
@@ -30,7 +32,7 @@ bool MediaPlayerRunning = false;
 int ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
 int ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
 MonitorTable Monitors;
-DisplayModeList* DisplayModes = nullptr;
+std::unique_ptr<DisplayModeList> DisplayModes;
 GLContext* MainContext = nullptr;
 BitmapFont* CountersFont = nullptr;
 
@@ -94,7 +96,7 @@ class WinFrameWork : public FrameWork {
     glLoadIdentity();
     glColor3f(1.0f, 1.0f, 1.0f);
     glTranslatef(dx, dy, 0.0f);
-    MainContext->printText(CountersFont, 10, 30, LoadResString(9002), fps, mouse, tracers,
+    MainContext->printText(CountersFont, 10, 30, LoadResString(IDS_COUNTERS), fps, mouse, tracers,
                            unsigned(layers));
     glEnable(GL_TEXTURE_2D);
   }

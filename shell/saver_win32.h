@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "shell/frameloop.h"
 #include "display/monitors_win32.h"
@@ -22,7 +23,8 @@ extern int ScreenWidth;
 extern int ScreenHeight;
 // MonitorRects, VirtualDesktopRect, DisplayRecords, BufferSizes and the largest grid.
 extern MonitorTable Monitors;
-extern DisplayModeList* DisplayModes;
+// Owns the display-mode list for the run; its end restores the desktop mode.
+extern std::unique_ptr<DisplayModeList> DisplayModes;
 
 extern GLContext* MainContext;
 extern BitmapFont* CountersFont;

@@ -18,8 +18,11 @@ constexpr int kErrorNotEnoughMemory = 8;
 // Error number for a broken work-item fan-out (the system's "internal error").
 constexpr int kErrorInternal = 1359;
 
+// `code` 0 (a failure that left no error number) is reported and ends the process as an
+// allocation failure: a fatal error never exits with success.
 [[noreturn]] inline void ReportFatalError(int code, int descriptionId, const char* file,
                                           int line, const char* function) {
+  if (code == 0) code = kErrorNotEnoughMemory;
   if (fatalReporter) fatalReporter(code, descriptionId, file, line, function);
   terminate(code);
 }

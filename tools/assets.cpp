@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "render/abitmap.h"
+#include "resources/resource.h"
 
 namespace assets {
 namespace {
@@ -794,7 +795,7 @@ bool generate(std::vector<File>& out, std::string& error) {
       bool ok = addBitmap(out, path, img, error);
       img.release();
       if (!ok) return false;
-      entry((set - 1) * 100 + g, "ABITMAP", path);
+      entry(IDB_GLYPHS + (set - 1) * IDB_GLYPH_SET_STRIDE + g, "ABITMAP", path);
     }
   }
   for (int set = 1; set <= 4; ++set) {
@@ -807,7 +808,7 @@ bool generate(std::vector<File>& out, std::string& error) {
       bool ok = addBitmap(out, path, img, error);
       img.release();
       if (!ok) return false;
-      entry(2000 + (set - 1) * 100 + g, "ABITMAP", path);
+      entry(IDB_GLYPHS_LOW + (set - 1) * IDB_GLYPH_SET_STRIDE + g, "ABITMAP", path);
     }
   }
   for (int font = 1; font <= 2; ++font) {
@@ -820,7 +821,7 @@ bool generate(std::vector<File>& out, std::string& error) {
       bool ok = addBitmap(out, path, img, error);
       img.release();
       if (!ok) return false;
-      entry((font == 1 ? 400 : 700) + code, "ABITMAP", path);
+      entry((font == 1 ? IDB_FONT1 : IDB_FONT2) + code, "ABITMAP", path);
     }
   }
   rc += "// setup window strips and effect sprites\n";
@@ -829,10 +830,10 @@ bool generate(std::vector<File>& out, std::string& error) {
     const char* path;
     aBitmap img;
   } misc[] = {
-      {1001, "images/setup_header.abm", stripImage(headerStrip())},
-      {1002, "images/setup_footer.abm", stripImage(footerStrip())},
-      {1003, "images/sprite_glow.abm", whiteAlpha(glowSprite())},
-      {1004, "images/sprite_line.abm", whiteAlpha(lineSprite())},
+      {IDB_SETUP_HEADER, "images/setup_header.abm", stripImage(headerStrip())},
+      {IDB_SETUP_FOOTER, "images/setup_footer.abm", stripImage(footerStrip())},
+      {IDB_SPRITE_GLOW, "images/sprite_glow.abm", whiteAlpha(glowSprite())},
+      {IDB_SPRITE_LINE, "images/sprite_line.abm", whiteAlpha(lineSprite())},
   };
   bool ok = true;
   for (auto& m : misc) {
@@ -845,7 +846,7 @@ bool generate(std::vector<File>& out, std::string& error) {
   const char* buttons[] = {"images/close_normal.bmp", "images/close_hover.bmp", "images/close_pressed.bmp"};
   for (int s = 0; s < 3; ++s) {
     out.push_back({buttons[s], bmpFile(closeButton(s))});
-    entry(1010 + s, "BITMAP", buttons[s]);
+    entry(IDB_CLOSE_BUTTON + s, "BITMAP", buttons[s]);
   }
   out.push_back({"images.rc", std::vector<unsigned char>(rc.begin(), rc.end())});
   out.push_back({"icon.ico", icoFile()});

@@ -28,7 +28,7 @@ struct Scene {
     ComputeCellQuads(Monitor[0].cellWidth, Monitor[0].cellHeight, Config.char_size,
                      Config.vertical_blur_level, q);
     for (int k = 0; k < kQuadKinds; ++k)
-      for (int i = 0; i < 8; ++i) QuadTable[kMaxRenderMonitors * k][i] = q[k][i];
+      for (int i = 0; i < 8; ++i) QuadTable[kMaxMonitors * k][i] = q[k][i];
     ReserveBatches(1);
   }
   ~Scene() {

@@ -155,6 +155,24 @@ TEST_F(Table, WithoutMultiDisplayLayoutOneConfiguredGrid) {
   EXPECT_EQ(t.sizes[0].columns, 120);
 }
 
+// The preview's table: one monitor over the host window whatever was in the table before,
+// with the configured grid even where a secondary's sizing would differ.
+TEST_F(Table, SingleMonitorOverAnArea) {
+  AddDisplay(t, Display(0, 0, 1920, 1080, kDisplayAttachedToDesktop | kDisplayPrimary));
+  AddDisplay(t, Display(1920, 0, 1280, 1024, kDisplayAttachedToDesktop, 185));
+  t.multi_display = true;
+  SingleMonitorTable(t, KpRect{0, 0, 152, 112});
+  SizeGrids(t, 120, 42);
+  ASSERT_EQ(t.count, 1);
+  EXPECT_FALSE(t.multi_display);
+  EXPECT_EQ(t.rects[0].right, 152);
+  EXPECT_EQ(t.virtual_desktop.bottom, 112);
+  EXPECT_EQ(t.sizes[0].columns, 120);
+  EXPECT_EQ(t.sizes[0].rows, 42);
+  EXPECT_EQ(t.max_columns, 120);
+  EXPECT_EQ(t.max_rows, 42);
+}
+
 TEST(VirtualDesktop, UnionOfMonitorRectangles) {
   KpRect d = EmptyDesktopRect();
   EXPECT_TRUE(RectIsEmpty(d));

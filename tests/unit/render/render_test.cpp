@@ -102,7 +102,7 @@ TEST(RendererDesc, ZeroFieldsTakeTheirDefaults) {
     EXPECT_EQ(d.grids, grids);
     EXPECT_EQ(d.width, c.wantWidth);
     EXPECT_EQ(d.height, c.wantHeight);
-    KpRect rects[kMaxRenderMonitors];
+    KpRect rects[kMaxMonitors];
     KpRect virt = {};
     EXPECT_EQ(RenderMonitors(d, rects, virt), c.monitors);
     EXPECT_EQ(rects[0].right, c.first.right);
@@ -271,7 +271,7 @@ class BatchFill : public ::testing::Test {
     float q[kQuadKinds][8];
     ComputeCellQuads(16.0f, 20.0f, 1.0f, 4, q);
     for (int k = 0; k < kQuadKinds; ++k)
-      for (int i = 0; i < 8; ++i) QuadTable[kMaxRenderMonitors * k][i] = q[k][i];
+      for (int i = 0; i < 8; ++i) QuadTable[kMaxMonitors * k][i] = q[k][i];
     ASSERT_TRUE(ReserveBatches(1));
     ClearBatches(1);
     Options = BatchOptions();
@@ -380,7 +380,7 @@ TEST_F(BatchFill, FromABufferOnlyActiveGlyphLayersCount) {
   EXPECT_EQ(Batches[0][9].quads, 0u);
   EXPECT_EQ(total(), 2u);
   // The second quad is the padded kind at the last cell.
-  EXPECT_FLOAT_EQ(Batches[0][3].vertices[8], 100 + 7 * 16 + QuadTable[kMaxRenderMonitors][0]);
+  EXPECT_FLOAT_EQ(Batches[0][3].vertices[8], 100 + 7 * 16 + QuadTable[kMaxMonitors][0]);
 }
 
 TEST_F(BatchFill, ListsGrowPastTheirReserveAndKeepCapacity) {
