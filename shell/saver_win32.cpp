@@ -271,7 +271,34 @@ void checkLayout(HWND window) {
 
 }  // namespace
 
+namespace {
+
+// What the full-screen and the preview window do alike: the context follows the window's
+// size and goes with it, and its end ends the message loop. False for any other message.
+bool handleSharedMessage(HWND window, UINT message, LPARAM lParam, LRESULT* result) {
+  *result = 0;
+  switch (message) {
+    case WM_DESTROY:
+      destroyContext(window);
+      PostQuitMessage(0);
+      return true;
+    case WM_SIZE:
+      if (MainContext) MainContext->resize(LOWORD(lParam), HIWORD(lParam));
+      InvalidateRect(window, nullptr, TRUE);
+      return true;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT shared;
+  if (handleSharedMessage(window, message, lParam, &shared)) return shared;
   switch (message) {
     case WM_CREATE:
       SetActiveWindow(window);
@@ -280,17 +307,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       LayoutChecked = GetTickCount();
       if (!createContext(window, true, LocalConfig.low_textures != 0)) return -1;
       CountersFont = MainContext->createBitmapFont(-14, 400, false, 1, 32, "Courier New");
-      return 0;
-    case WM_DESTROY:
-      destroyContext(window);
-      PostQuitMessage(0);
-      return 0;
-    case WM_SIZE:
-      if (MainContext) MainContext->resize(LOWORD(lParam), HIWORD(lParam));
-      InvalidateRect(window, nullptr, TRUE);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
       return 0;
     case WM_ACTIVATEAPP:
       if (!wParam) {
@@ -347,20 +363,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT shared;
+  if (handleSharedMessage(window, message, lParam, &shared)) return shared;
   switch (message) {
     case WM_CREATE:
       return createContext(window, false, true) ? 0 : -1;
-    case WM_DESTROY:
-      destroyContext(window);
-      PostQuitMessage(0);
-      return 0;
-    case WM_SIZE:
-      if (MainContext) MainContext->resize(LOWORD(lParam), HIWORD(lParam));
-      InvalidateRect(window, nullptr, TRUE);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
     case WM_ERASEBKGND:
       if (MainContext) MainContext->clear();
       return 1;
