@@ -24,7 +24,8 @@
 namespace {
 
 const char kAgent[] = "The Korvex Pellory Screensaver";
-const char kProductHost[] = "www.korvexpellory.com";
+// The product host, as the setup window's address line shows it.
+const char kProductHost[] = "www.korvexpellory.example";
 constexpr uint16_t kProductPort = 80;
 const char kGlobalKey[] = "Software\\Halvek\\The Korvex Pellory Screensaver\\Global";
 const char kServerValue[] = "update server";

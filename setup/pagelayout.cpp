@@ -111,9 +111,10 @@ void easy_page(Builder& b) {
   b.check(7105, nullptr, kGreyNever, CtlAction::BootEffect);
   b.skip(10);
   b.check(7115, "check_version");
-  b.add(CtlKind::Button, CtlAction::CheckNow, 7116, kContentLeft - 4, b.y(), 200, 46);
-  b.add(CtlKind::Text, CtlAction::VersionLatest, 7135, kContentLeft + 202, b.y() + 15,
-        kContentRight - kContentLeft - 202, 16);
+  // The latest-version line takes the button's place once a check has said so.
+  b.add(CtlKind::Button, CtlAction::CheckNow, 7116, kContentLeft - 4, b.y(), 220, 46);
+  b.add(CtlKind::Text, CtlAction::VersionLatest, 7135, kContentLeft + 4, b.y() + 15,
+        kContentRight - kContentLeft - 4, 16);
   b.skip(52);
   b.check(7133, "send_hardware");
   b.check(7134, "send_statistics");

@@ -428,6 +428,9 @@ void show_page(int page, int sub) {
     if (now && S->specs[i].action == CtlAction::VersionLatest &&
         S->version.outcome != VersionOutcome::Latest)
       continue;  // shown only once the check says so
+    if (now && S->specs[i].action == CtlAction::CheckNow &&
+        S->version.outcome == VersionOutcome::Latest)
+      continue;  // the latest-version line stands in its place
     if (was != now || now) ShowWindow(S->controls[i], now ? SW_SHOWNA : SW_HIDE);
   }
   S->page = page;
@@ -544,6 +547,7 @@ void version_outcome(WPARAM outcome) {
       break;
     }
     case VersionOutcome::Latest:
+      if (button) ShowWindow(button, SW_HIDE);
       if (latest && S->page == 0) ShowWindow(latest, SW_SHOWNA);
       break;
     case VersionOutcome::Failed:
@@ -553,6 +557,13 @@ void version_outcome(WPARAM outcome) {
     default: break;
   }
   if (button) InvalidateRect(button, nullptr, FALSE);
+  char shown[256] = {};
+  if (r.outcome == VersionOutcome::Latest) {
+    std::snprintf(shown, sizeof shown, "%s", text(7135));
+  } else if (button) {
+    GetWindowTextA(button, shown, sizeof shown);
+  }
+  testlog::line("setup version outcome=%d shown=%s address=%s", int(r.outcome), shown, r.address);
 }
 
 void mail_author(int k) {

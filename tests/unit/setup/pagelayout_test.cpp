@@ -19,6 +19,11 @@ bool overlaps(const ControlSpec& a, const ControlSpec& b) {
 // Two controls can be on screen together when they share a page and a sub-page (or one of
 // them is on the Special effects page itself, above every sub-page).
 bool shown_together(const ControlSpec& a, const ControlSpec& b) {
+  // The latest-version line replaces the "Check now" button; they are never up together.
+  auto pair = [](const ControlSpec& x, const ControlSpec& y) {
+    return x.action == CtlAction::CheckNow && y.action == CtlAction::VersionLatest;
+  };
+  if (pair(a, b) || pair(b, a)) return false;
   return a.page == b.page && (a.sub == b.sub || a.sub < 0 || b.sub < 0);
 }
 
