@@ -26,6 +26,7 @@
 #include "render/glcheck_win32.h"
 #include "render/glext_win32.h"
 #include "render/render.h"
+#include "render/texfit.h"
 #include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -48,6 +49,9 @@
 #endif
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
+#endif
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
 #endif
 #ifndef GL_COMPRESSED_RGB_ARB
 #define GL_COMPRESSED_RGB_ARB 0x84ED
@@ -73,6 +77,21 @@ constexpr int kMaxBlurDepth = 63;
 
 BindBufferFn bindBuffer = nullptr;
 BufferDataFn bufferData = nullptr;
+
+// Sampler objects, where the driver has them: the glyph batches of the normal pass are drawn
+// through one that never samples mipmaps (see drawnMagnified).
+using GenSamplersFn = void(APIENTRY*)(GLsizei n, GLuint* samplers);
+using BindSamplerFn = void(APIENTRY*)(GLuint unit, GLuint sampler);
+using SamplerParameteriFn = void(APIENTRY*)(GLuint sampler, GLenum pname, GLint param);
+using SamplerParameterfFn = void(APIENTRY*)(GLuint sampler, GLenum pname, GLfloat param);
+BindSamplerFn bindSampler = nullptr;
+GLuint magnifySampler = 0;
+// Glyph textures that the normal pass only ever draws at their size or larger: fitted to
+// their quads, or smaller than them. There the minification filter and anisotropy cannot
+// change the picture, and sampling without them spares a software rasteriser the per-pixel
+// level-of-detail and anisotropic work. The motion-blur capture, which draws them much
+// smaller, keeps the textures' own mipmapped filtering.
+bool drawnMagnified[texname::kLastGlyph + 1];
 
 bool ready = false;
 // What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
@@ -111,10 +130,8 @@ float charSizeSetting() {
 // magnifiedOnly: the texture is never drawn smaller than it is, so the minification filter
 // and anisotropy never apply; plain linear filtering then gives the same picture and spares
 // a software rasteriser the per-pixel level-of-detail work.
-void uploadGlyph(GLuint name, const aBitmap& image, bool magnifiedOnly = false) {
+void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magnifiedOnly) {
   static const uint8_t kEmpty[4 * 4 * 4] = {};
-  const void* pixels = image.pixels();
-  int w = image.width(), h = image.height();
   // A missing image would leave an incomplete texture, which GL draws as a solid block;
   // an empty shape draws nothing instead.
   if (!pixels || w <= 0 || h <= 0) {
@@ -139,10 +156,59 @@ void uploadGlyph(GLuint name, const aBitmap& image, bool magnifiedOnly = false) 
   }
 }
 
+void uploadGlyph(GLuint name, const aBitmap& image, bool magnifiedOnly = false) {
+  uploadGlyphPixels(name, image.pixels(), image.width(), image.height(), magnifiedOnly);
+}
+
+// The smallest quad of one kind over the monitors, in pixels.
+struct QuadSize {
+  float w = 0, h = 0;
+};
+QuadSize smallestQuad(int kind, int monitors) {
+  QuadSize s;
+  for (int m = 0; m < monitors; ++m) {
+    const float* q = QuadTable[m + kMaxMonitors * kind];
+    const float w = q[2] - q[0], h = q[5] - q[1];
+    if (m == 0 || w < s.w) s.w = w;
+    if (m == 0 || h < s.h) s.h = h;
+  }
+  return s;
+}
+
+// A glyph texture resampled to the quads it is drawn on (never larger than the image), so
+// it is drawn about texel for pixel: sharper than mipmapped minification and far cheaper.
+void uploadFittedGlyph(GLuint name, const aBitmap& image, QuadSize quad) {
+  const int w = image.width(), h = image.height();
+  const int fw = FittedTextureSide(w, quad.w), fh = FittedTextureSide(h, quad.h);
+  if (!image.pixels() || w <= 0 || h <= 0 || (fw == w && fh == h)) {
+    uploadGlyph(name, image);
+  } else {
+    static uint8_t* fitted = nullptr;
+    static size_t fittedBytes = 0;
+    const size_t bytes = size_t(fw) * size_t(fh) * 4;
+    if (bytes > fittedBytes) {
+      uint8_t* grown = static_cast<uint8_t*>(std::realloc(fitted, bytes));
+      if (!grown) {  // no room to fit: the image as it is still draws the same glyph
+        uploadGlyph(name, image);
+        return;
+      }
+      fitted = grown;
+      fittedBytes = bytes;
+    }
+    ResampleRgbaByArea(image.pixels(), w, h, fitted, fw, fh);
+    uploadGlyphPixels(name, fitted, fw, fh, false);
+  }
+  drawnMagnified[name] = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
+}
+
 // blurQuadMin: the smallest side, in pixels, of a halo or vertical-blur quad on any monitor.
-void loadGlyphSets(bool lowDetail, float blurQuadMin) {
+// Plain glyphs are drawn on plain quads (padded ones when the characters are blurred); the
+// eraser, rotator and glow glyphs always on padded ones.
+void loadGlyphSets(bool lowDetail, float blurQuadMin, int monitors) {
   aBitmap image;
   const int level = blurLevelSetting();
+  const QuadSize plainQuad = smallestQuad(level > 0 ? 1 : 0, monitors);
+  const QuadSize paddedQuad = smallestQuad(1, monitors);
   const float englow = englowSetting();
   const int base = lowDetail ? IDB_GLYPHS_LOW : IDB_GLYPHS;
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
@@ -153,14 +219,14 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin) {
       image.boxBlur(level);
     }
     if (englow != 1.0f) image.scaleChannels(englow);
-    uploadGlyph(GLuint(texname::kSet1 + g), image);
+    uploadFittedGlyph(GLuint(texname::kSet1 + g), image, plainQuad);
   }
   for (int k = 1; k <= 3; ++k) {
     for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
       image.loadResource(base + IDB_GLYPH_SET_STRIDE * k + g);
       if (level > 0) image.boxBlur(level);
       if (englow != 1.0f) image.scaleChannels(englow);
-      uploadGlyph(GLuint(texname::glyph(k, g)), image);
+      uploadFittedGlyph(GLuint(texname::glyph(k, g)), image, paddedQuad);
     }
   }
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
@@ -168,6 +234,7 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin) {
     image.boxBlur(level / 8 + 1);
     const bool magnified = float(image.width()) <= blurQuadMin && float(image.height()) <= blurQuadMin;
     uploadGlyph(GLuint(texname::kSet5 + g), image, magnified);
+    drawnMagnified[texname::kSet5 + g] = magnified;
   }
   image.loadResource(IDB_SPRITE_GLOW);
   uploadGlyph(texname::kSprite1, image);
@@ -218,6 +285,33 @@ void createBlurTextures() {
   }
   std::free(zero);
   blurCount = n;
+}
+
+// The sampler of the normal pass's glyph batches: the texture filter's magnification
+// filter for both directions, no anisotropy, the glyphs' clamping. None without driver
+// support; the textures' own filtering then applies (the same picture, more work).
+void createMagnifySampler() {
+  bindSampler = nullptr;
+  magnifySampler = 0;
+  const char* ext = Extensions ? Extensions->extensions() : nullptr;
+  if (!ext || !hasExtension(ext, "GL_ARB_sampler_objects")) return;
+  auto gen = reinterpret_cast<GenSamplersFn>(wglGetProcAddress("glGenSamplers"));
+  auto bind = reinterpret_cast<BindSamplerFn>(wglGetProcAddress("glBindSampler"));
+  auto parami = reinterpret_cast<SamplerParameteriFn>(wglGetProcAddress("glSamplerParameteri"));
+  auto paramf = reinterpret_cast<SamplerParameterfFn>(wglGetProcAddress("glSamplerParameterf"));
+  if (!gen || !bind || !parami || !paramf) return;
+  GLuint sampler = 0;
+  gen(1, &sampler);
+  if (!sampler) return;
+  const GLint filter = clampValue<int>(LocalConfig.texture_filter, 0, 3) >= 2 ? GL_LINEAR : GL_NEAREST;
+  parami(sampler, GL_TEXTURE_MAG_FILTER, filter);
+  parami(sampler, GL_TEXTURE_MIN_FILTER, filter);
+  parami(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  parami(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  if (Extensions->isAvailable(glext::EXT_texture_filter_anisotropic))
+    paramf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+  bindSampler = bind;
+  magnifySampler = sampler;
 }
 
 }  // namespace
@@ -311,7 +405,8 @@ float smallestBlurQuad() {
 }
 
 void loadTextures(bool lowDetail) {
-  loadGlyphSets(lowDetail, smallestBlurQuad());
+  loadGlyphSets(lowDetail, smallestBlurQuad(), RenderMonitorCount);
+  createMagnifySampler();
   {
     aBitmap blank(16, 16);
     blank.toTexture(texname::kBlank);
@@ -457,12 +552,20 @@ void drawAllLayersHere(int m) {
 
 // One draw call per texture; a batch larger than the coordinate buffer is drawn in parts so
 // no draw reads coordinates past its end.
-void drawBatches(int m) {
+// `magnify`: the normal pass, where textures in drawnMagnified go through the sampler that
+// skips mipmaps and anisotropy. Only the textures first..last are drawn.
+void drawBatches(int m, bool magnify, int first = 1, int last = texname::kLastGlyph) {
   glLoadIdentity();
   glEnableClientState(GL_COLOR_ARRAY);
-  for (int name = 1; name <= texname::kLastGlyph; ++name) {
+  GLuint sampler = 0;
+  for (int name = first; name <= last; ++name) {
     const Batch& b = Batches[m][name];
     if (b.quads == 0) continue;
+    const GLuint wanted = magnify && drawnMagnified[name] ? magnifySampler : 0;
+    if (wanted != sampler && bindSampler) {
+      bindSampler(0, wanted);
+      sampler = wanted;
+    }
     glBindTexture(GL_TEXTURE_2D, GLuint(name));
     bindBuffer(GL_ARRAY_BUFFER_ARB, kBatchVertexBuffer);
     bufferData(GL_ARRAY_BUFFER_ARB, ptrdiff_t(b.quads) * 8 * sizeof(float), b.vertices,
@@ -482,6 +585,7 @@ void drawBatches(int m) {
       glDrawArrays(GL_QUADS, 0, GLsizei(n * 4));
     });
   }
+  if (sampler) bindSampler(0, 0);
   glDisableClientState(GL_COLOR_ARRAY);
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
@@ -510,6 +614,94 @@ void ScissorToMonitor(int m) {
 // [SECTION] renderFrame and its passes
 namespace {
 
+// ---- the haze at a quarter of the resolution ----
+// The small blurred glyphs (set 5) carry only the halo and vertical-blur haze: 8 x 8 texel
+// shapes spread over quads of about 40 x 65 pixels at 1080p, four fifths of the fragments
+// of a frame. Drawn at a quarter of the resolution each way into the corner of the back
+// buffer, copied into a texture and laid over the frame with linear filtering, they give
+// the same haze for a sixteenth of the fragments.
+constexpr int kHazeScale = 4;
+GLuint hazeTexture = 0;
+int hazeTexW = 0, hazeTexH = 0;  // power-of-two texture holding the hazeW x hazeH picture
+int hazeW = 0, hazeH = 0;
+
+int nextPowerOfTwo(int v) {
+  int p = 1;
+  while (p < v && p < (1 << 16)) p <<= 1;
+  return p;
+}
+
+// The texture for a w x h window; false when it cannot be had (the haze is then drawn at
+// full resolution).
+bool prepareHazeTexture(int w, int h) {
+  const int hw = (w + kHazeScale - 1) / kHazeScale, hh = (h + kHazeScale - 1) / kHazeScale;
+  if (hazeTexture && hw == hazeW && hh == hazeH) return true;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const int tw = nextPowerOfTwo(hw), th = nextPowerOfTwo(hh);
+  if (tw > maxSize || th > maxSize) return false;
+  if (!hazeTexture) glGenTextures(1, &hazeTexture);
+  if (!hazeTexture) return false;
+  glBindTexture(GL_TEXTURE_2D, hazeTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  hazeW = hw;
+  hazeH = hh;
+  hazeTexW = tw;
+  hazeTexH = th;
+  return true;
+}
+
+// Draws every monitor's set-5 batches small into the bottom-left corner, copies them into
+// the haze texture and clears the corner again. Each monitor keeps to its own rectangle,
+// scaled (a haze pixel on a boundary between monitors may hold both monitors' haze).
+void drawHazeSmall(int monitors, int w, int h) {
+  glViewport(0, 0, hazeW, hazeH);
+  for (int m = 0; m < monitors; ++m) {
+    const KpRect& r = monitorRects[m];
+    const int x0 = int(Monitor[m].originX) / kHazeScale;
+    const int y0 = (virtualScreen.bottom - r.bottom) / kHazeScale;
+    const int x1 = (int(Monitor[m].originX) + Monitor[m].width + kHazeScale - 1) / kHazeScale;
+    const int y1 = (virtualScreen.bottom - r.bottom + Monitor[m].height + kHazeScale - 1) / kHazeScale;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    applyMonitorZoom(m, w, h);
+    drawBatches(m, true, texname::kSet5, texname::kLastGlyph);
+  }
+  glBindTexture(GL_TEXTURE_2D, hazeTexture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, hazeW, hazeH);
+  glScissor(0, 0, hazeW, hazeH);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glViewport(0, 0, w, h);
+}
+
+// Lays the haze texture over each monitor, added like the quads it replaces; the scissor
+// keeps the filtered haze inside the monitors.
+void drawHazeOver(int monitors, int w, int h) {
+  const float s = float(hazeW) / float(hazeTexW), t = float(hazeH) / float(hazeTexH);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // The small picture covers hazeW * kHazeScale pixels, a little more than w when w is not a
+  // multiple of the scale; the viewport mapped the whole window onto hazeW x hazeH.
+  glBindTexture(GL_TEXTURE_2D, hazeTexture);
+  glColor4f(1, 1, 1, 1);
+  for (int m = 0; m < monitors; ++m) {
+    ScissorToMonitor(m);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, t); glVertex2f(0, 0);
+    glTexCoord2f(s, t); glVertex2f(float(w), 0);
+    glTexCoord2f(s, 0); glVertex2f(float(w), float(h));
+    glTexCoord2f(0, 0); glVertex2f(0, float(h));
+    glEnd();
+  }
+}
+
+
 // The whole frame, shrunk into the bottom-left corner of the back buffer, copied into the
 // ring texture at `ring`; the back buffer is cleared afterwards.
 void captureFrame(int w, int h, int ring) {
@@ -521,7 +713,7 @@ void captureFrame(int w, int h, int ring) {
   }
   for (int m = 0; m < RenderMonitorCount; ++m) {
     applyMonitorZoom(m, w, h);
-    drawBatches(m);
+    drawBatches(m, false);
   }
   ClearBatches(RenderMonitorCount);
   crashOverlay();
@@ -566,22 +758,35 @@ bool motionBlurPass(int w, int h, int n) {
 }
 
 // The frame itself: the work items batch the glyphs while this thread draws the letters and
-// sprites, then every monitor's batches, each scissored to its monitor.
-void normalPass(int w, int h) {
-  if (!QueueBatchWork(RenderMonitorCount, grids)) sys::terminate(int(GetLastError()));
+// sprites, then every monitor's batches, each scissored to its monitor. `hazeMaySkip`: the
+// back buffer holds nothing yet (no motion-blur composite), so the haze may be drawn small
+// in its corner first, before the letters and sprites.
+void normalPass(int w, int h, bool hazeMaySkip) {
+  const int monitors = RenderMonitorCount;
+  const bool smallHaze = hazeMaySkip && prepareHazeTexture(w, h);
+  if (!QueueBatchWork(monitors, grids)) sys::terminate(int(GetLastError()));
   glEnable(GL_SCISSOR_TEST);
-  for (int m = 0; m < RenderMonitorCount; ++m) {
+  if (smallHaze) {
+    WaitBatchWork();
+    drawHazeSmall(monitors, w, h);
+    glcheck::pass("haze");
+  }
+  for (int m = 0; m < monitors; ++m) {
     ScissorToMonitor(m);
     applyMonitorZoom(m, w, h);
     drawUnbatched(m);
   }
   glcheck::pass("unbatched");
-  WaitBatchWork();
-  glcheck::batchCounts(RenderMonitorCount);
-  for (int m = 0; m < RenderMonitorCount; ++m) {
+  if (!smallHaze) WaitBatchWork();
+  glcheck::batchCounts(monitors);
+  for (int m = 0; m < monitors; ++m) {
     ScissorToMonitor(m);
     applyMonitorZoom(m, w, h);
-    drawBatches(m);
+    drawBatches(m, true, 1, smallHaze ? texname::kSet5 - 1 : texname::kLastGlyph);
+  }
+  if (smallHaze) {
+    drawHazeOver(monitors, w, h);
+    applyZoom(w, h);
   }
   glDisable(GL_SCISSOR_TEST);
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
@@ -609,7 +814,7 @@ void renderFrame(int advance, int w, int h) {
     const bool drawNormally = n > 0 ? motionBlurPass(w, h, n) : true;
     setPixelProjection(w, h);
     applyZoom(w, h);
-    if (drawNormally) normalPass(w, h);
+    if (drawNormally) normalPass(w, h, n == 0);
   }
 
   if (console && RenderCalls.drawConsoleStart) {

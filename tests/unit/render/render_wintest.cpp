@@ -67,6 +67,12 @@ class Renderer : public ::testing::Test {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     return w;
   }
+  static int textureHeight(GLuint name) {
+    GLint h = 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    return h;
+  }
 
   HWND hwnd = nullptr;
   GLContext* ctx = nullptr;
@@ -80,26 +86,33 @@ TEST_F(Renderer, RefusesADriverWithoutVertexBufferObjects) {
   Extensions->setDisabled(glext::ARB_vertex_buffer_object, 0);
 }
 
-TEST_F(Renderer, CharacterBlurPadsOnlyThePlainGlyphs) {
+// Glyph textures are resampled to the quads they are drawn on: on 16 x 20 cells at char
+// size 0.97 plain quads are 15.52 x 19.4 pixels and padded ones 31.1 x 38.9; the 64 x 64
+// images (128 x 128 once the blur pads them) become 15 x 19 and 31 x 38. Images smaller than
+// their quads (the small blurred set, low detail) stay as they are.
+TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
   struct Case {
     int level;
-    int set1, set2, set5;
-  } cases[] = {{0, 64, 64, 8}, {3, 128, 64, 8}};
+    int set1[2], set2[2], set5;
+  } cases[] = {{0, {15, 19}, {31, 38}, 8}, {3, {31, 38}, {31, 38}, 8}};
   for (const Case& c : cases) {
     Config.char_blur_level = c.level;
     ASSERT_TRUE(InitRenderer(window(false)));
-    EXPECT_EQ(textureWidth(1), c.set1) << c.level;
-    EXPECT_EQ(textureWidth(56), c.set2) << c.level;
-    EXPECT_EQ(textureWidth(166), c.set2) << c.level;
+    EXPECT_EQ(textureWidth(1), c.set1[0]) << c.level;
+    EXPECT_EQ(textureHeight(1), c.set1[1]) << c.level;
+    EXPECT_EQ(textureWidth(56), c.set2[0]) << c.level;
+    EXPECT_EQ(textureHeight(56), c.set2[1]) << c.level;
+    EXPECT_EQ(textureWidth(166), c.set2[0]) << c.level;
     EXPECT_EQ(textureWidth(221), c.set5) << c.level;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
-  // Low detail: 4 x 4 plain glyphs, 8 x 8 for the other sets.
+  // Low detail: 4 x 4 plain glyphs, 8 x 8 for the other sets, all smaller than the cells.
   Config.char_blur_level = 0;
   ASSERT_TRUE(InitRenderer(window(true)));
   EXPECT_EQ(textureWidth(1), 4);
   EXPECT_EQ(textureWidth(56), 8);
   EXPECT_EQ(textureWidth(1000), 16);  // the blank texture
+  EXPECT_EQ(textureWidth(1000 + 'A'), 64);  // letters are not fitted
 }
 
 TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
