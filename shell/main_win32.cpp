@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/crash.h"
 #include "effects/incomingtext.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
@@ -17,6 +18,7 @@
 #include "stats/statistics.h"
 #include "render/buffer.h"
 #include "render/consolestart.h"
+#include "render/crashoverlay_win32.h"
 #include "render/render.h"
 #include "resources/resource.h"
 #include "settings/config.h"
@@ -43,6 +45,8 @@ const char kCaption[] = "The Korvex Pellory Screensaver";
 
 void traceEffect(const char* event, int index) { testlog::line("effect %s %d", event, index); }
 
+void traceCrash(const char* event, int value) { testlog::line("crash %s %d", event, value); }
+
 void traceText(const char* event, int letters) {
   testlog::line("text %s letters=%d", event, letters);
 }
@@ -52,12 +56,14 @@ void installEffectTrace() {
   EffectEvent = traceEffect;
   installIncomingText();
   TextEvent = traceText;
+  CrashEvent = traceCrash;
 }
 
 // The boot animation draws from the renderer and its sounds come from the sound module.
 void installConsoleStart() {
   RenderCalls.initConsoleStart = [] { InitConsoleStart(RenderMonitorCount, RandomInt); };
   RenderCalls.drawConsoleStart = DrawConsoleStart;
+  RenderCalls.drawCrashOverlay = [] { DrawCrashOverlay(RandomInt); };
   RenderCalls.playConsoleEndSound = playConsoleEndSound;
   ConsoleBeamSound = playConsoleSound;
 }

@@ -2,7 +2,8 @@
 // - Deja Vu: its step (bar generation, rewrite and drawing over the code rain's layers)
 //   after the code rain has filled the grid. A run that ends is started again at once, so
 //   bars are always up.
-// - Code bursts, small bursts, drops, lightnings and superman flashing: the busiest step of a run (the one that took
+// - Code bursts, small bursts, drops, lightnings, superman flashing and the crash (with its
+//   chain of the other effects, every flash kind on): the busiest step of a run (the one that took
 //   longest in a first, timed pass) on four outputs of 240 x 84 full of the code rain's
 //   layers; each iteration replays the run up to that step untimed and times the step.
 //   The counter "allocs" is the number of heap allocations the timed steps made.
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "effects/bursts.h"
+#include "effects/crash.h"
 #include "effects/dejavu.h"
 #include "effects/drops.h"
 #include "effects/lightning.h"
+#include "effects/modules.h"
 #include "effects/smallb.h"
 #include "effects/superman.h"
 #include "effects/registry.h"
@@ -172,6 +175,8 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   ShutdownDropsModule();
   ShutdownLightningModule();
   ShutdownSupermanModule();
+  ShutdownDejaVuModule();
+  ShutdownCrashModule();
   ShutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];
@@ -210,6 +215,22 @@ void BM_Superman(benchmark::State& s) {
   RunBusiest(s, {InitSupermanModule, StartSuperman, StepSuperman}, nullptr);
 }
 
+// Every module registered, so the crash's chain runs the real effects; a short chain keeps
+// the replays of the timed pass short.
+int InitAllModules() {
+  for (int (*init)() : kModuleInitialisers) init();
+  return 0;
+}
+void BM_Crash(benchmark::State& s) {
+  RunBusiest(s, {InitAllModules, StartCrash, StepCrash}, [] {
+    Config.crash_effects = 3;
+    Config.crash_flashes = Config.crash_dirty_flashes = Config.crash_error_flashes = 1;
+    Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 1;
+    Config.crash_bursts = Config.crash_small_bursts = Config.crash_superman = 1;
+    Config.crash_stable = 1;
+  });
+}
+
 }  // namespace
 
 BENCHMARK(BM_DejaVuDefaultGrid)->Unit(benchmark::kMicrosecond);
@@ -222,4 +243,5 @@ BENCHMARK(BM_SmallBurstsBlendOutSolid)->Unit(benchmark::kMicrosecond)->Iteration
 BENCHMARK(BM_Drops)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK(BM_Lightning)->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK(BM_Superman)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_Crash)->Unit(benchmark::kMicrosecond)->Iterations(10);
 BENCHMARK_MAIN();

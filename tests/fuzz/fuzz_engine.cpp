@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/bursts.h"
+#include "effects/crash.h"
 #include "effects/dejavu.h"
 #include "effects/drops.h"
 #include "effects/incomingtext.h"
@@ -95,6 +96,7 @@ int engine(const uint8_t* data, size_t size) {
   ShutdownDropsModule();
   ShutdownLightningModule();
   ShutdownSupermanModule();
+  ShutdownCrashModule();
   resetEffects();
   resetIncomingText();
   IncomingTextRunning = nullptr;

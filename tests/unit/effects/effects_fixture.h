@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/bursts.h"
+#include "effects/crash.h"
 #include "effects/dejavu.h"
 #include "effects/drops.h"
 #include "effects/incomingtext.h"
@@ -29,6 +30,7 @@ class EffectsTest : public EngineWorld {
     ShutdownDropsModule();
     ShutdownLightningModule();
     ShutdownSupermanModule();
+    ShutdownCrashModule();
     EngineWorld::TearDown();
     ResetEffectTable();
   }

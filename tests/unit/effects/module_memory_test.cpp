@@ -43,6 +43,8 @@ TEST_F(ModuleMemoryDeathTest, FailedAllocationsAreFatal) {
        "fatal 8 9108 lightning 255 int InitLightningModule\\(\\)"},
       {"superman band", InitSupermanModule, 200,
        "fatal 8 9109 superman 164 int InitSupermanModule\\(\\)"},
+      {"crash state", InitCrashModule, 1, "fatal 8 9110 crash 692 int InitCrashModule\\(\\)"},
+      {"crash darkness map", InitCrashModule, 2, "fatal 8 9110 crash 697 int InitCrashModule\\(\\)"},
   };
   Outputs(2, 240, 84);
   for (const Case& c : cases) {

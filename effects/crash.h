@@ -1,0 +1,75 @@
+// Crash (effect 7): the screens act as if the display were failing. Dark rectangles drift
+// across the code, blocks of the screen flash bright or the streams glare (dirty flashes),
+// a full-screen overlay flickers (error flashes, drawn by the renderer from the outputs in
+// render/crashoverlay.h), and meanwhile the crash plays a chain of the other effects, one
+// after another, through their own start and step functions, with some of their settings
+// forced for the occasion and put back when the chain ends.
+#pragma once
+#include <cstdint>
+
+#include "render/buffer.h"
+
+constexpr int kCrashRectangles = 512;
+constexpr int kCrashBlocks = 16;  // a 4 x 4 grid of the screen
+constexpr int kCrashMaxGlare = 2048;
+
+struct CrashRectangle {
+  float left, top, right, bottom;
+  uint8_t rightward;  // 1 = moving to higher columns
+  uint8_t downward;   // 1 = moving to higher rows
+};
+
+struct CrashScreen {
+  uint8_t takesPart;
+  uint8_t flashRunning;
+  uint8_t dirty;
+  int32_t flashLeft;    // units
+  int32_t flashLength;  // units
+  float blocks[kCrashBlocks];
+  int32_t glareCount;   // tracer records the dirty flash looks at
+  uint8_t errorRunning;
+  int32_t errorClock;
+  int32_t errorLength;
+  int32_t errorKind;
+  int32_t rectangleCount;
+  CrashRectangle rectangles[kCrashRectangles];
+};
+
+// The settings the chain changes, as they were when the crash started.
+struct CrashSavedSettings {
+  uint8_t dejavu_rewrite, dejavu_randomize, dejavu_base_color, dejavu_solid, dejavu_sparse;
+  int32_t dejavu_length, dejavu_bars;
+  int32_t bursts_length;
+  int32_t smallb_length;
+  uint32_t smallb_bursts;
+  uint8_t smallb_solid, smallb_blend_out;
+  int32_t drops_number;
+  int32_t lightnings_speed;
+};
+
+struct CrashState {
+  int32_t clock;  // units since the start
+  int32_t done;   // finished links of the chain (effects, pauses and flashes)
+  uint8_t idle;   // no crash runs
+  CrashSavedSettings saved;
+  CrashScreen screens[kMaxOutputs];
+  uint8_t subRunning;
+  int32_t subEffect;
+  int32_t pause;  // units left of a pause link
+};
+
+// Both allocated by the initialiser; null before it and after the shutdown.
+extern CrashState* Crash;
+extern float* CrashDarkness;  // largest columns x rows, one screen at a time
+
+// Told of the crash's steps for the trace: "link" n (effect n joins the chain), "end" n,
+// "refused" n, "pause" units, "flash"/"dirty", "error" kind, "over" links; null = nobody.
+extern void (*CrashEvent)(const char* event, int value);
+
+// Registers effect 7 and allocates the state block and the darkness map (a failed
+// allocation is fatal).
+int InitCrashModule();
+int StartCrash(int);
+int StepCrash(int units);
+// Frees both allocations (tests).
+void ShutdownCrashModule();

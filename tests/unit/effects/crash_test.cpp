@@ -1,0 +1,442 @@
+#include <set>
+#include <string>
+#include <vector>
+
+#include "effects/crash.h"
+#include "effects/glyphs.h"
+#include "effects/modules.h"
+#include "effects_fixture.h"
+#include "render/crashoverlay.h"
+
+namespace {
+
+// Stand-ins for the chained effects: they record their starts and end after three steps.
+std::vector<int> Started;
+int StepsLeft[kKnownEffects];
+int Refuse = -1;  // the stand-in that refuses to start
+
+template <int N>
+int FakeStart(int) {
+  Started.push_back(N);
+  StepsLeft[N] = 3;
+  return N == Refuse ? 1 : 0;
+}
+template <int N>
+int FakeStep(int) {
+  return --StepsLeft[N] <= 0 ? 1 : 0;
+}
+
+std::vector<std::string> Events;
+void Record(const char* e, int v) { Events.push_back(std::string(e) + " " + std::to_string(v)); }
+
+class CrashTest : public EffectsTest {
+ protected:
+  void SetUp() override {
+    EffectsTest::SetUp();
+    Started.clear();
+    Events.clear();
+    Refuse = -1;
+    CrashEvent = Record;
+    // Only what a test turns on.
+    Config.crash_flashes = Config.crash_dirty_flashes = Config.crash_error_flashes = 0;
+    Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 0;
+    Config.crash_bursts = Config.crash_small_bursts = Config.crash_superman = 0;
+  }
+  void TearDown() override {
+    ShutdownCrashModule();
+    CrashEvent = nullptr;
+    EffectsTest::TearDown();
+  }
+  // Outputs, the stand-ins at their numbers and the real crash at 7.
+  void World(int n, int columns, int rows, int seed = 5) {
+    Outputs(n, columns, rows);
+    SeedRandom(seed, seed * 7);
+    registerEffect(FakeStart<0>, FakeStep<0>);
+    registerEffect(FakeStart<1>, FakeStep<1>);
+    registerEffect(FakeStart<2>, FakeStep<2>);
+    registerEffect(FakeStart<3>, FakeStep<3>);
+    registerEffect(FakeStart<4>, FakeStep<4>);
+    registerEffect(FakeStart<5>, FakeStep<5>);
+    registerEffect(FakeStart<6>, FakeStep<6>);
+    ASSERT_EQ(InitCrashModule(), 0);
+    registerEffect(FakeStart<8>, FakeStep<8>);
+    ASSERT_EQ(Effects.steppers[kEffectCrash], StepCrash);
+  }
+  // Steps the crash by 1000 units until it reports its end; the number of steps, or -1.
+  static int RunToEnd(int limit = 100000) {
+    for (int i = 1; i <= limit; ++i) {
+      for (int k = 0; k < MonitorCount; ++k) Buffers[k]->clearAll();
+      if (StepCrash(1000)) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(CrashTest, InitLeavesTheCrashIdle) {
+  World(1, 20, 12);
+  EXPECT_EQ(Crash->idle, 1);
+  EXPECT_NE(CrashDarkness, nullptr);
+}
+
+TEST_F(CrashTest, WhichScreensTakePart) {
+  struct Case {
+    const char* name;
+    int screens;
+    uint8_t stable;
+    int low, high;  // screens taking part over 40 starts
+  } const cases[] = {
+      {"one screen always", 1, 0, 40, 40},
+      {"stable: every screen", 3, 1, 120, 120},
+      {"three in four otherwise", 2, 0, 45, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Config.crash_stable = c.stable;
+    World(c.screens, 20, 12);
+    int taking = 0;
+    for (int run = 0; run < 40; ++run) {
+      Crash->idle = 1;
+      StartCrash(0);
+      for (int j = 0; j < c.screens; ++j) taking += Crash->screens[j].takesPart;
+    }
+    EXPECT_GE(taking, c.low);
+    EXPECT_LE(taking, c.high);
+  }
+}
+
+TEST_F(CrashTest, RectanglesPerScreenFollowTheGrid) {
+  struct Case {
+    int columns, rows, count;
+  } const cases[] = {{8, 6, 0}, {20, 12, 4}, {240, 84, 403}, {400, 200, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    TearDown();
+    SetUp();
+    World(1, c.columns, c.rows);
+    StartCrash(0);
+    const CrashScreen& s = Crash->screens[0];
+    ASSERT_EQ(s.rectangleCount, c.count);
+    for (int i = 0; i < s.rectangleCount; ++i) {
+      const CrashRectangle& r = s.rectangles[i];
+      EXPECT_GE(r.right, 4.0f);  // at least partly on the screen, at least 4 x 2
+      EXPECT_GE(r.bottom, 2.0f);
+      EXPECT_LT(r.left, float(c.columns));
+      EXPECT_LT(r.top, float(c.rows));
+    }
+  }
+}
+
+TEST_F(CrashTest, WithNothingIncludedTheChainIsPausesAndSettingsComeBack) {
+  Config.crash_effects = 2;
+  Config.dejavu_length = 777;
+  Config.drops_number = 3;
+  Config.lightnings_speed = 55;
+  Config.smallb_blend_out = 1;
+  World(1, 20, 12);
+  startEffect(kEffectCrash);
+  ASSERT_TRUE(effectRunning());
+  EXPECT_EQ(int32_t(Config.dejavu_length), 4000);  // forced while the crash runs
+  EXPECT_EQ(int32_t(Config.drops_number), 8);
+  EXPECT_EQ(int32_t(Config.lightnings_speed), 1000);
+  // The first pause of 6000, then pauses of 3000 until done exceeds 2 links.
+  int steps = 0;
+  while (effectRunning() && steps < 1000) {
+    Clear();
+    stepEffects(1000);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 6 + 3 + 3);
+  EXPECT_EQ(Events, (std::vector<std::string>{"pause 3000", "pause 3000", "over 3"}));
+  EXPECT_TRUE(Started.empty());
+  EXPECT_EQ(int32_t(Config.dejavu_length), 777);
+  EXPECT_EQ(int32_t(Config.drops_number), 3);
+  EXPECT_EQ(int32_t(Config.lightnings_speed), 55);
+  EXPECT_EQ(Config.smallb_blend_out, 1);
+  EXPECT_EQ(Crash->idle, 1);
+}
+
+TEST_F(CrashTest, TheChainRunsOnlyIncludedEffectsAndNeverItself) {
+  struct Case {
+    const char* name;
+    void (*include)();
+    std::set<int> allowed;
+  } const cases[] = {
+      {"drops only", [] { Config.crash_drops = 1; }, {5}},
+      {"bursts", [] { Config.crash_bursts = 1; }, {1, 2, 3}},
+      {"every effect",
+       [] {
+         Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 1;
+         Config.crash_bursts = Config.crash_small_bursts = Config.crash_superman = 1;
+       },
+       {0, 1, 2, 3, 4, 5, 6, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.include();
+    Config.crash_effects = 12;
+    World(2, 20, 12);
+    StartCrash(0);
+    ASSERT_GT(RunToEnd(), 0);
+    ASSERT_FALSE(Started.empty());
+    for (int a : Started) EXPECT_EQ(c.allowed.count(a), 1u) << a;
+    // done counts every finished link; it ended once it exceeded 12 x 2 screens.
+    EXPECT_EQ(Crash->done, 25);
+    if (c.allowed.size() > 3) {
+      EXPECT_GE(std::set<int>(Started.begin(), Started.end()).size(), 4u);
+    }
+  }
+}
+
+TEST_F(CrashTest, DejaVuLinksForceTheirLook) {
+  Config.crash_dejavu = 1;
+  Config.dejavu_bars = 13;
+  Config.dejavu_solid = 0;
+  World(1, 20, 12);
+  StartCrash(0);
+  for (int i = 0; i < 7 && Started.empty(); ++i) StepCrash(1000);
+  ASSERT_EQ(Started, std::vector<int>{0});
+  EXPECT_EQ(Config.dejavu_solid, 1);
+  EXPECT_EQ(int32_t(Config.dejavu_bars), Config.dejavu_sparse ? 8 : 24);
+  RunToEnd();
+  EXPECT_EQ(int32_t(Config.dejavu_bars), 13);
+  EXPECT_EQ(Config.dejavu_solid, 0);
+}
+
+TEST_F(CrashTest, ARefusedLinkBecomesAPause) {
+  Config.crash_drops = 1;
+  Refuse = 5;
+  Config.crash_effects = 1;
+  World(1, 20, 12);
+  StartCrash(0);
+  // 6000 first, then the refused drops, then 6000 more before the next draw.
+  for (int i = 0; i < 7; ++i) StepCrash(1000);
+  ASSERT_EQ(Events, std::vector<std::string>{"refused 5"});
+  EXPECT_EQ(Crash->pause, 6000 - 1000);
+}
+
+TEST_F(CrashTest, DarknessCoversCellsByTheirShareAndNeverClearsThem) {
+  World(1, 10, 8);
+  StartCrash(0);
+  CrashScreen& s = Crash->screens[0];
+  s.rectangleCount = 3;
+  s.rectangles[0] = {1.5f, 0.5f, 5.25f, 3.75f, 1, 1};
+  s.rectangles[1] = {1.0f, 0.0f, 6.0f, 3.0f, 1, 1};  // overlaps: sums, clamped to 0.96
+  s.rectangles[2] = {-0.5f, 5.0f, 2.5f, 7.25f, 1, 1};
+  Crash->pause = 100000;  // the chain waits
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 8; ++y) Buffers[0]->pushLayer(x, y, 1, 1, 1, 1, 0);
+  StepCrash(0);
+  struct Case {
+    int x, y;
+    double darkness;
+  } const cases[] = {
+      {1, 0, 0.5 * 0.5 + 1.0},  // the first one's corner and the second: clamped
+      {1, 3, 0.5 * 0.75},       // the second one's bottom row has no share (frac 0)
+      {5, 1, 0.25 + 1.0},
+      {2, 3, 0.75},
+      {5, 3, 0.25 * 0.75},
+      {6, 1, 0.0},              // the second one's right column has no share either
+      {7, 4, 0.0},
+      {0, 6, 1.0},              // reaching in from the left: the first column fully
+      {2, 7, 0.5 * 0.25},
+      {1, 7, 0.25},
+      {0, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    const double m = c.darkness > 0.96 ? 0.96 : c.darkness;
+    const Cell& cell = At(c.x, c.y);
+    ASSERT_TRUE(cell.active);
+    EXPECT_NEAR(cell.layers[0].red, Byte(1 - m), 1);
+  }
+}
+
+TEST_F(CrashTest, FlashesBrightenTheirBlocksAndEndAsLinks) {
+  World(1, 8, 8);
+  StartCrash(0);
+  CrashScreen& s = Crash->screens[0];
+  s.rectangleCount = 0;
+  s.flashRunning = 1;
+  s.flashLeft = 4000;
+  s.flashLength = 3000;
+  for (float& b : s.blocks) b = 0.25f;
+  s.blocks[0] = 1.0f;
+  Crash->pause = 100000;
+  Buffers[0]->pushLayer(0, 0, 1, 0.25f, 0.25f, 0.25f, 0);  // block 0
+  Buffers[0]->pushLayer(7, 7, 1, 0.25f, 0.25f, 0.25f, 0);  // block 15
+  StepCrash(1000);
+  EXPECT_NEAR(At(0, 0).layers[0].red, Byte(0.5), 1);
+  EXPECT_NEAR(At(7, 7).layers[0].red, Byte(0.25 * 1.25), 1);
+  EXPECT_EQ(Crash->done, 0);
+  for (int i = 0; i < 3; ++i) StepCrash(1000);
+  EXPECT_EQ(s.flashRunning, 0);
+  EXPECT_EQ(Crash->done, 1);
+}
+
+TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
+  World(1, 8, 12);
+  StartCrash(0);
+  CrashScreen& s = Crash->screens[0];
+  s.rectangleCount = 0;
+  s.flashRunning = 1;
+  s.dirty = 1;
+  s.flashLeft = 3000;
+  s.flashLength = 6000;
+  s.glareCount = 2048;
+  for (float& b : s.blocks) b = 0;  // leaves the brightness alone
+  Crash->pause = 100000;
+  Tracer& t = Tracers[0];
+  ASSERT_NE(t.cells, nullptr);
+  ASSERT_GT(CellRows, 6);
+  t.active = 1;
+  t.buffer = 0;
+  t.column = 3;
+  t.tail = 2;
+  t.head = 6;
+  for (int r = 0; r < 8; ++r) t.cells[r].rotator = r == 4 ? kRotatorRest : kPlain;
+  Buffer& b = *Buffers[0];
+  b.pushLayer(3, 2, GlyphName(kPlainSet, 7), 0.2f, 0.4f, 0.1f, 0);
+  b.pushLayer(3, 3, 1065, 0.2f, 0.2f, 0.2f, 0);  // a letter does not glare
+  b.pushLayer(3, 4, GlyphName(kPlainSet, 8), 0.2f, 0.2f, 0.2f, 0);  // a rotator's row
+  b.pushLayer(3, 5, GlyphName(kPlainSet, 9), 0.2f, 0.2f, 0.2f, 0);
+  b.pushLayer(3, 5, GlyphName(kGlowSet, 9), 0.3f, 0.3f, 0.3f, 0);
+  b.pushLayer(3, 6, GlyphName(kEraserSet, 1), 0.1f, 0.1f, 0.1f, 0);
+  b.pushLayer(3, 7, GlyphName(kPlainSet, 2), 0.1f, 0.1f, 0.1f, 0);  // below the head
+  StepCrash(0);
+  struct Case {
+    int row, layers;
+    uint16_t name;
+    double colour;
+  } const cases[] = {
+      {2, 2, GlyphName(kEraserSet, 7), 0.2},
+      {3, 1, 1065, 0.2},
+      {4, 1, GlyphName(kPlainSet, 8), 0.2},
+      {5, 3, GlyphName(kEraserSet, 9), 0.3},
+      {6, 2, GlyphName(kEraserSet, 1), 0.1},
+      {7, 1, GlyphName(kPlainSet, 2), 0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const Cell& cell = At(3, c.row);
+    ASSERT_EQ(cell.count, c.layers);
+    const Layer& top = cell.layers[c.layers - 1];
+    EXPECT_EQ(top.name, c.name);
+    // min(left / length, 1) x 2 = 1 here.
+    EXPECT_NEAR(top.red, Byte(c.colour), 1);
+    if (c.layers > 1) {
+      EXPECT_EQ(top.kind, 1);
+    }
+  }
+}
+
+TEST_F(CrashTest, ErrorFlashesPublishAFallingIntensityForTheOverlay) {
+  Config.crash_error_flashes = 1;
+  Config.crash_stable = 1;
+  Config.rows = 12;
+  World(2, 20, 12);
+  StartCrash(0);
+  Crash->pause = 1000000;
+  // The first crossing of 2000 units may start an error flash (probability 1/2) per screen:
+  // step until one begins on screen 0.
+  int guard = 0;
+  while (!Crash->screens[0].errorRunning && guard++ < 200) StepCrash(1000);
+  ASSERT_TRUE(Crash->screens[0].errorRunning);
+  const CrashScreen& s = Crash->screens[0];
+  EXPECT_FLOAT_EQ(CrashOverlay[0].intensity, 1.0f);
+  EXPECT_EQ(CrashOverlay[0].kind, s.errorKind);
+  EXPECT_EQ(s.errorLength, s.errorKind == 1 ? s.errorLength : 6000);
+  float last = 1.0f;
+  while (s.errorRunning) {
+    const float before = CrashOverlay[0].intensity;
+    EXPECT_LE(before, last);
+    last = before;
+    StepCrash(500);
+  }
+  EXPECT_EQ(CrashOverlay[0].intensity, 0.0f);
+}
+
+TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
+  ClearCrashOverlay();
+  CrashQuad q;
+  EXPECT_FALSE(CrashOverlayQuad(0, 800, 600, RandomInt, q));  // nothing runs
+  StartCrashOverlay(0, 0);
+  SetCrashOverlayIntensity(0, 0.5f);
+  ASSERT_TRUE(CrashOverlayQuad(0, 800, 600, RandomInt, q));
+  EXPECT_EQ(q.sprite, texname::kSprite1);
+  EXPECT_FLOAT_EQ(q.factor, 0.5f);
+  const float zoom[8] = {0.125f, 0.6f, 0.125f, 0.875f, 0.875f, 0.875f, 0.875f, 0.6f};
+  for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(q.tc[k], zoom[k]);
+  EXPECT_FLOAT_EQ(q.v[4], 800);
+  EXPECT_FLOAT_EQ(q.v[5], 600);
+
+  SeedRandom(3, 4);
+  for (int kind : {1, 2}) {
+    for (int run = 0; run < 50; ++run) {
+      SCOPED_TRACE(kind);
+      StartCrashOverlay(1, kind);
+      ASSERT_TRUE(CrashOverlayQuad(1, 800, 600, RandomInt, q));
+      const CrashOverlayScreen placed = CrashOverlay[1];
+      EXPECT_EQ(q.sprite, texname::kSprite2);
+      EXPECT_LE(q.v[0], q.v[4]);
+      if (kind == 1) {
+        EXPECT_FLOAT_EQ(q.v[3] - q.v[1], 6);  // a 6-pixel bar
+        EXPECT_TRUE(placed.xa == 0 || placed.xb == 800);
+        EXPECT_FLOAT_EQ(q.factor, 1);
+      } else {
+        EXPECT_FLOAT_EQ(q.factor, 0);  // a band rises from nothing
+        EXPECT_GE(placed.half, 60);
+      }
+      // A later frame keeps the placement.
+      SetCrashOverlayIntensity(1, 0.5f);
+      ASSERT_TRUE(CrashOverlayQuad(1, 800, 600, RandomInt, q));
+      EXPECT_EQ(CrashOverlay[1].xa, placed.xa);
+      EXPECT_EQ(CrashOverlay[1].xb, placed.xb);
+      if (kind == 2) EXPECT_FLOAT_EQ(q.factor, 1);
+    }
+  }
+  // A monitor of a few pixels never asks the generator for an empty range.
+  StartCrashOverlay(2, 2);
+  EXPECT_TRUE(CrashOverlayQuad(2, 1, 1, RandomInt, q));
+  EXPECT_FALSE(CrashOverlayQuad(kMaxRenderMonitors, 800, 600, RandomInt, q));
+  ClearCrashOverlay();
+}
+
+TEST_F(CrashTest, TheRealModulesChainOnLargeAndTinyGrids) {
+  struct Case {
+    int screens, columns, rows;
+  } const cases[] = {{4, 240, 84}, {1, 8, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    TearDown();
+    SetUp();
+    // Finished flashes count as links too; without them the chain shows more effects.
+    Config.crash_error_flashes = 1;
+    Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 1;
+    Config.crash_bursts = Config.crash_small_bursts = Config.crash_superman = 1;
+    Config.crash_effects = 12 / c.screens;
+    Outputs(c.screens, c.columns, c.rows);
+    SeedRandom(11, 12);
+    for (int (*init)() : kModuleInitialisers) init();
+    ASSERT_EQ(Effects.steppers[kEffectCrash], StepCrash);
+    startEffect(kEffectCrash);
+    int steps = 0;
+    while (effectRunning() && steps < 20000) {
+      Clear();
+      stepEffects(700);
+      ++steps;
+    }
+    EXPECT_FALSE(effectRunning());
+    std::set<std::string> links;
+    for (const std::string& e : Events)
+      if (e.rfind("link ", 0) == 0) links.insert(e);
+    EXPECT_GE(links.size(), 3u) << testing::PrintToString(Events);
+    EXPECT_EQ(Events.back().rfind("over ", 0), 0u);
+    for (int m = 0; m < c.screens; ++m) EXPECT_EQ(CrashOverlay[m].intensity, 0.0f);
+  }
+}
+
+}  // namespace
