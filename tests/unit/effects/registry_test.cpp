@@ -61,7 +61,6 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
     resetEffects();
     for (auto init : kModuleInitialisers) EXPECT_EQ(init(), 0);
     EXPECT_EQ(Effects.count, kKnownEffects);
-    // Modules not in this build hold their numbers without functions: nothing starts.
     const struct {
       EffectStart start;
       EffectStep step;
@@ -73,7 +72,7 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
         {StartSmallBursts, StepSmallBursts},
         {StartDrops, StepDrops},
         {StartLightning, StepLightning},
-        {nullptr, nullptr},
+        {StartCrash, StepCrash},
         {StartSuperman, StepSuperman},
     };
     for (int i = 0; i < kKnownEffects; ++i) {
@@ -81,10 +80,8 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
       EXPECT_EQ(Effects.starters[i], expected[i].start);
       EXPECT_EQ(Effects.steppers[i], expected[i].step);
       startEffect(i);
-      EXPECT_EQ(effectRunning(), expected[i].step != nullptr);
-      if (effectRunning()) {
-        EXPECT_EQ(Effects.current, i);
-      }
+      EXPECT_TRUE(effectRunning());
+      EXPECT_EQ(Effects.current, i);
       Effects.running = 0;
     }
   }
