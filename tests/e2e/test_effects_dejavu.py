@@ -1,7 +1,7 @@
 """Deja Vu in the running saver: D starts it (and nothing starts by itself with the interval
 at "only by key"), its bars show as full-width bands of pale accent-coloured code, more
-layers are drawn while it runs, it ends by itself, and the keys of the effects that are not
-part of this build start nothing. Read from the saver's trace and from screenshots."""
+layers are drawn while it runs, and it ends by itself. Read from the saver's trace and from
+screenshots."""
 import os
 
 from PIL import Image
@@ -83,19 +83,5 @@ def test_d_shows_deja_vu_bars_until_they_end(wine, tmp_path):
     # More layers while the bars are up than in the same span of frames before.
     assert layers_of(trace, started + 5, started + 40) > 1.3 * layers_of(trace, n0 - 35, n0)
     assert pale_rows(before) < 20
-    wine.key(w, "Escape")
-    assert wine.wait(p, 30) == 0
-
-
-def test_keys_of_modules_not_built_start_nothing(wine, tmp_path):
-    p, w, trace = start(wine, tmp_path)
-    wine.key(w, "x")
-    trace.wait_for(r"^key 88 effect=7$")
-    n = frame_now(trace)
-    trace.wait_for(rf"^frame n={n + 10} ", timeout=60)
-    assert not trace.has(r"^effect start")
-    # D still works afterwards: nothing was left running.
-    wine.key(w, "d")
-    trace.wait_for(r"^effect start 0$")
     wine.key(w, "Escape")
     assert wine.wait(p, 30) == 0

@@ -395,7 +395,9 @@ TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
       ASSERT_TRUE(CrashOverlayQuad(1, 800, 600, RandomInt, q));
       EXPECT_EQ(CrashOverlay[1].xa, placed.xa);
       EXPECT_EQ(CrashOverlay[1].xb, placed.xb);
-      if (kind == 2) EXPECT_FLOAT_EQ(q.factor, 1);
+      if (kind == 2) {
+        EXPECT_FLOAT_EQ(q.factor, 1);
+      }
     }
   }
   // A monitor of a few pixels never asks the generator for an empty range.
