@@ -18,8 +18,7 @@ import saverkit as sk
 
 FRAME_MS = 40  # 800 units a frame at the default speed of 20 rows a second
 FIRST = 10     # X goes in once this frame is drawn
-SPAN = 400     # frames dumped from FIRST on (each is deleted once looked at)
-W, H = 960, 540
+SPAN = 400     # frames dumped from FIRST on (those no check needs are deleted early)
 
 
 def store(wine, **fields):
@@ -57,12 +56,13 @@ def start(wine, tmp, shots=True):
 def pale_rows(img):
     """Pixel rows where a third of the pixels are the accent's pale blue-white, not code
     green: the overlay's bar, band or zooming picture."""
-    small = img.resize((W // 4, H), Image.NEAREST)
+    w, h = img.size
+    small = img.resize((w // 8, h), Image.NEAREST)
     px = small.load()
     rows = 0
-    for y in range(H):
-        pale = sum(1 for x in range(W // 4) if px[x, y][2] > 40 and px[x, y][2] >= px[x, y][1])
-        if pale * 3 >= W // 4:
+    for y in range(h):
+        pale = sum(1 for x in range(w // 8) if px[x, y][2] > 40 and px[x, y][2] >= px[x, y][1])
+        if pale * 3 >= w // 8:
             rows += 1
     return rows
 
