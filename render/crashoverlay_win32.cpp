@@ -11,14 +11,6 @@
 
 namespace {
 
-void ScissorTo(int m) {
-  const MonitorGeometry& g = Monitor[m];
-  const int virtualHeight =
-      Layout.count > 0 ? Layout.virtualScreen.bottom - Layout.virtualScreen.top : Monitor[0].height;
-  glScissor(GLint(g.originX), GLint(float(virtualHeight) - g.originY - float(g.height)), g.width,
-            g.height);
-}
-
 void DrawQuad(const CrashQuad& q) {
   glBindTexture(GL_TEXTURE_2D, GLuint(q.sprite));
   glColor4f(Config.accent_color_r * q.factor, Config.accent_color_g * q.factor,
@@ -47,7 +39,7 @@ void DrawCrashOverlay(int (*randomInt)(int)) {
     const MonitorGeometry& g = Monitor[m];
     CrashQuad q;
     if (!CrashOverlayQuad(m, g.width, g.height, randomInt, q)) continue;
-    ScissorTo(m);
+    ScissorToMonitor(m);
     glLoadIdentity();
     glTranslatef(g.originX, g.originY, 0.0f);
     DrawQuad(q);
