@@ -5,11 +5,11 @@
 
 #include "render/texnames.h"
 
-CrashOverlayScreen CrashOverlay[kMaxRenderMonitors];
+CrashOverlayScreen CrashOverlay[kMaxMonitors];
 
 namespace {
 
-bool valid(int m) { return m >= 0 && m < kMaxRenderMonitors; }
+bool valid(int m) { return m >= 0 && m < kMaxMonitors; }
 
 // randomInt of a bound below 1 would be asked for an empty range: tiny monitors get 0.
 int draw(int (*randomInt)(int), int n) { return n > 0 ? randomInt(n) : 0; }

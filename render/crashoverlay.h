@@ -14,7 +14,7 @@ struct CrashOverlayScreen {
   int32_t y, xa, xb;
   int32_t base, half, drift;
 };
-extern CrashOverlayScreen CrashOverlay[kMaxRenderMonitors];
+extern CrashOverlayScreen CrashOverlay[kMaxMonitors];
 
 // Called by the crash: a new error flash of kind on monitor m, then its intensity per step.
 void StartCrashOverlay(int m, int kind);

@@ -403,7 +403,7 @@ TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
   // A monitor of a few pixels never asks the generator for an empty range.
   StartCrashOverlay(2, 2);
   EXPECT_TRUE(CrashOverlayQuad(2, 1, 1, RandomInt, q));
-  EXPECT_FALSE(CrashOverlayQuad(kMaxRenderMonitors, 800, 600, RandomInt, q));
+  EXPECT_FALSE(CrashOverlayQuad(kMaxMonitors, 800, 600, RandomInt, q));
   ClearCrashOverlay();
 }
 
