@@ -280,7 +280,9 @@ void runSetup(uint64_t asker) {
   if (!SetupWindow) return;
   initSound(SetupWindow);
   ShowWindow(SetupWindow, SW_SHOW);
-  UpdateWindow(SetupWindow);
+  // The first page with all its controls on screen before the loop starts.
+  RedrawWindow(SetupWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  testlog::line("setup painted ms=%u", unsigned(GetTickCount() - StartTick));
 }
 
 int runImport(const char* path) {
