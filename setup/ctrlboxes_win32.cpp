@@ -212,15 +212,8 @@ void paintSlider(HWND w, Slider* s) {
 }
 
 LRESULT CALLBACK sliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (plainLifecycle<Slider>(w, m)) return 0;
   Slider* s = stateOf<Slider>(w);
-  switch (m) {
-    case WM_CREATE:
-      createState<Slider>(w);
-      return 0;
-    case WM_DESTROY:
-      destroyState<Slider>(w);
-      return 0;
-  }
   if (!s) return DefWindowProcW(w, m, wp, lp);
   switch (m) {
     case tick::SetColours:

@@ -58,15 +58,8 @@ void paintPicture(HWND w, PictureButton* s) {
 }
 
 LRESULT CALLBACK pictureButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (plainLifecycle<PictureButton>(w, m)) return 0;
   PictureButton* s = stateOf<PictureButton>(w);
-  switch (m) {
-    case WM_CREATE:
-      createState<PictureButton>(w);
-      return 0;
-    case WM_DESTROY:
-      destroyState<PictureButton>(w);
-      return 0;
-  }
   if (!s) return DefWindowProcW(w, m, wp, lp);
   switch (m) {
     case bitmapbutton::SetColour:
@@ -176,15 +169,8 @@ void paintTextButton(HWND w, TextButton* s) {
 }
 
 LRESULT CALLBACK textButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (plainLifecycle<TextButton>(w, m)) return 0;
   TextButton* s = stateOf<TextButton>(w);
-  switch (m) {
-    case WM_CREATE:
-      createState<TextButton>(w);
-      return 0;
-    case WM_DESTROY:
-      destroyState<TextButton>(w);
-      return 0;
-  }
   if (!s) return DefWindowProcW(w, m, wp, lp);
   switch (m) {
     case button::SetColour:

@@ -25,6 +25,15 @@ void destroyState(HWND w) {
   delete stateOf<T>(w);
   SetWindowLongPtrW(w, GWLP_USERDATA, 0);
 }
+// For classes whose state needs nothing more at its birth and death: makes or frees the
+// block on WM_CREATE and WM_DESTROY and says so (the message is then done, result 0).
+template <class T>
+bool plainLifecycle(HWND w, UINT m) {
+  if (m == WM_CREATE) createState<T>(w);
+  else if (m == WM_DESTROY) destroyState<T>(w);
+  else return false;
+  return true;
+}
 
 // Registers one class (once per process): arrow cursor, black background, no icon,
 // redrawn on resize, plus extraStyle.

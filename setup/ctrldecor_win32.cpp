@@ -15,15 +15,8 @@ struct Divider {
 };
 
 LRESULT CALLBACK dividerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (plainLifecycle<Divider>(w, m)) return 0;
   Divider* s = stateOf<Divider>(w);
-  switch (m) {
-    case WM_CREATE:
-      createState<Divider>(w);
-      return 0;
-    case WM_DESTROY:
-      destroyState<Divider>(w);
-      return 0;
-  }
   if (!s) return DefWindowProcW(w, m, wp, lp);
   switch (m) {
     case divider::SetColour:
@@ -73,15 +66,8 @@ void paintTitle(HWND w, Title* s) {
 }
 
 LRESULT CALLBACK titleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (plainLifecycle<Title>(w, m)) return 0;
   Title* s = stateOf<Title>(w);
-  switch (m) {
-    case WM_CREATE:
-      createState<Title>(w);
-      return 0;
-    case WM_DESTROY:
-      destroyState<Title>(w);
-      return 0;
-  }
   if (!s) return DefWindowProcW(w, m, wp, lp);
   switch (m) {
     case title::SetColour:

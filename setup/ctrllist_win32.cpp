@@ -40,15 +40,8 @@ void paintIndex(HWND w, IndexColumn* s) {
 }
 
 LRESULT CALLBACK indexProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (plainLifecycle<IndexColumn>(w, m)) return 0;
   IndexColumn* s = stateOf<IndexColumn>(w);
-  switch (m) {
-    case WM_CREATE:
-      createState<IndexColumn>(w);
-      return 0;
-    case WM_DESTROY:
-      destroyState<IndexColumn>(w);
-      return 0;
-  }
   if (!s) return DefWindowProcW(w, m, wp, lp);
   switch (m) {
     case index::SetColour: s->colour = uint32_t(wp); break;
