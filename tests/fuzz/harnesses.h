@@ -22,6 +22,7 @@ int cmdline_glimmora(const uint8_t* data, size_t size);  // pixelfix/cmdline
 int statistics(const uint8_t* data, size_t size);        // stats/statistics, bexlund/settings
 int engine(const uint8_t* data, size_t size);            // engine/eval from a damaged Config
 int wav(const uint8_t* data, size_t size);               // sound/wav
+int http(const uint8_t* data, size_t size);              // online/report
 
 // A broken promise: say which, then abort so the fuzzer (or the replaying test) stops here.
 [[noreturn]] inline void fail(const char* what, const char* file, int line) {

@@ -33,6 +33,7 @@ const Harness kHarnesses[] = {
     {"statistics", kpfuzz::statistics},
     {"engine", kpfuzz::engine},
     {"wav", kpfuzz::wav},
+    {"http", kpfuzz::http},
 };
 
 std::string DataDir(const char* harness) {
