@@ -148,6 +148,24 @@ def box(cs):
     return min(xs), min(ys), max(xs), max(ys)
 
 
+def largest_patch(cs):
+    """The biggest group of touching cells: a few stream heads that happen to meet elsewhere
+    on the screen are a group of their own, not part of the burst."""
+    left, best = set(cs), set()
+    while left:
+        todo, group = [left.pop()], set()
+        while todo:
+            x, y = todo.pop()
+            group.add((x, y))
+            for n in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if n in left:
+                    left.remove(n)
+                    todo.append(n)
+        if len(group) > len(best):
+            best = group
+    return best
+
+
 def brightness(img):
     return sum(ImageStat.Stat(img).mean) / 3
 
@@ -213,7 +231,7 @@ def test_s_small_bursts_glow_in_small_patches(run):
     # than its box (at most 2 x 24 columns and 2 x 11 rows).
     patches = []
     for k in range(1, 6):
-        c = clustered(glowing(r.picture(r.start + k)))
+        c = largest_patch(clustered(glowing(r.picture(r.start + k))))
         if len(c) >= 4:
             patches.append(box(c))
     assert patches, "no small burst glowed"
