@@ -93,6 +93,11 @@ GLuint magnifySampler = 0;
 // smaller, keeps the textures' own mipmapped filtering.
 bool drawnMagnified[texname::kLastGlyph + 1];
 
+// The haze glyphs are uploaded at twice their size and fade out over the outer 30 % of
+// each side.
+constexpr int kHazeTexelsPerTexel = 2;
+constexpr float kHazeFade = 0.3f;
+
 bool ready = false;
 // What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
 // their grids.
@@ -201,6 +206,23 @@ void uploadFittedGlyph(GLuint name, const aBitmap& image, QuadSize quad) {
   drawnMagnified[name] = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
 }
 
+// A small blurred glyph for the halo and vertical-blur haze: twice its size, so the fade
+// at its border spans a few texels, and transparent at the border, so the haze of a cell
+// fades out before its quad ends instead of showing the quad's edge.
+void uploadHazeGlyph(GLuint name, const aBitmap& image, float blurQuadMin) {
+  const int w = image.width() * kHazeTexelsPerTexel, h = image.height() * kHazeTexelsPerTexel;
+  static uint8_t faded[64 * 64 * 4];
+  if (!image.pixels() || w < 1 || h < 1 || w > 64 || h > 64) {
+    uploadGlyph(name, image, false);
+    drawnMagnified[name] = false;
+    return;
+  }
+  FadedHazeImage(image.pixels(), image.width(), image.height(), faded, w, h, kHazeFade);
+  const bool magnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
+  uploadGlyphPixels(name, faded, w, h, magnified);
+  drawnMagnified[name] = magnified;
+}
+
 // blurQuadMin: the smallest side, in pixels, of a halo or vertical-blur quad on any monitor.
 // Plain glyphs are drawn on plain quads (padded ones when the characters are blurred); the
 // eraser, rotator and glow glyphs always on padded ones.
@@ -232,9 +254,7 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin, int monitors) {
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
     image.loadResource(IDB_GLYPHS_LOW + IDB_GLYPH_SET_STRIDE + g);
     image.boxBlur(level / 8 + 1);
-    const bool magnified = float(image.width()) <= blurQuadMin && float(image.height()) <= blurQuadMin;
-    uploadGlyph(GLuint(texname::kSet5 + g), image, magnified);
-    drawnMagnified[texname::kSet5 + g] = magnified;
+    uploadHazeGlyph(GLuint(texname::kSet5 + g), image, blurQuadMin);
   }
   image.loadResource(IDB_SPRITE_GLOW);
   uploadGlyph(texname::kSprite1, image);

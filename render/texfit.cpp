@@ -69,3 +69,65 @@ void ResampleRgbaByArea(const uint8_t* src, int w, int h, uint8_t* dst, int dw, 
     }
   }
 }
+
+namespace {
+
+float smoothStep(float t) {
+  t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+  return t * t * (3.0f - 2.0f * t);
+}
+
+// The fade at texel i of n: 0 at the border, 1 once `fade` of the side in; squared, so it
+// leaves the border flat and the haze there stays black for a few pixels.
+float edgeFade(int i, int n, float fade) {
+  const float centre = (float(i) + 0.5f) / float(n);
+  const float from = std::min(centre, 1.0f - centre) - 0.5f / float(n);  // 0 on the border texels
+  const float s = smoothStep(from / fade);
+  return s * s;
+}
+
+}  // namespace
+
+void FadedHazeImage(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh, float fade) {
+  if (!src || !dst || w < 1 || h < 1 || dw < 1 || dh < 1) return;
+  if (!(fade > 0.0f)) fade = 0.25f;
+  if (fade > 0.5f) fade = 0.5f;
+  auto texel = [&](int x, int y, int c) {
+    x = x < 0 ? 0 : x >= w ? w - 1 : x;
+    y = y < 0 ? 0 : y >= h ? h - 1 : y;
+    return float(src[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)]);
+  };
+  double before = 0, after = 0;
+  for (int y = 0; y < dh; ++y) {
+    const float sy = (float(y) + 0.5f) * float(h) / float(dh) - 0.5f;
+    const int y0 = int(std::floor(sy));
+    const float fy = sy - float(y0);
+    const float wy = edgeFade(y, dh, fade);
+    for (int x = 0; x < dw; ++x) {
+      const float sx = (float(x) + 0.5f) * float(w) / float(dw) - 0.5f;
+      const int x0 = int(std::floor(sx));
+      const float fx = sx - float(x0);
+      uint8_t* out = dst + (size_t(y) * size_t(dw) + size_t(x)) * 4;
+      for (int c = 0; c < 4; ++c) {
+        float v = (1 - fy) * ((1 - fx) * texel(x0, y0, c) + fx * texel(x0 + 1, y0, c)) +
+                  fy * ((1 - fx) * texel(x0, y0 + 1, c) + fx * texel(x0 + 1, y0 + 1, c));
+        if (c == 3) {
+          before += v;
+          v *= wy * edgeFade(x, dw, fade);
+          after += v;
+        }
+        v = std::round(v);
+        out[c] = uint8_t(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v);
+      }
+    }
+  }
+  // The haze adds up over many cells: what the fade took from the border goes back to the
+  // rest of the shape, so a screen of code keeps its glow.
+  if (after > 0 && before > after) {
+    const double gain = before / after;
+    for (size_t i = 3; i < size_t(dw) * size_t(dh) * 4; i += 4) {
+      const double v = std::round(dst[i] * gain);
+      dst[i] = uint8_t(v > 255 ? 255 : v);
+    }
+  }
+}

@@ -16,3 +16,13 @@ int FittedTextureSide(int imageSide, float quadSide);
 // their share. Channels are resampled independently; a fully transparent margin at least
 // w / dw texels wide stays transparent.
 void ResampleRgbaByArea(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh);
+
+// The haze images (the small blurred glyphs spread over halo and vertical-blur quads) are
+// the glyph's shape blurred to their very border; drawn as they are, the haze of each cell
+// ends in a straight step where its quad ends. This resamples an RGBA image w x h to
+// dw x dh (any size, bilinear between texel centres, edges clamped) and fades the alpha
+// smoothly to nothing over the outer `fade` share of each side (0 < fade <= 0.5), so the
+// border texels are transparent and the haze has no edge. The alpha the fade took is given
+// back to the whole shape (scaled up, stopping at 255), so a screen of haze keeps its level.
+// Colour channels are resampled only: the shape is in alpha.
+void FadedHazeImage(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh, float fade);

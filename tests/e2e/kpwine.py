@@ -380,8 +380,16 @@ class Wine:
             f.write(b"\xff\xfe" + text.encode("utf-16-le"))
             path = f.name
         try:
-            subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # regedit now and then exits 1 on a busy machine with nothing written (seen while
+            # another Wine process was shutting down); a second import does it.
+            for attempt in range(3):
+                r = subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                if r.returncode == 0:
+                    return
+                time.sleep(0.5 * (attempt + 1))
+            raise RuntimeError(f"regedit could not store {key}\\{name}: exit {r.returncode}, "
+                               + r.stderr.decode(errors="replace")[-500:])
         finally:
             os.unlink(path)
 

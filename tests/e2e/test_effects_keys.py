@@ -171,8 +171,10 @@ def brightness(img):
 
 
 def plain_rain(img):
-    """Code rain with no effect on it: no row or column of glowing cells."""
-    rows, columns = bands(glowing(img))
+    """Code rain with no effect on it: no row or column of glowing cells. Only cells in a
+    glowing patch count: the pale heads of a few streams can share a column by chance, and
+    a head between two rows lights both of its cells."""
+    rows, columns = bands(clustered(glowing(img)))
     return not rows and not columns
 
 

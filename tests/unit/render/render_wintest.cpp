@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "render/buffer.h"
@@ -88,13 +91,14 @@ TEST_F(Renderer, RefusesADriverWithoutVertexBufferObjects) {
 
 // Glyph textures are resampled to the quads they are drawn on: on 16 x 20 cells at char
 // size 0.97 plain quads are 15.52 x 19.4 pixels and padded ones 31.1 x 38.9; the 64 x 64
-// images (128 x 128 once the blur pads them) become 15 x 19 and 31 x 38. Images smaller than
-// their quads (the small blurred set, low detail) stay as they are.
+// images (128 x 128 once the blur pads them) become 15 x 19 and 31 x 38. Low-detail images,
+// smaller than their quads, stay as they are; the small blurred set for the haze is drawn
+// at twice its 8 x 8 so that its border can fade out.
 TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
   struct Case {
     int level;
     int set1[2], set2[2], set5;
-  } cases[] = {{0, {15, 19}, {31, 38}, 8}, {3, {31, 38}, {31, 38}, 8}};
+  } cases[] = {{0, {15, 19}, {31, 38}, 16}, {3, {31, 38}, {31, 38}, 16}};
   for (const Case& c : cases) {
     Config.char_blur_level = c.level;
     ASSERT_TRUE(InitRenderer(window(false)));
@@ -167,6 +171,64 @@ TEST_F(Renderer, DrawsAGlyphIntoItsCellOnEveryPath) {
     }
     EXPECT_GT(centre[1], centre[0]) << c.what;
     EXPECT_EQ(corner[1], 0) << c.what;
+  }
+}
+
+// A lone glyph's glow fades to black before the edges of the quads it is drawn on: along
+// rows and columns through the glyph, the pixels within two of a halo or vertical-blur
+// quad's edge are black or nearly. A glow image that is not dark at its border ends there in a
+// straight step of tens of levels, and the haze of a screen of code shows the cells' boxes.
+TEST_F(Renderer, GlowFadesToBlackBeforeItsQuadsEnd) {
+  struct Case {
+    const char* what;
+    uint8_t halo;
+    int verticalBlur;
+    int kind;  // the quad whose edges are looked at
+  } cases[] = {{"default halo", 72, 0, 2}, {"strong halo", 192, 0, 2}, {"vertical blur", 0, 8, 3}};
+  const int glyphs[] = {0, 7, 23, 41, 54};
+  for (const Case& c : cases) {
+    Config.halo = c.halo;
+    Config.vertical_blur_level = c.verticalBlur;
+    ASSERT_TRUE(InitRenderer(window(false))) << c.what;
+    // Cell (10, 6) has its top-left corner at (160, 120).
+    const float* q = QuadTable[0 + kMaxMonitors * c.kind];
+    const int left = 160 + int(q[0]), right = 160 + int(q[2] + 0.5f);
+    const int top = 120 + int(q[1]), bottom = 120 + int(q[5] + 0.5f);
+    ASSERT_GT(left, 2);
+    ASSERT_LT(bottom, 238);
+    for (int g : glyphs) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      grid->clearAll();
+      grid->pushLayer(10, 6, GlyphNames[0][g], 0.2f, 1.0f, 0.3f, 0);
+      renderFrame(50, 320, 240);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+      uint8_t line[320 * 3];
+      glReadBuffer(GL_BACK);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      // Around each edge crossed (i = the pixel on the edge, step = outwards): the pixels on
+      // it and beside it, and the steps between them. Further in, a strong halo climbs
+      // steeply but smoothly.
+      int brightest = 0, steepest = 0;
+      auto across = [&](int i, int step) {
+        for (int d = -2; d <= 2; ++d) {
+          const int v = line[(i + d * step) * 3 + 1];
+          brightest = std::max(brightest, v);
+          if (d > -2) steepest = std::max(steepest, std::abs(v - int(line[(i + (d - 1) * step) * 3 + 1])));
+        }
+      };
+      for (int y = 122; y < 140; y += 3) {  // rows, counted from the top
+        glReadPixels(0, 240 - 1 - y, 320, 1, GL_RGB, GL_UNSIGNED_BYTE, line);
+        across(left, -1);
+        across(right, 1);
+      }
+      for (int x = 162; x < 176; x += 3) {  // columns; GL rows count upwards
+        glReadPixels(x, 0, 1, 240, GL_RGB, GL_UNSIGNED_BYTE, line);
+        across(240 - 1 - top, 1);
+        across(240 - 1 - bottom, -1);
+      }
+      EXPECT_LE(brightest, 6) << c.what << ", glyph " << g;
+      EXPECT_LE(steepest, 4) << c.what << ", glyph " << g;
+    }
   }
 }
 

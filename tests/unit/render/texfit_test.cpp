@@ -90,4 +90,59 @@ TEST(ResampleRgbaByArea, SizesItCannotMakeLeaveTheOutputAlone) {
   for (uint8_t v : dst) ASSERT_EQ(v, 7);
 }
 
+// The haze image of a glyph whose shape reaches its border (as the 8 x 8 blurred glyphs do):
+// doubled, transparent on the border, rising without a jump, and as much light in all as
+// before the fade (the haze of many cells adds up to the screen's glow).
+TEST(FadedHazeImage, BorderIsTransparentAndTheLightIsKept) {
+  const auto src = image(8, 8, [](int, int) { return uint8_t(60); });
+  std::vector<uint8_t> dst(16 * 16 * 4);
+  FadedHazeImage(src.data(), 8, 8, dst.data(), 16, 16, 0.3f);
+  auto alpha = [&](int x, int y) { return int(dst[(size_t(y) * 16 + size_t(x)) * 4 + 3]); };
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(alpha(i, 0), 0) << i;
+    EXPECT_EQ(alpha(i, 15), 0) << i;
+    EXPECT_EQ(alpha(0, i), 0) << i;
+    EXPECT_EQ(alpha(15, i), 0) << i;
+  }
+  EXPECT_NEAR(alphaSum(dst), 60.0 * 16 * 16, 16 * 16 * 0.5);
+  EXPECT_GT(alpha(8, 8), 60);  // the middle carries what the border gave up
+  for (int x = 1; x < 8; ++x) {
+    EXPECT_GE(alpha(x, 8), alpha(x - 1, 8)) << x;
+    EXPECT_LE(alpha(x, 8) - alpha(x - 1, 8), alpha(8, 8) * 2 / 5) << x;
+    EXPECT_EQ(alpha(x, 8), alpha(15 - x, 8)) << x;
+  }
+  // Colour is resampled, not faded: the shape is in alpha.
+  EXPECT_EQ(dst[0], 255);
+}
+
+TEST(FadedHazeImage, ResamplesBetweenTexelCentres) {
+  // A ramp 0, 20, 40, 60 across four texels doubles into eight texels halfway between:
+  // texels 3 and 4 of 8 sit at source 1.25 and 1.75 (25 and 35), and the fade leaves them
+  // alone, so only the light given back scales them.
+  const auto src = image(4, 4, [](int x, int) { return uint8_t(x * 20); });
+  std::vector<uint8_t> dst(8 * 8 * 4);
+  FadedHazeImage(src.data(), 4, 4, dst.data(), 8, 8, 0.25f);
+  const uint8_t* row = &dst[4 * 8 * 4];
+  EXPECT_NEAR(double(row[3 * 4 + 3]) / row[4 * 4 + 3], 25.0 / 35.0, 0.03);
+  EXPECT_EQ(row[0 * 4 + 3], 0);
+  EXPECT_EQ(row[7 * 4 + 3], 0);
+}
+
+TEST(FadedHazeImage, LightGivenBackStopsAtFullAlpha) {
+  const auto src = image(8, 8, [](int, int) { return uint8_t(250); });
+  std::vector<uint8_t> dst(16 * 16 * 4);
+  FadedHazeImage(src.data(), 8, 8, dst.data(), 16, 16, 0.3f);
+  EXPECT_EQ(dst[(8 * 16 + 8) * 4 + 3], 255);
+  EXPECT_EQ(dst[3], 0);
+}
+
+TEST(FadedHazeImage, NothingToReadOrWriteLeavesTheOutputAlone) {
+  const auto src = image(8, 8, [](int, int) { return uint8_t(200); });
+  std::vector<uint8_t> dst(16 * 16 * 4, 7);
+  FadedHazeImage(nullptr, 8, 8, dst.data(), 16, 16, 0.3f);
+  FadedHazeImage(src.data(), 0, 8, dst.data(), 16, 16, 0.3f);
+  FadedHazeImage(src.data(), 8, 8, dst.data(), 16, -1, 0.3f);
+  for (uint8_t v : dst) ASSERT_EQ(v, 7);
+}
+
 }  // namespace
