@@ -11,6 +11,7 @@
 #include "sys/testlog.h"
 
 namespace glcheck {
+void line(const char* text);
 namespace {
 FILE* checkFile = nullptr;
 uint32_t checkFrames = 0;
@@ -18,6 +19,61 @@ uint32_t checkErrors = 0;
 // Milliseconds spent in renderFrame (wall clock, glFlush included) since the last summary.
 double checkFrameMs = 0;
 LARGE_INTEGER checkFrameStart;
+
+// Fragments per pass on the summary frames, counted by an occlusion query that runs from
+// one pass's end to the next (GL 1.5 or ARB_occlusion_query; without them no counts).
+constexpr GLenum kSamplesPassed = 0x8914;  // GL_SAMPLES_PASSED
+constexpr GLenum kQueryResult = 0x8866;    // GL_QUERY_RESULT
+using GenQueriesFn = void(APIENTRY*)(GLsizei, GLuint*);
+using BeginQueryFn = void(APIENTRY*)(GLenum, GLuint);
+using EndQueryFn = void(APIENTRY*)(GLenum);
+using GetQueryObjectuivFn = void(APIENTRY*)(GLuint, GLenum, GLuint*);
+GenQueriesFn genQueries = nullptr;
+BeginQueryFn beginQuery = nullptr;
+EndQueryFn endQuery = nullptr;
+GetQueryObjectuivFn getQueryObjectuiv = nullptr;
+GLuint query = 0;
+bool counting = false;       // a query runs
+bool countingFrame = false;  // this frame's passes are counted
+double frameFragments = 0;
+
+template <typename Fn>
+Fn proc(const char* name, const char* arbName) {
+  PROC p = wglGetProcAddress(name);
+  if (!p) p = wglGetProcAddress(arbName);
+  return reinterpret_cast<Fn>(p);
+}
+
+bool loadQueries() {
+  if (query) return true;
+  genQueries = proc<GenQueriesFn>("glGenQueries", "glGenQueriesARB");
+  beginQuery = proc<BeginQueryFn>("glBeginQuery", "glBeginQueryARB");
+  endQuery = proc<EndQueryFn>("glEndQuery", "glEndQueryARB");
+  getQueryObjectuiv = proc<GetQueryObjectuivFn>("glGetQueryObjectuiv", "glGetQueryObjectuivARB");
+  if (!genQueries || !beginQuery || !endQuery || !getQueryObjectuiv) return false;
+  genQueries(1, &query);
+  return query != 0;
+}
+
+// Ends the running query and writes its count for the pass that just ended.
+void countPass(const char* name) {
+  if (!counting) return;
+  endQuery(kSamplesPassed);
+  counting = false;
+  GLuint samples = 0;
+  getQueryObjectuiv(query, kQueryResult, &samples);
+  frameFragments += samples;
+  char text[128];
+  std::snprintf(text, sizeof text, "fragments frame=%u pass=%s samples=%u", checkFrames, name,
+                unsigned(samples));
+  line(text);
+}
+
+void startCounting() {
+  if (!countingFrame) return;
+  beginQuery(kSamplesPassed, query);
+  counting = true;
+}
 }  // namespace
 
 void init() {
@@ -39,6 +95,7 @@ void line(const char* text) {
 
 void pass(const char* name) {
   if (!checkFile) return;
+  countPass(name);
   for (int i = 0; i < 8; ++i) {
     const GLenum e = glGetError();
     if (e == GL_NO_ERROR) break;
@@ -48,10 +105,15 @@ void pass(const char* name) {
                   unsigned(e));
     line(text);
   }
+  startCounting();
 }
 
 void frameStart() {
-  if (checkFile) QueryPerformanceCounter(&checkFrameStart);
+  if (!checkFile) return;
+  QueryPerformanceCounter(&checkFrameStart);
+  countingFrame = (checkFrames == 0 || (checkFrames + 1) % 10 == 0) && loadQueries();
+  frameFragments = 0;
+  startCounting();
 }
 
 void batchCounts(int monitors) {
@@ -75,8 +137,17 @@ void batchCounts(int monitors) {
   }
 }
 
-void frameDone() {
+void frameDone(int w, int h) {
   if (!checkFile) return;
+  if (countingFrame) {
+    countPass("rest");
+    char text[128];
+    std::snprintf(text, sizeof text, "fragments frame=%u total=%.0f pixels=%d overdraw=%.2f",
+                  checkFrames, frameFragments, w * h,
+                  w > 0 && h > 0 ? frameFragments / (double(w) * double(h)) : 0.0);
+    line(text);
+    countingFrame = false;
+  }
   ++checkFrames;
   LARGE_INTEGER now, freq;
   QueryPerformanceCounter(&now);

@@ -697,6 +697,13 @@ void drawHazeSmall(int monitors, int w, int h) {
   glViewport(0, 0, w, h);
 }
 
+bool anyHaze(int monitors) {
+  for (int m = 0; m < monitors; ++m)
+    for (int t = texname::kSet5; t <= texname::kLastGlyph; ++t)
+      if (Batches[m][t].quads) return true;
+  return false;
+}
+
 // Lays the haze texture over each monitor, added like the quads it replaces; the scissor
 // keeps the filtered haze inside the monitors.
 void drawHazeOver(int monitors, int w, int h) {
@@ -783,13 +790,19 @@ bool motionBlurPass(int w, int h, int n) {
 // in its corner first, before the letters and sprites.
 void normalPass(int w, int h, bool hazeMaySkip) {
   const int monitors = RenderMonitorCount;
-  const bool smallHaze = hazeMaySkip && prepareHazeTexture(w, h);
+  bool smallHaze = hazeMaySkip && prepareHazeTexture(w, h);
+  const bool batchedFirst = smallHaze;
   if (!QueueBatchWork(monitors, grids)) sys::terminate(int(GetLastError()));
   glEnable(GL_SCISSOR_TEST);
-  if (smallHaze) {
+  if (batchedFirst) {
     WaitBatchWork();
-    drawHazeSmall(monitors, w, h);
-    glcheck::pass("haze");
+    // Without halo and vertical blur there is no haze, and laying an empty haze over the
+    // screen would cost a full-screen pass.
+    smallHaze = anyHaze(monitors);
+    if (smallHaze) {
+      drawHazeSmall(monitors, w, h);
+      glcheck::pass("haze");
+    }
   }
   for (int m = 0; m < monitors; ++m) {
     ScissorToMonitor(m);
@@ -797,16 +810,18 @@ void normalPass(int w, int h, bool hazeMaySkip) {
     drawUnbatched(m);
   }
   glcheck::pass("unbatched");
-  if (!smallHaze) WaitBatchWork();
+  if (!batchedFirst) WaitBatchWork();
   glcheck::batchCounts(monitors);
   for (int m = 0; m < monitors; ++m) {
     ScissorToMonitor(m);
     applyMonitorZoom(m, w, h);
     drawBatches(m, true, 1, smallHaze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
+  glcheck::pass("code");
   if (smallHaze) {
     drawHazeOver(monitors, w, h);
     applyZoom(w, h);
+    glcheck::pass("haze-over");
   }
   glDisable(GL_SCISSOR_TEST);
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
@@ -844,5 +859,5 @@ void renderFrame(int advance, int w, int h) {
   glFlush();
   ClearBatches(RenderMonitorCount);
   glcheck::shot(w, h);
-  glcheck::frameDone();
+  glcheck::frameDone(w, h);
 }

@@ -81,6 +81,14 @@ class Run:
         counts = [int(m) for m in re.findall(r"glcheck frames=(\d+)", self.log)]
         return max(counts) if counts else 0
 
+    def fragments(self):
+        """Fragments each pass drew, from the last counted frame: {pass: samples}."""
+        found = re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+)$", self.log, re.M)
+        if not found:
+            return {}
+        last = found[-1][0]
+        return {name: int(n) for f, name, n in found if f == last}
+
     def monitor_quads(self):
         quads = {}
         for m in re.finditer(r"batches frame=\d+ monitor=(\d+) quads=(\d+)", self.log):
@@ -291,6 +299,20 @@ def picture_difference(ref_crop, ref_reduced, path):
     return {"crop_db": round(psnr(ref_crop, crop), 2),
             "reduced_db": round(psnr(ref_reduced, reduced), 2),
             "level": round(abs(level - level_ref) / max(level_ref, 1e-6), 4)}
+
+
+def test_fragments_are_counted_per_pass(look_run):
+    """The occlusion counts of the GL check: the code covers part of the screen, the haze is
+    drawn at a quarter of the resolution each way (its quads overlap, a few deep) and laid
+    over the screen once; without halo there is no haze pass at all."""
+    full = 1920 * 1080
+    d = look_run("default").fragments()
+    assert 0.1 * full < d["code"] < full, d
+    assert 0 < d["haze"] < full / 16 * 4, d
+    assert d["haze-over"] == full, d
+    h = look_run("halo_0").fragments()
+    assert "haze" not in h and "haze-over" not in h, h
+    assert 0.1 * full < h["code"] < full, h
 
 
 @pytest.mark.parametrize("variant", ["default"] + sorted(VARIANTS))

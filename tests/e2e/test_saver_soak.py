@@ -1,6 +1,8 @@
 """A short version of the long-run check (tests/bench/saver_soak.py): half a minute of the
-saver at 1280 x 720 with a 250 ms frame time and an effect key every 2 s. Memory, threads
-and descriptors stay flat after the warm-up, every key is routed, and the run ends with 0."""
+saver at 1280 x 720 with a 250 ms frame time and an effect key every second. Memory, threads
+and descriptors stay flat after the warm-up, every key is routed, and the run ends with 0.
+The warm-up takes a whole round of the keys: each effect's first run grows the batches and
+the driver's buffers to what that effect needs, once."""
 import os
 import sys
 
@@ -12,9 +14,10 @@ def test_short_soak_loses_nothing(make_display):
     import kpwine
     d = make_display((saver_soak.SCREEN,))
     w = kpwine.Wine(d)
+    samples = []
     try:
-        figures, problems = saver_soak.run_soak(w, 30, frame_ms=250, key_every=2.0, warmup=10,
-                                                log=lambda line: None)
+        figures, problems = saver_soak.run_soak(w, 30, frame_ms=250, key_every=1.0, warmup=12,
+                                                log=samples.append)
     finally:
         w.close()
-    assert not problems, f"{problems}\n{figures}"
+    assert not problems, f"{problems}\n{figures}\n" + "\n".join(samples)
