@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Frame-rate capture of the real saver under Wine (Mesa llvmpipe in Xvfb).
 
-    tests/bench/render_fps.py [--size 1920x1080] [--seconds 20] [--warmup 8]
+    tests/bench/render_fps.py [--size 1920x1080] [--seconds 20] [--warmup 15]
                               [--halo N] [--motion-blur N] [--reduce-hw 0|1]
                               [--filter 0-3] [--aniso 0|1] [--env KEY=VALUE]...
+                              [--no-fragments] [--suite]
 
 Starts the saver with its trace on, lets it warm up, then over the measuring window
 reports frames per second and CPU time per frame: all threads of the process, the main
@@ -11,6 +12,11 @@ thread (the program's own work: engine, batching, GL calls) and llvmpipe's raste
 threads, read from /proc. Also the machine's load average, since the machine is shared:
 on a loaded machine the frame rate says little, the CPU time per frame still says what a
 frame costs (on two free cores the rate is at best about 2000 / total ms).
+
+A second, short run with the GL check on counts the fragments each pass draws (occlusion
+queries), the overdraw per pixel and the texels read, so that a change can be judged by
+where the work goes. --suite measures the default look at 1080p and 4K, halo 192 with
+motion blur 8, and the preview's size.
 """
 import argparse
 import os
@@ -86,21 +92,32 @@ def find_saver_pid(parent):
     return parent
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--size", default="1920x1080")
-    ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--warmup", type=float, default=15)
-    ap.add_argument("--halo", type=int)
-    ap.add_argument("--motion-blur", type=int)
-    ap.add_argument("--reduce-hw", type=int, default=0)
-    ap.add_argument("--filter", type=int, help="texture_filter 0-3 (default 3, trilinear)")
-    ap.add_argument("--aniso", type=int, help="anisotropic 0 or 1 (default 1)")
-    ap.add_argument("--env", action="append", default=[], help="KEY=VALUE for the saver")
-    a = ap.parse_args()
-    w_, h_ = (int(v) for v in a.size.split("x"))
+def fragment_figures(glcheck):
+    """{pass: mean samples per counted frame} and the mean overdraw, from the GL check's
+    occlusion counts (every tenth frame)."""
+    try:
+        text = open(glcheck).read()
+    except FileNotFoundError:
+        return {}, 0.0
+    per, frames = {}, set()
+    for f, name, n in re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+)$", text, re.M):
+        if int(f) < 10:
+            continue  # the first frame fills the screen from nothing
+        frames.add(f)
+        per[name] = per.get(name, 0) + int(n)
+    over = [float(o) for f, o in re.findall(r"^fragments frame=(\d+) total=\d+ pixels=\d+ overdraw=([\d.]+)$",
+                                            text, re.M) if int(f) >= 10]
+    n = max(len(frames), 1)
+    return ({k: v / n for k, v in per.items() if v}, sum(over) / max(len(over), 1))
 
-    kpwine.ensure_prefix()
+
+# Texels a fragment reads: linear filtering reads 4, trilinear (the motion-blur capture of
+# mipmapped glyphs) 8; anisotropic sampling several times that where it applies.
+TAPS = {"code": 4, "haze": 4, "haze-over": 4, "capture": 8, "composite": 4, "unbatched": 4}
+
+
+def measure(a, w_, h_, halo, motion_blur, check):
+    """One run of the saver: (fps, frames, layers, cpu figures, glcheck path or None)."""
     d = kpwine.Display(((w_, h_),))
     wine = kpwine.Wine(d)
     tmp = tempfile.mkdtemp()
@@ -112,10 +129,10 @@ def main():
         if a.aniso is not None:
             local["anisotropic"] = a.aniso
         cfg = {}
-        if a.halo is not None:
-            cfg["halo"] = a.halo
-        if a.motion_blur is not None:
-            cfg["motion_blur_depth"] = a.motion_blur
+        if halo is not None:
+            cfg["halo"] = halo
+        if motion_blur is not None:
+            cfg["motion_blur_depth"] = motion_blur
         wine.reg_delete(kpwine.KP_KEY)
         wine.reg_set_binary(kpwine.KP_KEY + r"\Global", None, records.local_config(**local))
         wine.reg_set_binary(kpwine.KP_KEY, None, records.config(**cfg))
@@ -126,6 +143,9 @@ def main():
         # the grid was while measuring.
         env = dict(kv.split("=", 1) for kv in a.env)
         env["KP_TRACE"] = trace
+        glcheck = os.path.join(tmp, "glcheck") if check else None
+        if check:
+            env["KP_GL_CHECK"] = glcheck
         p = wine.start(kpwine.SAVER, "/s", env=env)
         time.sleep(a.warmup)
         pid = find_saver_pid(p.pid)
@@ -133,23 +153,69 @@ def main():
             tail = open(trace).read()[-1500:] if os.path.exists(trace) else "no trace"
             sys.exit(f"the saver ended during the warm-up (exit {p.poll()}):\n{tail}")
         f0, (c0, n0), t0 = last_frame(trace), cpu_ticks(pid), time.time()
-        time.sleep(a.seconds)
+        time.sleep(a.seconds if not check else min(a.seconds, 8))
         f1, (c1, n1), t1 = last_frame(trace), cpu_ticks(pid), time.time()
         wine.kill(p)
         frames = max(f1 - f0, 1)
         window = [l for n, l in frame_lines(trace) if f0 < n <= f1]
         layers = sum(window) / max(len(window), 1)
         ms = lambda ticks: ticks * 1000.0 / CLK / frames  # noqa: E731
-        print(f"size={a.size} halo={a.halo} motion_blur={a.motion_blur} reduce_hw={a.reduce_hw}")
-        print(f"  fps={frames / (t1 - t0):.1f} frames={frames} layers={layers:.0f}")
-        print(f"  cpu_ms_per_frame total={ms(c1 - c0):.2f} " +
-              " ".join(f"{k}={ms(n1.get(k, 0) - n0.get(k, 0)):.2f}" for k in sorted(n1)))
-        print(f"  loadavg={open('/proc/loadavg').read().split()[:3]}")
+        cpu = {"total": ms(c1 - c0)}
+        cpu.update({k: ms(n1.get(k, 0) - n0.get(k, 0)) for k in sorted(n1)})
+        figures = fragment_figures(glcheck) if check else ({}, 0.0)
+        return frames / (t1 - t0), frames, layers, cpu, figures
     finally:
         wine.close()
         wine.wait_server_idle()
         d.close()
-        shutil.rmtree(tmp, ignore_errors=True)
+        if not check:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+def report(a, size, halo, motion_blur):
+    w_, h_ = (int(v) for v in size.split("x"))
+    fps, frames, layers, cpu, _ = measure(a, w_, h_, halo, motion_blur, False)
+    print(f"size={size} halo={halo} motion_blur={motion_blur} reduce_hw={a.reduce_hw}")
+    print(f"  fps={fps:.1f} frames={frames} layers={layers:.0f}")
+    print("  cpu_ms_per_frame " + " ".join(f"{k}={v:.2f}" for k, v in cpu.items()))
+    if a.fragments:
+        # A second, shorter run with the GL check on: its queries stall the pipeline, so its
+        # frame rate is not the one above.
+        _, _, _, _, (per, overdraw) = measure(a, w_, h_, halo, motion_blur, True)
+        texels = sum(v * TAPS.get(k, 4) for k, v in per.items())
+        print("  fragments_per_frame " + " ".join(f"{k}={v / 1e6:.3f}M" for k, v in per.items())
+              + f" overdraw={overdraw:.2f} texels_read~{texels / 1e6:.1f}M")
+    print(f"  loadavg={open('/proc/loadavg').read().split()[:3]}", flush=True)
+
+
+# The settings the figures are kept for: the default look at full HD and 4K, the heaviest
+# look, and the setup window's preview size.
+SUITE = (("1920x1080", None, None), ("3840x2160", None, None), ("1920x1080", 192, 8),
+         ("152x112", None, None))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--size", default="1920x1080")
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--warmup", type=float, default=15)
+    ap.add_argument("--halo", type=int)
+    ap.add_argument("--motion-blur", type=int)
+    ap.add_argument("--reduce-hw", type=int, default=0)
+    ap.add_argument("--filter", type=int, help="texture_filter 0-3 (default 3, trilinear)")
+    ap.add_argument("--aniso", type=int, help="anisotropic 0 or 1 (default 1)")
+    ap.add_argument("--env", action="append", default=[], help="KEY=VALUE for the saver")
+    ap.add_argument("--no-fragments", dest="fragments", action="store_false",
+                    help="skip the second run that counts fragments per pass")
+    ap.add_argument("--suite", action="store_true",
+                    help="default look at 1080p and 4K, halo 192 with motion blur 8, preview size")
+    a = ap.parse_args()
+    kpwine.ensure_prefix()
+    if a.suite:
+        for size, halo, mb in SUITE:
+            report(a, size, halo, mb)
+    else:
+        report(a, a.size, a.halo, a.motion_blur)
 
 
 if __name__ == "__main__":
