@@ -98,6 +98,11 @@ bool drawnMagnified[texname::kLastGlyph + 1];
 constexpr int kHazeTexelsPerTexel = 2;
 constexpr float kHazeFade = 0.3f;
 
+// The texture the haze is copied into; made on the first frame of a context.
+GLuint hazeTexture = 0;
+int hazeTexW = 0, hazeTexH = 0;  // power-of-two texture holding the hazeW x hazeH picture
+int hazeW = 0, hazeH = 0;
+
 bool ready = false;
 // What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
 // their grids.
@@ -308,7 +313,7 @@ void createBlurTextures() {
 }
 
 // The sampler of the normal pass's glyph batches: the texture filter's magnification
-// filter for both directions, no anisotropy, the glyphs' clamping. None without driver
+// filter for both directions, no anisotropy, clamped at the edges. None without driver
 // support; the textures' own filtering then applies (the same picture, more work).
 void createMagnifySampler() {
   bindSampler = nullptr;
@@ -326,8 +331,10 @@ void createMagnifySampler() {
   const GLint filter = clampValue<int>(LocalConfig.texture_filter, 0, 3) >= 2 ? GL_LINEAR : GL_NEAREST;
   parami(sampler, GL_TEXTURE_MAG_FILTER, filter);
   parami(sampler, GL_TEXTURE_MIN_FILTER, filter);
-  parami(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  parami(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  // To the edge texel: through a sampler object, GL_CLAMP drew whole glyph quads as solid
+  // blocks on Mesa 22.3's llvmpipe.
+  parami(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  parami(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   if (Extensions->isAvailable(glext::EXT_texture_filter_anisotropic))
     paramf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
   bindSampler = bind;
@@ -481,6 +488,9 @@ bool InitRenderer(const RendererDesc& input) {
   glcheck::init();
   glcheck::pass("outside:before-renderer");  // errors the window's own set-up left behind
   ready = false;
+  // A texture of an earlier context means nothing in this one.
+  hazeTexture = 0;
+  hazeW = hazeH = 0;
   const RendererDesc desc = RendererDefaults(input);
   takeMonitors(desc);
   ReserveBatches(RenderMonitorCount);
@@ -641,9 +651,6 @@ namespace {
 // buffer, copied into a texture and laid over the frame with linear filtering, they give
 // the same haze for a sixteenth of the fragments.
 constexpr int kHazeScale = 4;
-GLuint hazeTexture = 0;
-int hazeTexW = 0, hazeTexH = 0;  // power-of-two texture holding the hazeW x hazeH picture
-int hazeW = 0, hazeH = 0;
 
 int nextPowerOfTwo(int v) {
   int p = 1;

@@ -232,4 +232,30 @@ TEST_F(Renderer, GlowFadesToBlackBeforeItsQuadsEnd) {
   }
 }
 
+// The renderer set up again on a new context (as the tests and a re-created window do) makes
+// its own haze texture: the old context's name means nothing in the new one, and copying the
+// haze into it failed with GL_INVALID_OPERATION and left the glow out.
+TEST_F(Renderer, ASecondContextDrawsTheGlowToo) {
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      GLContext::destroy(hwnd, ctx);
+      ctx = GLContext::create(hwnd, false, false);
+      ASSERT_NE(ctx->rc(), nullptr);
+      ctx->resize(320, 240);
+    }
+    ASSERT_TRUE(InitRenderer(window(false))) << round;
+    glClear(GL_COLOR_BUFFER_BIT);
+    grid->clearAll();
+    grid->pushLayer(10, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+    renderFrame(50, 320, 240);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << round;
+    // Two pixels left of the cell, half-way down it: only the halo reaches there.
+    uint8_t halo[3] = {};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(158, 240 - 1 - 130, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, halo);
+    EXPECT_GT(halo[1], 0) << round;
+  }
+}
+
 }  // namespace
