@@ -33,6 +33,7 @@ BeginQueryFn beginQuery = nullptr;
 EndQueryFn endQuery = nullptr;
 GetQueryObjectuivFn getQueryObjectuiv = nullptr;
 GLuint query = 0;
+LARGE_INTEGER countStart;    // when the running query began
 bool counting = false;       // a query runs
 bool countingFrame = false;  // this frame's passes are counted
 double frameFragments = 0;
@@ -62,15 +63,22 @@ void countPass(const char* name) {
   counting = false;
   GLuint samples = 0;
   getQueryObjectuiv(query, kQueryResult, &samples);
+  // The result waits until the pass is drawn, so this is the pass's whole cost: its calls
+  // and the rasteriser's work (passes do not overlap on these frames).
+  LARGE_INTEGER now, freq;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  const double ms = double(now.QuadPart - countStart.QuadPart) * 1000.0 / double(freq.QuadPart);
   frameFragments += samples;
-  char text[128];
-  std::snprintf(text, sizeof text, "fragments frame=%u pass=%s samples=%u", checkFrames, name,
-                unsigned(samples));
+  char text[160];
+  std::snprintf(text, sizeof text, "fragments frame=%u pass=%s samples=%u ms=%.2f", checkFrames,
+                name, unsigned(samples), ms);
   line(text);
 }
 
 void startCounting() {
   if (!countingFrame) return;
+  QueryPerformanceCounter(&countStart);
   beginQuery(kSamplesPassed, query);
   counting = true;
 }

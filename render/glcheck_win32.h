@@ -18,7 +18,7 @@ void pass(const char* name);
 void line(const char* text);
 // Brackets one frame: its render time and the summary lines. On the summary frames an
 // occlusion query counts the fragments each pass drew (between one pass() and the next)
-// and the frame's total over its w x h pixels.
+// and the time it took, and the frame's total over its w x h pixels.
 void frameStart();
 void frameDone(int w, int h);
 // The quads each monitor batched this frame, on the frames that write a summary.

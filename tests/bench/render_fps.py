@@ -14,8 +14,8 @@ on a loaded machine the frame rate says little, the CPU time per frame still say
 frame costs (on two free cores the rate is at best about 2000 / total ms).
 
 A second, short run with the GL check on counts the fragments each pass draws (occlusion
-queries), the overdraw per pixel and the texels read, so that a change can be judged by
-where the work goes. --suite measures the default look at 1080p and 4K, halo 192 with
+queries) and the time each takes drawn on its own, the overdraw per pixel and the texels
+read, so that a change can be judged by where the work goes. --suite measures the default look at 1080p and 4K, halo 192 with
 motion blur 8, and the preview's size.
 """
 import argparse
@@ -93,22 +93,25 @@ def find_saver_pid(parent):
 
 
 def fragment_figures(glcheck):
-    """{pass: mean samples per counted frame} and the mean overdraw, from the GL check's
-    occlusion counts (every tenth frame)."""
+    """{pass: mean samples per counted frame}, {pass: mean milliseconds} and the mean
+    overdraw, from the GL check's occlusion counts (every tenth frame)."""
     try:
         text = open(glcheck).read()
     except FileNotFoundError:
-        return {}, 0.0
-    per, frames = {}, set()
-    for f, name, n in re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+)$", text, re.M):
+        return {}, {}, 0.0
+    per, ms, frames = {}, {}, set()
+    for f, name, n, t in re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+) ms=([\d.]+)$",
+                                    text, re.M):
         if int(f) < 10:
             continue  # the first frame fills the screen from nothing
         frames.add(f)
         per[name] = per.get(name, 0) + int(n)
+        ms[name] = ms.get(name, 0.0) + float(t)
     over = [float(o) for f, o in re.findall(r"^fragments frame=(\d+) total=\d+ pixels=\d+ overdraw=([\d.]+)$",
                                             text, re.M) if int(f) >= 10]
     n = max(len(frames), 1)
-    return ({k: v / n for k, v in per.items() if v}, sum(over) / max(len(over), 1))
+    return ({k: v / n for k, v in per.items() if v}, {k: v / n for k, v in ms.items() if v >= 0.05 * n},
+            sum(over) / max(len(over), 1))
 
 
 # Texels a fragment reads: linear filtering reads 4, trilinear (the motion-blur capture of
@@ -162,7 +165,7 @@ def measure(a, w_, h_, halo, motion_blur, check):
         ms = lambda ticks: ticks * 1000.0 / CLK / frames  # noqa: E731
         cpu = {"total": ms(c1 - c0)}
         cpu.update({k: ms(n1.get(k, 0) - n0.get(k, 0)) for k in sorted(n1)})
-        figures = fragment_figures(glcheck) if check else ({}, 0.0)
+        figures = fragment_figures(glcheck) if check else ({}, {}, 0.0)
         return frames / (t1 - t0), frames, layers, cpu, figures
     finally:
         wine.close()
@@ -181,10 +184,12 @@ def report(a, size, halo, motion_blur):
     if a.fragments:
         # A second, shorter run with the GL check on: its queries stall the pipeline, so its
         # frame rate is not the one above.
-        _, _, _, _, (per, overdraw) = measure(a, w_, h_, halo, motion_blur, True)
+        _, _, _, _, (per, ms, overdraw) = measure(a, w_, h_, halo, motion_blur, True)
         texels = sum(v * TAPS.get(k, 4) for k, v in per.items())
         print("  fragments_per_frame " + " ".join(f"{k}={v / 1e6:.3f}M" for k, v in per.items())
               + f" overdraw={overdraw:.2f} texels_read~{texels / 1e6:.1f}M")
+        # Each pass drained on its own: the split of a frame's cost, not its sum.
+        print("  pass_ms " + " ".join(f"{k}={v:.2f}" for k, v in ms.items()))
     print(f"  loadavg={open('/proc/loadavg').read().split()[:3]}", flush=True)
 
 

@@ -83,7 +83,7 @@ class Run:
 
     def fragments(self):
         """Fragments each pass drew, from the last counted frame: {pass: samples}."""
-        found = re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+)$", self.log, re.M)
+        found = re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+) ms=[\d.]+$", self.log, re.M)
         if not found:
             return {}
         last = found[-1][0]
