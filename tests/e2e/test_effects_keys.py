@@ -252,9 +252,13 @@ def test_g_drops_light_one_column_at_a_time(run):
         most, column = per_column[-1]
         if most >= 8:
             seen += 1
-            # Only that column glows (and its neighbours, where the glow spills over).
-            others = [x for n, x in per_column if n >= 6 and abs(x - column) > 1]
-            assert not others, per_column[-5:]
+            # Only that column glows (and its neighbours, where the glow spills over). Other
+            # columns count only their glowing runs: the pale heads of a few streams can
+            # share a column by chance, each lighting one or two cells.
+            runs = clustered(cs)
+            others = [x for x in range(COLUMNS) if abs(x - column) > 1
+                      and sum(1 for c in runs if c[0] == x) >= 6]
+            assert not others, (per_column[-5:], others)
     assert seen >= 2
     end = r.wait_end()
     assert plain_rain(r.picture(end + 1))
