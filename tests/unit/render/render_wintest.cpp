@@ -232,7 +232,7 @@ TEST_F(Renderer, GlowFadesToBlackBeforeItsQuadsEnd) {
   }
 }
 
-// The renderer set up again on a new context (as the tests and a re-created window do) makes
+// The renderer set up again on a new context (every test here makes its own) makes
 // its own haze texture: the old context's name means nothing in the new one, and copying the
 // haze into it failed with GL_INVALID_OPERATION and left the glow out.
 TEST_F(Renderer, ASecondContextDrawsTheGlowToo) {
