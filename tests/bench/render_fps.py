@@ -15,8 +15,8 @@ frame costs (on two free cores the rate is at best about 2000 / total ms).
 
 A second, short run with the GL check on counts the fragments each pass draws (occlusion
 queries) and the time each takes drawn on its own, the overdraw per pixel and the texels
-read, so that a change can be judged by where the work goes. --suite measures the default look at 1080p and 4K, halo 192 with
-motion blur 8, and the preview's size.
+read, so that a change can be judged by where the work goes. --suite measures the default
+look at 1080p and 4K, halo 192 with motion blur 8, and the preview's size.
 """
 import argparse
 import os
@@ -120,7 +120,8 @@ TAPS = {"code": 4, "haze": 4, "haze-over": 4, "capture": 8, "composite": 4, "unb
 
 
 def measure(a, w_, h_, halo, motion_blur, check):
-    """One run of the saver: (fps, frames, layers, cpu figures, glcheck path or None)."""
+    """One run of the saver: (fps, frames, layers, cpu figures, fragment figures); the
+    fragment figures are empty unless `check` turned the GL check on."""
     d = kpwine.Display(((w_, h_),))
     wine = kpwine.Wine(d)
     tmp = tempfile.mkdtemp()
@@ -171,8 +172,7 @@ def measure(a, w_, h_, halo, motion_blur, check):
         wine.close()
         wine.wait_server_idle()
         d.close()
-        if not check:
-            shutil.rmtree(tmp, ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def report(a, size, halo, motion_blur):
