@@ -181,10 +181,11 @@ def plain_rain(img):
 def test_e_movement_burst_ring_grows_from_the_centre(run):
     r = run("e")
     # At frame start + k the ring is (k + 1) x 800 units old: half-widths of 19 and 42
-    # columns at k = 6 and 14, every cell it covered glowing for 5 row steps.
-    rows6, cols6 = bands(glowing(r.picture(r.start + 6)))
+    # columns at k = 6 and 14, every cell it covered glowing for 5 row steps. Only glowing
+    # patches count: the pale heads of a few streams can line up in one column by chance.
+    rows6, cols6 = bands(clustered(glowing(r.picture(r.start + 6))))
     later = glowing(r.picture(r.start + 14))
-    rows14, cols14 = bands(later)
+    rows14, cols14 = bands(clustered(later))
     assert rows6 and cols6 and rows14 and cols14
     for rows, cols in ((rows6, cols6), (rows14, cols14)):
         assert abs((min(cols) + max(cols)) / 2 - 60) <= 4, cols
@@ -208,7 +209,7 @@ def test_r_still_burst_freezes_dims_and_gives_the_rain_back(run):
     assert brightness(a) < 0.4 * brightness(before)
     assert not bright(a)
     # After the pause of 12000 units the ring sweeps the screen, glowing.
-    rows, cols = bands(glowing(r.picture(r.start + 12000 // (FRAME_MS * 20) + 8)))
+    rows, cols = bands(clustered(glowing(r.picture(r.start + 12000 // (FRAME_MS * 20) + 8))))
     assert rows and cols
     end = r.wait_end()
     after = r.picture(end + 1)
