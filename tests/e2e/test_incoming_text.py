@@ -35,23 +35,34 @@ def config(wine, text_zoom=0, console=0, accent=None, text_interval=0):
     wine.reg_set_binary(kpwine.KP_KEY, None, records.config(**values))
 
 
-def dump_run(wine, tmp_path, name, frame, **cfg):
-    """Runs the saver until the frame dump of `frame` is written; returns (trace, image)."""
+def dump_run(wine, tmp_path, name, frame, pick=None, **cfg):
+    """Runs the saver until the frame dump of `frame` is written; returns (trace, image).
+    With `pick`, frame is a range (first, last) of frames dumped, and pick(trace) chooses
+    the one returned once the run has drawn them all."""
     sk.fresh_settings(wine, fade_out=0)
     config(wine, **cfg)
     d = os.path.join(str(tmp_path), name)
     os.makedirs(d, exist_ok=True)
     trace = sk.Trace(d)
     ppm = os.path.join(d, "shot.ppm")
+    first, last = frame if pick else (frame, frame)
     p = wine.start(kpwine.SAVER, "/s", env=trace.env(
         KP_TEST_SEED=SEED, KP_TEST_FRAME_MS=str(FRAME_MS), KP_GL_SHOT=sk.win_path(ppm),
-        KP_GL_SHOT_FRAME=str(frame)))
+        KP_GL_SHOT_FRAME=f"{first}-{last}"))
     try:
-        trace.wait_for(rf"^frame n={frame + 2} ", timeout=180)
+        trace.wait_for(rf"^frame n={last + 2} ", timeout=180)
     finally:
         sk.stop(wine, p, trace)
         wine.kill(p)
     wine.wait_server_idle()
+    if pick:
+        chosen = pick(trace)
+        assert first <= chosen <= last, (name, chosen, first, last)
+        dumps = {n: os.path.join(d, f"shot-{n}.ppm") for n in range(first, last + 1)}
+        ppm = dumps.pop(chosen)
+        for other in dumps.values():  # large full-screen pictures: keep only the one looked at
+            if os.path.exists(other):
+                os.remove(other)
     assert os.path.exists(ppm), "no frame dump"
     return trace, Image.open(ppm).convert("RGB")
 
@@ -188,11 +199,19 @@ def test_the_zoom_scales_the_picture_around_the_text(wine, tmp_path):
 def test_on_two_monitors_the_zoom_centres_on_the_texts_monitor(monitors, tmp_path):
     """The text shows on the first monitor: the zoom magnifies that monitor around its own
     middle (the window's middle lies elsewhere). Two monitors step on two threads that share
-    the generator, so the runs differ in detail; the letters' places and size still fit."""
+    the generator, so the runs differ in detail and in when the letters land; the letters'
+    places and size still fit."""
     w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
-    frame = 200
-    _, plain = dump_run(w, tmp_path, "plain", frame, text_zoom=0)
-    _, zoomed = dump_run(w, tmp_path, "zoomed", frame, text_zoom=1)
+
+    # The letters land between about frames 120 and 150, depending on the generator's turns,
+    # and hold for 56 frames; the zoom grows meanwhile. Each run's picture is the one just
+    # before its letters start to leave, the zoom as large as the held letters allow.
+    def held(trace):
+        return frame_of(trace, r"^text landed letters=27$") + 52
+
+    frames = (160, 210)
+    _, plain = dump_run(w, tmp_path, "plain", frames, pick=held, text_zoom=0)
+    _, zoomed = dump_run(w, tmp_path, "zoomed", frames, pick=held, text_zoom=1)
     assert plain.size == zoomed.size == (1760, 600)
 
     def grey(img, box):
