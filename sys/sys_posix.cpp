@@ -86,10 +86,10 @@ AutoEvent::AutoEvent() { new (storage_) EventState(); }
 AutoEvent::~AutoEvent() { reinterpret_cast<EventState*>(storage_)->~EventState(); }
 void AutoEvent::set() {
   auto* e = reinterpret_cast<EventState*>(storage_);
-  {
-    std::lock_guard<std::mutex> g(e->m);
-    e->signalled = true;
-  }
+  // Notified under the lock: the waiter cannot return, and perhaps destroy the event,
+  // before this call is done with the condition variable.
+  std::lock_guard<std::mutex> g(e->m);
+  e->signalled = true;
   e->cv.notify_one();
 }
 void AutoEvent::wait() {

@@ -7,7 +7,9 @@
 namespace {
 
 // The fan-out pattern the evaluator and renderer use: a pending count under a lock,
-// the last item to finish sets the event.
+// the last item to finish sets the event. Theirs are static; this one lives on the test's
+// stack, so the last item lets go of the lock before it sets the event, after which the
+// test may return and take the lock with it.
 struct FanOut {
   sys::Lock lock;
   sys::AutoEvent done;
@@ -25,8 +27,12 @@ void work(void* p) {
   auto* it = static_cast<Item*>(p);
   it->f->hits[it->index]++;
   it->f->ran++;
-  sys::Hold h(it->f->lock);
-  if (--it->f->pending == 0) it->f->done.set();
+  bool last;
+  {
+    sys::Hold h(it->f->lock);
+    last = --it->f->pending == 0;
+  }
+  if (last) it->f->done.set();
 }
 
 TEST(SysFanOut, EveryItemRunsOnceAndTheLastSetsTheEvent) {
