@@ -36,8 +36,9 @@ enum : unsigned {
 constexpr int kSlotCount = 143;
 constexpr int kIndexCount = 128;
 
-// Slot numbers (1-based) of the two entry points the renderer calls.
+// Slot numbers (1-based) of the entry points the renderer calls.
 constexpr int kSlotBindBuffer = 133;
+constexpr int kSlotDeleteBuffers = 134;
 constexpr int kSlotBufferData = 137;
 
 // The entry-point name of slot n (1..143), or null.

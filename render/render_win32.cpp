@@ -69,6 +69,7 @@ constexpr GLuint kQuadBuffer = 1;
 constexpr GLuint kCoordBuffer = 2;
 constexpr GLuint kBatchVertexBuffer = 3;
 constexpr GLuint kBatchColourBuffer = 4;
+constexpr GLuint kScratchBuffer = 5;
 
 // Ring textures are at most this wide; more frames than the slider allows would only be a
 // damaged setting asking for unbounded texture memory.
@@ -77,6 +78,8 @@ constexpr int kMaxBlurDepth = 63;
 
 BindBufferFn bindBuffer = nullptr;
 BufferDataFn bufferData = nullptr;
+using DeleteBuffersFn = void(APIENTRY*)(GLsizei n, const GLuint* buffers);
+DeleteBuffersFn deleteBuffers = nullptr;
 
 // Sampler objects, where the driver has them: the glyph batches of the normal pass are drawn
 // through one that never samples mipmaps (see drawnMagnified).
@@ -380,6 +383,7 @@ bool bindEntryPoints() {
   glcheck::pass("context");  // whatever the window's set-up left behind
   bindBuffer = Extensions->call<BindBufferFn>(glext::kSlotBindBuffer);
   bufferData = Extensions->call<BufferDataFn>(glext::kSlotBufferData);
+  deleteBuffers = Extensions->call<DeleteBuffersFn>(glext::kSlotDeleteBuffers);
   return true;
 }
 
@@ -470,6 +474,21 @@ bool uploadStaticBuffers() {
   return true;
 }
 
+// A software rasteriser builds each frame's triangles in memory it frees again once they
+// are drawn. Under Wine that memory comes from glibc, which hands freed heap beyond its trim
+// threshold back to the system; every frame then faults the same megabytes in again, half
+// the window thread's time. glibc raises the threshold to twice the size of the largest
+// large block freed (up to 32 MB), so one buffer object made and deleted here keeps the
+// heap for the rest of the run. Elsewhere it is a short-lived buffer and nothing more.
+void keepDriverHeap() {
+  constexpr ptrdiff_t kBytes = ptrdiff_t(24) << 20;
+  bindBuffer(GL_ARRAY_BUFFER_ARB, kScratchBuffer);
+  bufferData(GL_ARRAY_BUFFER_ARB, kBytes, nullptr, GL_STREAM_DRAW_ARB);
+  const GLuint name = kScratchBuffer;
+  deleteBuffers(1, &name);
+  bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
+}
+
 void reportReady(bool lowDetail) {
   if (!glcheck::on()) return;
   char text[200];
@@ -500,6 +519,7 @@ bool InitRenderer(const RendererDesc& input) {
   buildQuadTable();
   loadTextures(desc.lowDetail);
   if (!uploadStaticBuffers()) return false;
+  keepDriverHeap();
   if (Config.console_start && RenderCalls.initConsoleStart) RenderCalls.initConsoleStart();
   glcheck::pass("init");
   reportReady(desc.lowDetail);

@@ -33,8 +33,9 @@ TEST(GlExt, SlotNamesSitAtTheirNumbers) {
     ASSERT_NE(glext::slotName(s), nullptr) << s;
     for (int t = s + 1; t <= glext::kSlotCount; ++t) EXPECT_STRNE(glext::slotName(s), glext::slotName(t));
   }
-  EXPECT_EQ(glext::kSlotBindBuffer, 133);
-  EXPECT_EQ(glext::kSlotBufferData, 137);
+  EXPECT_STREQ(glext::slotName(glext::kSlotBindBuffer), "glBindBufferARB");
+  EXPECT_STREQ(glext::slotName(glext::kSlotDeleteBuffers), "glDeleteBuffersARB");
+  EXPECT_STREQ(glext::slotName(glext::kSlotBufferData), "glBufferDataARB");
 }
 
 TEST(GlExt, AdvertisedExtensionsFillTheirSlots) {

@@ -119,6 +119,17 @@ TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
   EXPECT_EQ(textureWidth(1000 + 'A'), 64);  // letters are not fitted
 }
 
+// The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
+// not hold its megabytes for the whole run.
+TEST_F(Renderer, SetUpLeavesNoScratchBufferBehind) {
+  ASSERT_TRUE(InitRenderer(window(false)));
+  const auto isBuffer = Extensions->call<GLboolean(APIENTRY*)(GLuint)>(glext::kSlotBindBuffer + 3);
+  ASSERT_STREQ(glext::slotName(glext::kSlotBindBuffer + 3), "glIsBufferARB");
+  EXPECT_TRUE(isBuffer(1));  // the quad table
+  EXPECT_FALSE(isBuffer(5));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
   ASSERT_TRUE(InitRenderer(window(false)));
   EXPECT_EQ(LetterNames[0]['A'], 1000 + 'A');
