@@ -22,7 +22,7 @@ FrameUnits computeFrameUnits(uint32_t lastFrameMs, float speed);
 class FrameWork {
  public:
   virtual ~FrameWork() = default;
-  virtual uint32_t tick() = 0;                       // GetTickCount
+  virtual uint32_t tick() = 0;                       // milliseconds, wrapping at 2^32
   virtual void clearBuffers() = 0;                   // every Buffer to zero
   virtual void clearScreen() = 0;                    // colour buffer
   virtual void evaluate(int units, bool quick) = 0;  // EvaluateStep

@@ -42,7 +42,20 @@ namespace {
 // The frame loop's work, done by the real parts.
 class WinFrameWork : public FrameWork {
  public:
-  uint32_t tick() override { return GetTickCount(); }
+  // Milliseconds from the performance counter. GetTickCount moves in steps of 10 to 16 ms
+  // on Windows, and under Wine it can lag a busy thread by about as much: the pacing then
+  // sleeps too long (17 frames a second where 19.6 are meant) and the rain moves unevenly.
+  uint32_t tick() override {
+    static const LONGLONG frequency = [] {
+      LARGE_INTEGER f;
+      return QueryPerformanceFrequency(&f) ? f.QuadPart : 0;
+    }();
+    LARGE_INTEGER c;
+    if (frequency <= 0 || !QueryPerformanceCounter(&c)) return GetTickCount();
+    // Whole seconds and the rest apart, so the product cannot overflow; wraps like
+    // GetTickCount, and the loop only takes differences.
+    return uint32_t(c.QuadPart / frequency * 1000 + c.QuadPart % frequency * 1000 / frequency);
+  }
 
   void clearBuffers() override {
     for (int i = 0; i < MonitorCount && i < kMaxOutputs; ++i)
