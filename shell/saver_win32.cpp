@@ -19,6 +19,7 @@
 #include "settings/config.h"
 #include "shell/keys.h"
 #include "shell/resstring.h"
+#include "sys/sys.h"
 #include "sys/testlog.h"
 #include "stats/statistics.h"
 
@@ -42,20 +43,9 @@ namespace {
 // The frame loop's work, done by the real parts.
 class WinFrameWork : public FrameWork {
  public:
-  // Milliseconds from the performance counter. GetTickCount moves in steps of 10 to 16 ms
-  // on Windows, and under Wine it can lag a busy thread by about as much: the pacing then
-  // sleeps too long (17 frames a second where 19.6 are meant) and the rain moves unevenly.
-  uint32_t tick() override {
-    static const LONGLONG frequency = [] {
-      LARGE_INTEGER f;
-      return QueryPerformanceFrequency(&f) ? f.QuadPart : 0;
-    }();
-    LARGE_INTEGER c;
-    if (frequency <= 0 || !QueryPerformanceCounter(&c)) return GetTickCount();
-    // Whole seconds and the rest apart, so the product cannot overflow; wraps like
-    // GetTickCount, and the loop only takes differences.
-    return uint32_t(c.QuadPart / frequency * 1000 + c.QuadPart % frequency * 1000 / frequency);
-  }
+  // Precise milliseconds: the pacing sleeps for what is left of 51 ms, and a tick that lags
+  // the frame (GetTickCount under Wine) makes it sleep too long.
+  uint32_t tick() override { return sys::tickMs(); }
 
   void clearBuffers() override {
     for (int i = 0; i < MonitorCount && i < kMaxOutputs; ++i)

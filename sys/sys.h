@@ -1,7 +1,7 @@
 // The thin operating-system layer the portable core uses: a lock, an auto-reset event,
 // a work-item fan-out onto the system's thread pool and a millisecond tick source.
-// On Windows these are critical sections, events, QueueUserWorkItem and GetTickCount;
-// on the host they are built from the standard library.
+// On Windows these are critical sections, events, QueueUserWorkItem and the performance
+// counter; on the host they are built from the standard library.
 #pragma once
 #include <cstdint>
 

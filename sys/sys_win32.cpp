@@ -51,7 +51,19 @@ bool queueWork(WorkFn fn, void* context) {
   return true;
 }
 
-uint32_t tickMs() { return GetTickCount(); }
+// From the performance counter: GetTickCount moves in steps of 10 to 16 ms on Windows, and
+// under Wine it can lag a busy thread by about as much, which is more than a frame's pacing
+// can afford.
+uint32_t tickMs() {
+  static const LONGLONG frequency = [] {
+    LARGE_INTEGER f;
+    return QueryPerformanceFrequency(&f) ? f.QuadPart : 0;
+  }();
+  LARGE_INTEGER c;
+  if (frequency <= 0 || !QueryPerformanceCounter(&c)) return GetTickCount();
+  // Whole seconds and the rest apart, so the product cannot overflow.
+  return uint32_t(c.QuadPart / frequency * 1000 + c.QuadPart % frequency * 1000 / frequency);
+}
 
 void terminate(int code) { ExitProcess(static_cast<UINT>(code)); }
 
