@@ -256,9 +256,8 @@ def test_g_drops_light_one_column_at_a_time(run):
             # Only that column glows (and its neighbours, where the glow spills over). Other
             # columns count only their glowing runs: the pale heads of a few streams can
             # share a column by chance, each lighting one or two cells.
-            runs = clustered(cs)
-            others = [x for x in range(COLUMNS) if abs(x - column) > 1
-                      and sum(1 for c in runs if c[0] == x) >= 6]
+            _, runs = bands(clustered(cs), per_column=6)
+            others = [x for x in runs if abs(x - column) > 1]
             assert not others, (per_column[-5:], others)
     assert seen >= 2
     end = r.wait_end()
