@@ -203,13 +203,13 @@ def test_on_two_monitors_the_zoom_centres_on_the_texts_monitor(monitors, tmp_pat
     places and size still fit."""
     w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
 
-    # The letters land between about frames 120 and 150, depending on the generator's turns,
+    # The letters land between about frames 100 and 160, depending on the generator's turns,
     # and hold for 56 frames; the zoom grows meanwhile. Each run's picture is the one just
     # before its letters start to leave, the zoom as large as the held letters allow.
     def held(trace):
         return frame_of(trace, r"^text landed letters=27$") + 52
 
-    frames = (160, 210)
+    frames = (140, 230)
     _, plain = dump_run(w, tmp_path, "plain", frames, pick=held, text_zoom=0)
     _, zoomed = dump_run(w, tmp_path, "zoomed", frames, pick=held, text_zoom=1)
     assert plain.size == zoomed.size == (1760, 600)
