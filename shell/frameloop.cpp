@@ -13,13 +13,18 @@ FrameUnits computeFrameUnits(uint32_t lastFrameMs, float speed) {
     u.lastSlice = 1;
     return u;
   }
-  uint64_t quick = 0;
-  if (f > 1000) {
-    quick = e / 1000000;
-    if (quick > kMaxQuickSlices) quick = kMaxQuickSlices;
+  // Whole seconds of units go to quick slices, the rest to the last slice, which composes
+  // the picture. A whole multiple of 1000 keeps its last 1000 for the last slice: left at 0
+  // it would drop the frame's time and step the release clock a second time.
+  uint64_t quick = f / 1000;
+  uint64_t last = f % 1000;
+  if (last == 0) {
+    last = 1000;
+    --quick;
   }
+  if (quick > kMaxQuickSlices) quick = kMaxQuickSlices;
   u.quickSlices = uint32_t(quick);
-  u.lastSlice = uint32_t(f % 1000);
+  u.lastSlice = uint32_t(last);
   u.drawUnits = f > UINT32_MAX ? UINT32_MAX : uint32_t(f);
   return u;
 }

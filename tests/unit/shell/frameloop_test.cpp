@@ -12,9 +12,10 @@ TEST(FrameUnits, SplitsFrameTimeIntoSlices) {
   const Case cases[] = {
       {0, 20.0f, 1, 0, 1},           // the first frame advances by one unit
       {16, 20.0f, 320, 0, 320},
-      {50, 20.0f, 1000, 0, 0},       // exactly 1000: no quick slice, S = 0
+      {50, 20.0f, 1000, 0, 1000},    // exactly 1000: one whole slice that composes
+      {100, 20.0f, 2000, 1, 1000},
       {51, 20.0f, 1020, 1, 20},
-      {3000, 20.0f, 60000, 60, 0},   // a 3 s stall: 60 quick seconds
+      {3000, 20.0f, 60000, 59, 1000},  // a 3 s stall: 59 quick seconds and a whole last one
       {16, 0.2f, 3, 0, 3},
       {1, 0.0001f, 1, 0, 1},         // below one unit still moves by one
       {125, 20.0f, 2500, 2, 500},
@@ -32,7 +33,7 @@ TEST(FrameUnits, HugeStallsStayBounded) {
   // 72 minutes at top speed would overflow 32-bit arithmetic.
   FrameUnits u = computeFrameUnits(4300000u, 50.0f);
   EXPECT_EQ(u.quickSlices, kMaxQuickSlices);
-  EXPECT_LT(u.lastSlice, 1000u);
+  EXPECT_LE(u.lastSlice, 1000u);
   u = computeFrameUnits(0xFFFFFFFFu, 51.2f);
   EXPECT_EQ(u.quickSlices, kMaxQuickSlices);
 }
