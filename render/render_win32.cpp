@@ -694,7 +694,9 @@ bool prepareHazeTexture(int w, int h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  // Four bytes in the window's own order: the copy from the back buffer and the sampling
+  // over it take the rasteriser's plainest paths.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
   hazeW = hw;
   hazeH = hh;
   hazeTexW = tw;
@@ -731,8 +733,10 @@ bool anyHaze(int monitors) {
   return false;
 }
 
-// Lays the haze texture over each monitor, added like the quads it replaces; the scissor
-// keeps the filtered haze inside the monitors.
+// Lays the haze texture over each monitor; the scissor keeps the filtered haze inside the
+// monitors. It goes onto the cleared back buffer before anything else is drawn, so it is
+// copied rather than blended: the same sum once the code is added on top, without reading
+// two million pixels back.
 void drawHazeOver(int monitors, int w, int h) {
   const float s = float(hazeW) / float(hazeTexW), t = float(hazeH) / float(hazeTexH);
   glMatrixMode(GL_PROJECTION);
@@ -744,6 +748,7 @@ void drawHazeOver(int monitors, int w, int h) {
   // multiple of the scale; the viewport mapped the whole window onto hazeW x hazeH.
   glBindTexture(GL_TEXTURE_2D, hazeTexture);
   glColor4f(1, 1, 1, 1);
+  glDisable(GL_BLEND);
   for (int m = 0; m < monitors; ++m) {
     ScissorToMonitor(m);
     glBegin(GL_QUADS);
@@ -753,6 +758,7 @@ void drawHazeOver(int monitors, int w, int h) {
     glTexCoord2f(0, 0); glVertex2f(0, float(h));
     glEnd();
   }
+  glEnable(GL_BLEND);
 }
 
 
@@ -814,7 +820,7 @@ bool motionBlurPass(int w, int h, int n) {
 // The frame itself: the work items batch the glyphs while this thread draws the letters and
 // sprites, then every monitor's batches, each scissored to its monitor. `hazeMaySkip`: the
 // back buffer holds nothing yet (no motion-blur composite), so the haze may be drawn small
-// in its corner first, before the letters and sprites.
+// in its corner and laid over the monitors first, before the letters and sprites.
 void normalPass(int w, int h, bool hazeMaySkip) {
   const int monitors = RenderMonitorCount;
   bool smallHaze = hazeMaySkip && prepareHazeTexture(w, h);
@@ -829,6 +835,9 @@ void normalPass(int w, int h, bool hazeMaySkip) {
     if (smallHaze) {
       drawHazeSmall(monitors, w, h);
       glcheck::pass("haze");
+      drawHazeOver(monitors, w, h);
+      applyZoom(w, h);
+      glcheck::pass("haze-over");
     }
   }
   for (int m = 0; m < monitors; ++m) {
@@ -845,11 +854,6 @@ void normalPass(int w, int h, bool hazeMaySkip) {
     drawBatches(m, true, 1, smallHaze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
   glcheck::pass("code");
-  if (smallHaze) {
-    drawHazeOver(monitors, w, h);
-    applyZoom(w, h);
-    glcheck::pass("haze-over");
-  }
   glDisable(GL_SCISSOR_TEST);
   bindBuffer(GL_ARRAY_BUFFER_ARB, kQuadBuffer);
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
