@@ -82,11 +82,14 @@ class Run:
         return max(counts) if counts else 0
 
     def fragments(self):
-        """Fragments each pass drew, from the last counted frame: {pass: samples}."""
+        """Fragments each pass drew, from the last counted frame whose summary line was
+        written (the run is killed at any point, perhaps between two pass lines):
+        {pass: samples}."""
         found = re.findall(r"^fragments frame=(\d+) pass=(\S+) samples=(\d+) ms=[\d.]+$", self.log, re.M)
-        if not found:
+        complete = re.findall(r"^fragments frame=(\d+) total=", self.log, re.M)
+        if not found or not complete:
             return {}
-        last = found[-1][0]
+        last = complete[-1]
         return {name: int(n) for f, name, n in found if f == last}
 
     def monitor_quads(self):
