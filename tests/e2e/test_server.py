@@ -214,7 +214,7 @@ def run_setup(wine, tmp_path, server):
     p = wine.start(kpwine.SAVER, "/c", env=trace.env(KP_UPDATE_SERVER=server.address))
     w = wine.wait_window(sk.SETUP_TITLE, timeout=40)
     trace.wait_for(r"^setup ready", timeout=40)
-    outcome = trace.wait_for(r"^setup version outcome=", timeout=60)
+    outcome = trace.wait_for(r"^setup version outcome=.*", timeout=60).group(0)
     wine.screenshot(os.path.join(str(tmp_path), "setup.png"))
     x, y, _, _ = wine.window_geometry(w)
     wine.xdo("mousemove", str(x + 488), str(y + 12))
