@@ -1,7 +1,9 @@
 // kp-server: the web endpoint the version check and the hardware report talk to, with the
 // maker's dashboard, and the commands that publish releases.
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +51,23 @@ std::string readFile(const char* path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The library listens with a backlog of 5: a burst of new connections beyond that waits a
+// second for the client's SYN to be sent again. Listening again on the same socket only
+// lengthens the queue, so find the library's socket by its port and do that.
+void lengthenBacklog(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t n = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &n) != 0 || !listening) continue;
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) continue;
+    const int p = a.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port)
+                : a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port) : -1;
+    if (p == port) ::listen(fd, SOMAXCONN);
+  }
 }
 
 // Ends the service on SIGINT or SIGTERM, from a thread of its own rather than a handler.
@@ -114,6 +133,8 @@ int serve(server::Store& store, const server::Config& config) {
     std::fprintf(stderr, "kp-server: cannot listen on %s:%d\n", config.host.c_str(), config.port);
     return 1;
   }
+
+  lengthenBacklog(port);
 
   std::atomic<bool> stopping{false};
   std::mutex sleep_lock;
