@@ -56,8 +56,10 @@ std::string printed(const char* format, ...) {
   return number;
 }
 
-std::string boundedBytes(const char* text, int64_t max) {
-  return std::string(text, strnlen(text, size_t(max)));
+// A driver string as the statistics hold it: bytes as the driver gave them, perhaps cut in
+// the middle of a character. Sent as UTF-8 all the same, anything else as U+FFFD.
+std::string driverText(const char* text, int units) {
+  return toUtf8(text, strnlen(text, size_t(units)));
 }
 
 // One field's value as sent (texts not yet escaped); false when the machine does not know
@@ -71,8 +73,8 @@ bool hardwareValue(const WireField& f, const ReportInput& in, int screens, std::
       *v = printed("%u.%u.%u", hw.major, hw.minor, hw.build);
       return true;
     case WireId::Amd64: *v = "2"; return true;
-    case WireId::OpenGl: *v = in.stats ? boundedBytes(in.stats->opengl, f.max) : ""; return true;
-    case WireId::Gpu: *v = in.stats ? boundedBytes(in.stats->gpu, f.max) : ""; return true;
+    case WireId::OpenGl: *v = in.stats ? driverText(in.stats->opengl, f.units) : ""; return true;
+    case WireId::Gpu: *v = in.stats ? driverText(in.stats->gpu, f.units) : ""; return true;
     case WireId::Cores: *v = printed("%u", hw.cores); return true;
     case WireId::Sse3: *v = "1"; return hw.sse3;
     case WireId::Cmpxchg16b: *v = "1"; return hw.cmpxchg16b;
@@ -179,6 +181,50 @@ std::string wideToUtf8(const wchar_t* text, size_t max) {
       u = 0xFFFD;
     }
     appendUtf8(out, u);
+  }
+  return out;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at p (at most `left` bytes), 0 when none starts there:
+// no overlong forms, surrogates or values past U+10FFFF.
+size_t sequenceAt(const unsigned char* p, size_t left) {
+  const unsigned c = p[0];
+  if (c < 0x80) return 1;
+  size_t more;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07;
+  else return 0;
+  if (left <= more) return 0;
+  for (size_t k = 1; k <= more; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[k] & 0x3F);
+  }
+  if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return more + 1;
+}
+
+}  // namespace
+
+bool isUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0, n; i < text.size(); i += n)
+    if ((n = sequenceAt(p + i, text.size() - i)) == 0) return false;
+  return true;
+}
+
+std::string toUtf8(const char* bytes, size_t size) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size;) {
+    const size_t n = sequenceAt(p + i, size - i);
+    if (n) out.append(bytes + i, n), i += n;
+    else out += "\xef\xbf\xbd", ++i;
   }
   return out;
 }

@@ -13,8 +13,9 @@ constexpr int64_t kU32 = 0xFFFFFFFFll;
 // Pixel counts, densities and millimetres: far beyond any display, short of nonsense.
 constexpr int64_t kSize = 65535;
 constexpr int64_t kPlace = 1000000;
-// Texts the program holds as bytes (the driver strings of the statistics).
-constexpr int64_t kDriverText = sizeof(UsageStatistics{}.gpu) - 1;
+// Texts the program holds as bytes (the driver strings of the statistics); a byte that is
+// not part of a UTF-8 character goes out as U+FFFD, three bytes.
+constexpr int kDriverText = int(sizeof(UsageStatistics{}.gpu) - 1);
 static_assert(sizeof(UsageStatistics{}.gpu) == sizeof(UsageStatistics{}.opengl), "one bound for both");
 
 constexpr int units(size_t bytes) { return int(bytes / sizeof(wchar_t)); }
@@ -35,8 +36,8 @@ const WireField kWireFields[] = {
 
     {I::WinVer, P::Hardware, "hw[winver]", "winver", K::Dotted, true, 0, kU32, 0},
     {I::Amd64, P::Hardware, "hw[amd64]", "amd64", K::Unsigned, false, 2, 2, 0},
-    {I::OpenGl, P::Hardware, "hw[opengl]", "opengl", K::Text, false, 0, kDriverText, 0},
-    {I::Gpu, P::Hardware, "hw[gpu]", "gpu", K::Text, false, 0, kDriverText, 0},
+    {I::OpenGl, P::Hardware, "hw[opengl]", "opengl", K::Text, false, 0, utf8BytesFor(kDriverText), kDriverText},
+    {I::Gpu, P::Hardware, "hw[gpu]", "gpu", K::Text, false, 0, utf8BytesFor(kDriverText), kDriverText},
     {I::Cores, P::Hardware, "hw[cores]", "cores", K::Unsigned, false, 0, kSize, 0},
     {I::Sse3, P::Hardware, "hw[sse3]", "sse3", K::Unsigned, true, 1, 1, 0},
     {I::Cmpxchg16b, P::Hardware, "hw[cmpxchg16b]", "cmpxchg16b", K::Unsigned, true, 1, 1, 0},

@@ -48,8 +48,8 @@ struct WireField {
   // program can send (before escaping); min is 0.
   int64_t min;
   int64_t max;
-  // Texts from wide strings: the most units of the source that are converted (0 for
-  // texts the program already holds as bytes).
+  // Texts: the most units of the source that are sent (UTF-16 units of wide strings, bytes
+  // of the driver strings; either can become up to three UTF-8 bytes each).
   int units;
 };
 

@@ -1,5 +1,7 @@
 #include "server/body.h"
 
+#include "online/report.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,32 +67,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool validUtf8(const std::string& s) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
-  const unsigned char* end = p + s.size();
-  while (p < end) {
-    const unsigned c = *p;
-    int more;
-    uint32_t cp;
-    if (c < 0x80) { ++p; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07; }
-    else return false;
-    if (end - p <= more) return false;
-    for (int k = 1; k <= more; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    p += more + 1;
-  }
-  return true;
-}
-
 // A text value: %XX decoded; the bytes the program always escapes must not stand bare.
 bool readText(const WireField& f, const std::string& raw, FieldValue* v, Failure* fail) {
   std::string out;
@@ -114,7 +90,7 @@ bool readText(const WireField& f, const std::string& raw, FieldValue* v, Failure
       out += char(c);
     }
   }
-  if (out.find('\0') != std::string::npos || !validUtf8(out)) {
+  if (out.find('\0') != std::string::npos || !online::isUtf8(out)) {
     *fail = {422, std::string(f.name) + " is not UTF-8 text"};
     return false;
   }

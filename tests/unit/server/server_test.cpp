@@ -69,6 +69,15 @@ TEST(ParseBody, ReadsEveryFormTheProgramSends) {
     cases.push_back({"longest texts and extreme numbers", m, true, true});
   }
   {
+    // Driver strings are the driver's bytes: a legacy code page's byte, or a character cut
+    // by the statistics' 255-byte bound, still makes a report the service takes.
+    kptest::Machine m;
+    std::strcpy(m.stats.gpu, "Radeon\x99 Pro \xff\xfe");
+    std::memset(m.stats.opengl, 'x', 254);
+    std::memcpy(m.stats.opengl + 253, "\xe2\x82", 2);
+    cases.push_back({"driver bytes that are not UTF-8", m, true, false});
+  }
+  {
     // A surrogate pair on Windows (one astral character); elsewhere one UTF-32 unit.
     kptest::Machine m;
     std::wstring name;
@@ -95,7 +104,7 @@ TEST(ParseBody, ReadsEveryFormTheProgramSends) {
       EXPECT_TRUE(r.monitors.empty());
       continue;
     }
-    EXPECT_EQ(r[WireId::Gpu].text, std::string(c.m.stats.gpu, strnlen(c.m.stats.gpu, 255)));
+    EXPECT_EQ(r[WireId::Gpu].text, online::toUtf8(c.m.stats.gpu, strnlen(c.m.stats.gpu, 255)));
     EXPECT_EQ(r[WireId::Version].number, 62);
     EXPECT_EQ(r[WireId::WinVer].present, c.m.hw.has_winver);
     EXPECT_EQ(r[WireId::Ram].present, c.m.hw.has_memory);
