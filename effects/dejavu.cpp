@@ -51,8 +51,8 @@ Buffer* screenBuffer(int k) {
   return b;
 }
 
-// Pattern entry of the bar's row r (0 = its top) in column c; -1 for rows the pattern
-// never filled (a bar taller than a tiny screen).
+// Pattern entry of pattern row r in column c; -1 outside the rows the pattern filled (a
+// bar taller than a tiny screen).
 int32_t patternAt(int slot, const Buffer& b, int r, int c) {
   if (r < 0 || r >= b.rows || c < 0 || c >= b.columns) return -1;
   return Patterns[slot][size_t(r) * b.columns + c];
@@ -130,8 +130,10 @@ void rewrite(int s) {
     if (!t.active || t.buffer != slot.screen || !t.cells) continue;
     if (t.column < 0 || t.column >= b->columns) continue;
     for (int r = from; r <= to; ++r) {
-      // The row of the pattern the bar shows there, so the code keeps what was flashed.
-      const int32_t p = patternAt(s, *b, r - slot.top, t.column);
+      // The screen row's own pattern row, not the one the bar shows there (that counts
+      // from the bar's top): the code left behind is fresh code, not a copy of the flash.
+      // This is why a pattern fills every row of the screen.
+      const int32_t p = patternAt(s, *b, r, t.column);
       TraceCell& cell = t.cells[r];
       if (cell.rotator != kPlain) continue;
       if (p >= 0) {
@@ -180,7 +182,7 @@ void draw(int s) {
       } else {
         double f = DejaVu.solid ? 1.0 : 0.125;
         f *= edge;
-        const int32_t p = patternAt(s, *b, i - slot.top, c);
+        const int32_t p = patternAt(s, *b, i - slot.top, c);  // from the bar's top
         if (p >= 0)
           b->pushLayer(c, i, Hooks.glyphSets[2][p], float(r * f), float(g * f),
                        float(bl * f), 1);

@@ -40,7 +40,13 @@ sys::AutoEvent EvalDone;
 int PendingItems = 0;  // only inside EvalLock
 WorkItem Items[kMaxOutputs];
 
+static_assert(kMaxOutputs <= kRandomStreams, "every output needs a random stream");
+
 void RunItem(const WorkItem& w) {
+  // Outputs run side by side: each draws from its own stream (output 0 from the main
+  // generator, so one monitor draws exactly what it always did), and several monitors
+  // give the same frames whatever thread runs first.
+  RandomStreamScope stream(w.buffer);
   if (w.phase == kAdvance) {
     for (Tracer& t : Tracers)
       if (t.active && t.buffer == w.buffer) t.advance(w.units);

@@ -15,13 +15,16 @@ struct Ranmar {
 };
 
 Ranmar g;
+Ranmar Streams[kRandomStreams];  // [0] unused: stream 0 is g
+int StreamSeedIj = -1, StreamSeedKl = -1;
+thread_local Ranmar* Current = nullptr;  // null: the main generator
 
 sys::Lock& RandomLock() {
   static sys::Lock lock;  // built on first use, so drawing from static initialisers works
   return lock;
 }
 
-void SeedLocked(int ij, int kl) {
+void SeedLocked(Ranmar& r, int ij, int kl) {
   int i, j, k, l;
   if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
     i = 12;
@@ -45,40 +48,69 @@ void SeedLocked(int ij, int kl) {
       if ((l * m) % 64 >= 32) s += t;
       t *= 0.5f;
     }
-    g.u[ii] = s;
+    r.u[ii] = s;
   }
-  g.c = 362436.0f / 16777216.0f;
-  g.cd = 7654321.0f / 16777216.0f;
-  g.cm = 16777213.0f / 16777216.0f;
-  g.i97 = 97;
-  g.j97 = 33;
-  g.seeded = true;
+  r.c = 362436.0f / 16777216.0f;
+  r.cd = 7654321.0f / 16777216.0f;
+  r.cm = 16777213.0f / 16777216.0f;
+  r.i97 = 97;
+  r.j97 = 33;
+  r.seeded = true;
 }
 
-float DrawLocked() {
-  if (!g.seeded) SeedLocked(-1, -1);
-  float uni = g.u[g.i97] - g.u[g.j97];
+float DrawLocked(Ranmar& r) {
+  if (!r.seeded) SeedLocked(r, -1, -1);
+  float uni = r.u[r.i97] - r.u[r.j97];
   if (uni < 0.0f) uni += 1.0f;
-  g.u[g.i97] = uni;
-  if (--g.i97 == 0) g.i97 = 97;
-  if (--g.j97 == 0) g.j97 = 97;
-  g.c -= g.cd;
-  if (g.c < 0.0f) g.c += g.cm;
-  uni -= g.c;
+  r.u[r.i97] = uni;
+  if (--r.i97 == 0) r.i97 = 97;
+  if (--r.j97 == 0) r.j97 = 97;
+  r.c -= r.cd;
+  if (r.c < 0.0f) r.c += r.cm;
+  uni -= r.c;
   if (uni < 0.0f) uni += 1.0f;
   return uni;
+}
+
+// Stream n's seed: the main seed moved along both ranges by n steps of two primes, so
+// every stream starts its own sequence and the same seed always gives the same streams.
+void SeedStream(int n, int ij, int kl) {
+  if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
+    ij = 1802;  // the published default seed (12, 34, 56, 78) in this form
+    kl = 9373;
+  }
+  SeedLocked(Streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
 }
 
 }  // namespace
 
 void SeedRandom(int ij, int kl) {
   sys::Hold h(RandomLock());
-  SeedLocked(ij, kl);
+  SeedLocked(g, ij, kl);
+  for (int n = 1; n < kRandomStreams; ++n) SeedStream(n, ij, kl);
+  StreamSeedIj = ij;
+  StreamSeedKl = kl;
 }
 
+RandomStreamScope::RandomStreamScope(int stream) : previous_(Current) {
+  if (stream <= 0 || stream >= kRandomStreams) {
+    Current = nullptr;
+    return;
+  }
+  {
+    sys::Hold h(RandomLock());
+    if (!Streams[stream].seeded) SeedStream(stream, StreamSeedIj, StreamSeedKl);
+  }
+  Current = &Streams[stream];
+}
+
+RandomStreamScope::~RandomStreamScope() { Current = static_cast<Ranmar*>(previous_); }
+
 float RandomUnit() {
+  // A stream belongs to one thread at a time: no lock.
+  if (Ranmar* stream = Current) return DrawLocked(*stream);
   sys::Hold h(RandomLock());
-  return DrawLocked();
+  return DrawLocked(g);
 }
 
 int RandomInt(int n) {

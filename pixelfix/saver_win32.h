@@ -6,7 +6,8 @@
 
 class PixelExerciser;
 
-constexpr int kMaxDisplays = 32;
+// As many monitors as TheKorvexPellory covers, so a wall of screens gets a window on each.
+constexpr int kMaxDisplays = 64;
 constexpr int kMaxExercisers = kMaxDisplays + 4;  // the displays plus preview windows
 
 extern char SaverName[261];

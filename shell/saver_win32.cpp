@@ -403,12 +403,11 @@ void FrameStep() {
   s.reduceHwUsage = LocalConfig.reduce_hw_usage != 0;
   s.showCounters = CountersFont && LocalConfig.show_fps;
   FrameFigures f;
-  f.peakThreads = Statistics.peak_threads;
-  f.peakTextures = Statistics.peak_textures;
+  f.peakThreads = Statistics.run_peak_threads;
+  f.peakTextures = Statistics.run_peak_textures;
   loop.step(s, f, testlog::fixedFrameMs());
   Statistics.fps = f.fps;
-  Statistics.peak_threads = f.peakThreads;
-  Statistics.peak_textures = f.peakTextures;
+  recordPeaks(Statistics, f.peakThreads, f.peakTextures);
   if (MainWindow) checkLayout(MainWindow);
   if (testlog::enabled()) {
     const FrameUnits& u = loop.lastUnits();

@@ -36,6 +36,13 @@ double addFigure(double stored, double now, double before) {
   return stored + grown;
 }
 
+// The stored peak raised by this run's own: never the peak it loaded, which a reset
+// may have cleared since.
+uint32_t savedPeak(uint32_t stored, uint32_t run) {
+  raisePeak(stored, run);
+  return stored;
+}
+
 }  // namespace
 
 StatisticsSettings::StatisticsSettings() = default;
@@ -87,11 +94,15 @@ void StatisticsSettings::load(UsageStatistics& s) {
 
 void StatisticsSettings::save(const UsageStatistics& s) {
   // What is stored now is the base: another instance may have saved since this one
-  // loaded. A value that cannot be read again falls back to what this run loaded.
+  // loaded, or the user deleted the record to reset it. A missing value reads as 0 as it
+  // does on loading, so only this run's own growth (s against b) is added.
   const UsageStatistics& b = loaded_;
-  put(b);
+  put(UsageStatistics());
   UsageStatistics now;
   read_into(now);
+  // A run that showed the code set the figures of the last run, even to what it loaded.
+  const bool drew = s.starts > b.starts || s.starts_preview > b.starts_preview;
+  const bool saverRun = s.starts > b.starts;
 
   hash.value = now.hash ? now.hash : (s.hash <= 0xFFFFFFu ? s.hash : 0);
   starts.value = addCount(now.starts, s.starts, b.starts);
@@ -100,30 +111,36 @@ void StatisticsSettings::save(const UsageStatistics& s) {
   run_time.value = figure(addFigure(now.run_time, figure(s.run_time), b.run_time));
   cpu_time.value = figure(addFigure(now.cpu_time, figure(s.cpu_time), b.cpu_time));
   kernel_time.value = figure(addFigure(now.kernel_time, figure(s.kernel_time), b.kernel_time));
-  peak_textures.value = now.peak_textures > s.peak_textures ? now.peak_textures : s.peak_textures;
-  peak_threads.value = now.peak_threads > s.peak_threads ? now.peak_threads : s.peak_threads;
+  peak_textures.value = savedPeak(now.peak_textures, s.run_peak_textures);
+  peak_threads.value = savedPeak(now.peak_threads, s.run_peak_threads);
   // Figures of the last run: this run's where it set them, otherwise what is stored.
-  fps.value = s.fps != b.fps ? figure(s.fps) : now.fps;
-  memory_peak.value = s.memory_peak != b.memory_peak ? s.memory_peak : now.memory_peak;
-  last_nx.value = s.last_nx != b.last_nx ? s.last_nx : now.last_nx;
-  last_ny.value = s.last_ny != b.last_ny ? s.last_ny : now.last_ny;
+  fps.value = drew || s.fps != b.fps ? figure(s.fps) : now.fps;
+  memory_peak.value = drew || s.memory_peak != b.memory_peak ? s.memory_peak : now.memory_peak;
+  last_nx.value = saverRun || s.last_nx != b.last_nx ? s.last_nx : now.last_nx;
+  last_ny.value = saverRun || s.last_ny != b.last_ny ? s.last_ny : now.last_ny;
   char text[sizeof s.gpu];
   copyText(text, sizeof text, std::string(s.gpu, strnlen(s.gpu, sizeof s.gpu)));
-  gpu.value = std::strcmp(text, b.gpu) != 0 ? std::string(text) : std::string(now.gpu);
+  gpu.value = drew || std::strcmp(text, b.gpu) != 0 ? std::string(text) : std::string(now.gpu);
   copyText(text, sizeof text, std::string(s.opengl, strnlen(s.opengl, sizeof s.opengl)));
-  opengl.value = std::strcmp(text, b.opengl) != 0 ? std::string(text) : std::string(now.opengl);
+  opengl.value =
+      drew || std::strcmp(text, b.opengl) != 0 ? std::string(text) : std::string(now.opengl);
   group.save_all();
 
-  // Later saves of this instance build on what it wrote.
-  read_into(loaded_);
+  // What this run has counted so far is now in the store: a later save of this instance
+  // adds only what grows after this one.
+  loaded_ = s;
   loaded_.hash = hash.value;
+  loaded_.fps = figure(s.fps);
+  loaded_.run_time = figure(s.run_time);
+  loaded_.cpu_time = figure(s.cpu_time);
+  loaded_.kernel_time = figure(s.kernel_time);
 }
 
 void StatisticsSettings::resetSent(UsageStatistics& s, const UsageStatistics& sent) {
   // The store holds what this run loaded plus what other instances added since; only the
-  // loaded part was sent, so only that leaves the store.
+  // loaded part was sent, so only that leaves the store (a value gone meanwhile is 0).
   const UsageStatistics& b = loaded_;
-  put(b);
+  put(UsageStatistics());
   UsageStatistics now;
   read_into(now);
   auto less = [](uint32_t a, uint32_t d) { return a > d ? a - d : 0u; };
@@ -149,8 +166,8 @@ void StatisticsSettings::resetSent(UsageStatistics& s, const UsageStatistics& se
   s.cpu_time = lessFigure(s.cpu_time, sent.cpu_time);
   s.kernel_time = lessFigure(s.kernel_time, sent.kernel_time);
   s.memory_peak = loaded_.memory_peak = 0;
-  s.peak_textures = loaded_.peak_textures = 0;
-  s.peak_threads = loaded_.peak_threads = 0;
+  s.peak_textures = loaded_.peak_textures = s.run_peak_textures = 0;
+  s.peak_threads = loaded_.peak_threads = s.run_peak_threads = 0;
 }
 
 void addExitFigures(UsageStatistics& s, const ProcessFigures& f) {

@@ -22,6 +22,10 @@ struct UsageStatistics {
   uint32_t peak_threads = 0;
   char gpu[256] = {};
   char opengl[256] = {};
+  // This run's own peaks (never stored): a save raises the stored peaks with these, so a
+  // record deleted during the run does not get the peaks it loaded back.
+  uint32_t run_peak_textures = 0;
+  uint32_t run_peak_threads = 0;
 };
 
 extern UsageStatistics Statistics;
@@ -53,7 +57,8 @@ class StatisticsSettings : public StatisticsStore {
   // Reads the record; values that are missing or damaged read as 0 or empty.
   void load(UsageStatistics& s) override;
   // Writes this run's changes on top of what is stored now, so that two instances
-  // (a preview next to the setup window) both keep their counts.
+  // (a preview next to the setup window) both keep their counts, and a record deleted
+  // meanwhile starts again from this run's own figures.
   void save(const UsageStatistics& s) override;
   void resetSent(UsageStatistics& s, const UsageStatistics& sent) override;
 
@@ -101,6 +106,14 @@ void addExitFigures(UsageStatistics& s, const ProcessFigures& f);
 // Raises a peak figure; peaks never go down.
 inline void raisePeak(uint32_t& peak, uint32_t figure) {
   if (figure > peak) peak = figure;
+}
+
+// A frame's tracers and layers in use raise this run's peaks and the record's.
+inline void recordPeaks(UsageStatistics& s, uint32_t threads, uint32_t textures) {
+  raisePeak(s.run_peak_threads, threads);
+  raisePeak(s.run_peak_textures, textures);
+  raisePeak(s.peak_threads, threads);
+  raisePeak(s.peak_textures, textures);
 }
 
 // The program's store: the record under the Statistics key of the current user.

@@ -56,12 +56,36 @@ def test_saver_shows_only_pure_colours_from_the_unseeded_sequence(wine, display,
     assert all(k > 0 for k in frames)
 
 
-def test_first_steps_of_the_sequence_differ_and_repeat():
-    a = glimmora_pattern.render(1, 200, 150)
+def shown_step(wine, box, path):
+    """The screenshot's rows and the step of the unseeded sequence they show; a shot taken
+    while the window repaints is taken again."""
+    for attempt in range(3):
+        rows = wine.screenshot_rows(f"{path}-{attempt}.png", box)
+        step = glimmora_pattern.find_frame(rows, box[2], box[3])
+        if step is not None:
+            return rows, step
+    raise AssertionError(f"the picture at {path} is no step of the unseeded sequence")
+
+
+def test_first_steps_of_the_sequence_differ_and_repeat(wine, display, tmp_path):
+    """The program's own pictures: in each of two runs, two shots a moment apart are two
+    different steps of the sequence from state 1 (so the picture moves on and every run
+    repeats the same steps) and differ."""
+    # The model the shots are matched against tells neighbouring steps apart.
+    first = glimmora_pattern.render(1, 200, 150)
     s1, _ = glimmora_pattern.frame_copies(1, 200, 150)
-    b = glimmora_pattern.render(s1, 200, 150)
-    assert a != b
-    assert glimmora_pattern.find_frame(b, 200, 150) == 1
+    assert glimmora_pattern.render(s1, 200, 150) != first
+    for run in range(2):
+        p, (w,) = start_saver(wine, "/s")
+        box = wine.window_geometry(w)
+        time.sleep(0.5)
+        rows_a, a = shown_step(wine, box, str(tmp_path / f"run{run}-a"))
+        time.sleep(0.3)
+        rows_b, b = shown_step(wine, box, str(tmp_path / f"run{run}-b"))
+        print(f"run {run}: steps {a} and {b}")
+        assert b > a, (a, b)
+        assert rows_a != rows_b
+        end_with_key(wine, p, w)
 
 
 # -- windows and ending -----------------------------------------------------------

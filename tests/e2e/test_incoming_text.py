@@ -198,13 +198,11 @@ def test_the_zoom_scales_the_picture_around_the_text(wine, tmp_path):
 
 def test_on_two_monitors_the_zoom_centres_on_the_texts_monitor(monitors, tmp_path):
     """The text shows on the first monitor: the zoom magnifies that monitor around its own
-    middle (the window's middle lies elsewhere). Two monitors step on two threads that share
-    the generator, so the runs differ in detail and in when the letters land; the letters'
-    places and size still fit."""
+    middle (the window's middle lies elsewhere). The letters' places and size fit."""
     w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
 
-    # The letters land between about frames 100 and 160, depending on the generator's turns,
-    # and hold for 56 frames; the zoom grows meanwhile. Each run's picture is the one just
+    # The letters land between about frames 100 and 160 (where depends on the seed) and
+    # hold for 56 frames; the zoom grows meanwhile. Each run's picture is the one just
     # before its letters start to leave, the zoom as large as the held letters allow.
     def held(trace):
         return frame_of(trace, r"^text landed letters=27$") + 52

@@ -390,8 +390,10 @@ def test_side_by_side_monitors_each_get_their_code(monitors, default_config, tmp
         assert right < left * 0.7, (left, right)
 
 
-@pytest.mark.skipif(not os.path.exists(TESTHOST), reason="needs the shell's test host")
 def test_preview_window_shows_low_detail_code(display, default_config, tmp_path):
+    # The test host is built with the saver: without it the build is broken, not the test
+    # inapplicable.
+    assert os.path.exists(TESTHOST), f"the build left no test host at {TESTHOST}"
     w = kpwine.Wine(display)
     try:
         set_config(w, default_config)

@@ -39,22 +39,37 @@ def test_counters_line_appears_after_f12(wine, tmp_path):
     assert wine.wait(p, 30) == 0
 
 
-def test_fixed_seed_and_frame_time_repeat_exactly(wine, tmp_path):
-    sk.fresh_settings(wine, fade_out=0)
+def seeded_runs(w, tmp_path, frames=60):
+    """The frame lines of two runs with the same seed and frame time."""
+    sk.fresh_settings(w, fade_out=0)
     runs = []
     for i in range(2):
         d = os.path.join(str(tmp_path), str(i))
         os.makedirs(d)
         trace = sk.Trace(d)
-        p = wine.start(kpwine.SAVER, "/s", env=trace.env(KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS="40"))
-        w = wine.wait_window(sk.CAPTION, timeout=40)
-        trace.wait_for(r"^frame n=60 ", timeout=60)
-        wine.key(w, "Escape")
-        assert wine.wait(p, 30) == 0
-        runs.append(trace.frames()[:60])
+        p = w.start(kpwine.SAVER, "/s", env=trace.env(KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS="40"))
+        window = w.wait_window(sk.CAPTION, timeout=40)
+        trace.wait_for(rf"^frame n={frames} ", timeout=120)
+        w.key(window, "Escape")
+        assert w.wait(p, 30) == 0
+        runs.append(trace.frames()[:frames])
+    return runs
+
+
+def test_fixed_seed_and_frame_time_repeat_exactly(wine, tmp_path):
+    runs = seeded_runs(wine, tmp_path)
     assert runs[0] == runs[1]
     assert runs[0][0][1] == 1                       # the first frame moves by one unit
     assert all(f[1] == 800 for f in runs[0][1:])    # 40 ms at speed 20
+    assert runs[0][-1][3] > 0 and runs[0][-1][4] > 0
+
+
+def test_fixed_seed_and_frame_time_repeat_exactly_on_two_monitors(monitors, tmp_path):
+    # Each monitor's streams run on a thread of their own; the frames must not depend on
+    # which thread comes first.
+    w = monitors(*sk.LAYOUTS["tv_at_the_right"])
+    runs = seeded_runs(w, tmp_path, frames=80)
+    assert runs[0] == runs[1]
     assert runs[0][-1][3] > 0 and runs[0][-1][4] > 0
 
 

@@ -150,9 +150,13 @@ def test_czech_system_gets_czech_texts(wine, tmp_path):
 
 def test_identifier_is_stable_and_24_bits(wine, tmp_path):
     # Without a stored value the identifier comes from the machine's network address, so
-    # two starts agree; a machine without one keeps 0 both times.
+    # two starts agree even with the record deleted before each; a machine without one
+    # keeps 0 both times.
+    stats_key = kpwine.KP_KEY + r"\Statistics"
     seen = []
     for i in range(2):
+        wine.reg_delete(stats_key)
+        assert wine.reg_values(stats_key) is None
         d = os.path.join(str(tmp_path), str(i))
         os.makedirs(d)
         trace = sk.Trace(d)

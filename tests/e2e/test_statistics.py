@@ -1,6 +1,7 @@
 """Usage statistics of the real saver under Wine: the record under the Statistics key grows
-with each run, keeps its identifier, damaged values are replaced with sound ones, and a
-preview and a setup run at the same time both keep their counts."""
+with each run, keeps its identifier, damaged values are replaced with sound ones, a
+preview and a setup run at the same time both keep their counts, and deleting the key
+resets the figures even while a saver runs."""
 import os
 
 import kpwine
@@ -110,3 +111,25 @@ def test_preview_and_setup_at_once_both_count(wine, tmp_path):
     assert dword(record, "starts preview") == 1
     assert dword(record, "starts") == 0
     assert record["GPU"][1]
+
+
+def test_deleting_the_key_while_the_saver_runs_resets_the_figures(wine, tmp_path):
+    sk.fresh_settings(wine, fade_out=0)
+    wine.reg("add", STATS_KEY, "/v", "starts", "/t", "REG_DWORD", "/d", "50", "/f")
+    wine.reg("add", STATS_KEY, "/v", "starts setup", "/t", "REG_DWORD", "/d", "9", "/f")
+    wine.reg("add", STATS_KEY, "/v", "run time", "/t", "REG_SZ", "/d", "100000", "/f")
+    wine.reg("add", STATS_KEY, "/v", "peak textures", "/t", "REG_DWORD", "/d", "99999999", "/f")
+    trace = sk.Trace(str(tmp_path))
+    p = wine.start(kpwine.SAVER, "/s", env=trace.env())
+    w = wine.wait_window(sk.CAPTION, timeout=40)
+    trace.wait_for(DRAWING, timeout=40)
+    wine.reg("delete", STATS_KEY, "/f")
+    assert wine.reg_values(STATS_KEY) is None
+    wine.key(w, "Escape")
+    assert wine.wait(p, 30) == 0
+    record = stats(wine)
+    assert dword(record, "starts") == 1
+    assert dword(record, "starts setup") == 0
+    assert 0 < number(record, "run time") < 1000
+    assert 0 < dword(record, "peak textures") < 99999999
+    assert 0 < dword(record, "hash") <= 0xFFFFFF

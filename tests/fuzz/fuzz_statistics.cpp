@@ -54,7 +54,7 @@ int statistics(const uint8_t* data, size_t size) {
 
   // This run's figures.
   s.starts += 1;
-  raisePeak(s.peak_threads, in.u8());
+  recordPeaks(s, in.u8(), 0);
   ProcessFigures f;
   f.memory_known = true;
   f.peak_commit_bytes = uint64_t(in.u32()) << 12;

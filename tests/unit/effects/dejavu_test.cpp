@@ -319,7 +319,9 @@ TEST_F(DejaVuDraw, ExpiredBarsEndTheRunAndDrawNothing) {
   EXPECT_EQ(LayersOnScreen(), 0);
 }
 
-// The rewrite on a hand-placed stream in column 4 under the bar of rows 2..5.
+// The rewrite on a hand-placed stream in column 4 under the bar of rows 2..5. The rewrite
+// takes a screen row's own pattern row (the drawing counts from the bar's top), so the
+// column's other pattern rows hold a marker that must never reach the code.
 class DejaVuRewrite : public DejaVuDraw {
  protected:
   void SetUp() override {
@@ -331,14 +333,16 @@ class DejaVuRewrite : public DejaVuDraw {
     for (int r = 0; r < CellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(r), kPlain, 0, 0, 0};
     t.cells[4].rotator = kRotatorRest;
     int32_t* p = DejaVuPattern(0);
-    p[(2 - 2) * 10 + 4] = 40;  // row 2
-    p[(3 - 2) * 10 + 4] = -1;  // row 3: erased
-    p[(4 - 2) * 10 + 4] = 9;   // row 4: a rotator, kept
-    p[(5 - 2) * 10 + 4] = 41;  // row 5
+    for (int r = 0; r < 12; ++r) p[r * 10 + 4] = kMarker;
+    p[2 * 10 + 4] = 40;  // row 2
+    p[3 * 10 + 4] = -1;  // row 3: erased
+    p[4 * 10 + 4] = 9;   // row 4: a rotator, kept
+    p[5 * 10 + 4] = 41;  // row 5
     // The next step crosses a row and is a generation tick.
     DejaVu.clock = 999;
     DejaVuPace = Config.dejavu_length / 2000;
   }
+  static constexpr int kMarker = 50;
   std::vector<int> Column() const {
     std::vector<int> v;
     for (int r = 0; r < 12; ++r) v.push_back(Tracers[0].cells[r].visible ? Tracers[0].cells[r].glyph : -1);
@@ -385,10 +389,7 @@ TEST_F(DejaVuRewrite, EachBarRewritesOnce) {
 TEST_F(DejaVuRewrite, BarAboveTheTopRewritesTheRowsOnScreen) {
   Bar(-2, 3, 2500);
   int32_t* p = DejaVuPattern(0);
-  p[(0 + 2) * 10 + 4] = 33;  // screen row 0 is bar row 2
-  p[(1 + 2) * 10 + 4] = 34;
-  p[(2 + 2) * 10 + 4] = 35;
-  p[(3 + 2) * 10 + 4] = 36;
+  for (int r = 0; r < 4; ++r) p[r * 10 + 4] = 33 + r;  // screen rows 0..3
   StepDejaVu(1000);
   EXPECT_EQ(Column(), (std::vector<int>{33, 34, 35, 36, 4, 5, 6, 7, 8, 9, 10, 11}));
 }

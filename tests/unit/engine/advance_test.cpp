@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -260,25 +261,57 @@ TEST_F(Advance, RandomPausesFollowTheSpreadAndStopWhileTextHoldsTheRain) {
 }
 
 TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
-  Outputs(1, 20, 30);
-  Config.rows = 30;
-  Place(5, 7, 40, -5);  // an eraser above the screen: the letter starts above it
-  Tracer& letter = Tracers[9];
-  letter.id = 9;
-  ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
-  EXPECT_EQ(letter.active, 1);
-  EXPECT_EQ(letter.is_letter, 1);
-  EXPECT_EQ(letter.glowing, 1);
-  EXPECT_EQ(letter.id, 9);
-  EXPECT_EQ(letter.buffer, 0);
-  EXPECT_EQ(letter.letter, 'K');
-  EXPECT_EQ(letter.stop_row, 12);
-  EXPECT_LE(letter.head, -1);
-  EXPECT_LE(letter.tail, letter.head - 12);
-  EXPECT_FLOAT_EQ(letter.speed_factor, 2.0f);
-  for (int r = 12; r < 30; ++r) EXPECT_EQ(letter.cells[r].visible, 0);
-  // A stop row below the grid fills only the grid's rows.
-  ASSERT_EQ(Tracers[10].startLetter('A', 3, 5000), 0);
+  // The start row is -1 minus a draw below 2 x rows; every stream of the column whose
+  // eraser is already at or above that row moves it up by one more draw, so the letter
+  // falls behind the stream instead of into it. Streams elsewhere move nothing.
+  struct Stream {
+    int column, tail;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stream> streams;
+    int pushes;  // draws the start row moves up by
+  } const cases[] = {
+      {"an empty column", {}, 0},
+      {"an eraser far above, same column", {{7, -100}}, 1},
+      {"two erasers above, same column", {{7, -100}, {7, -250}}, 2},
+      {"an eraser far above, another column", {{6, -100}}, 0},
+      {"an eraser on the screen, same column", {{7, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outputs(1, 20, 30);
+    Config.rows = 30;
+    for (size_t i = 0; i < c.streams.size(); ++i)
+      Place(5 + int(i), c.streams[i].column, 40, c.streams[i].tail);
+    SeedRandom(3, 4);
+    int expected = -1;
+    for (int d = 0; d <= c.pushes; ++d) {
+      const int draw = RandomInt(60);
+      ASSERT_TRUE(d == 0 || draw > 0) << "the seed must move the row for the case to show";
+      expected -= draw;
+    }
+    SeedRandom(3, 4);
+    Tracer& letter = Tracers[9];
+    letter.id = 9;
+    ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
+    EXPECT_EQ(letter.head, expected);
+    EXPECT_EQ(letter.active, 1);
+    EXPECT_EQ(letter.is_letter, 1);
+    EXPECT_EQ(letter.glowing, 1);
+    EXPECT_EQ(letter.id, 9);
+    EXPECT_EQ(letter.buffer, 0);
+    EXPECT_EQ(letter.letter, 'K');
+    EXPECT_EQ(letter.stop_row, 12);
+    EXPECT_LE(letter.tail, letter.head - 12);
+    EXPECT_GE(letter.tail, letter.head - 12 - 14);
+    EXPECT_FLOAT_EQ(letter.speed_factor, 2.0f);
+    for (int r = 12; r < 30; ++r) EXPECT_EQ(letter.cells[r].visible, 0);
+    // A stop row below the grid fills only the grid's rows.
+    ASSERT_EQ(Tracers[10].startLetter('A', 3, 5000), 0);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Advance, HugeStoredRowsStartALetterJustAboveTheScreen) {

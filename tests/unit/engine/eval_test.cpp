@@ -261,14 +261,26 @@ TEST_F(Evaluator, TracerVolumeWaitsForTheConsoleStart) {
   }
 }
 
+// Four outputs, so the pool really runs items beside the main thread, and streams that
+// pause often, so the items draw many numbers while they run: whichever thread comes
+// first, a seed gives the same frames, and the same as one thread doing them all.
 TEST_F(Evaluator, EveryFanOutGivesTheSameFrames) {
+  constexpr int kOutputs = 4, kCells = 60 * 30;
   std::vector<Cell> reference;
-  const FanOut modes[] = {FanOut::Direct, FanOut::Shared, FanOut::Pool};
+  const FanOut modes[] = {FanOut::Direct, FanOut::Shared, FanOut::Pool, FanOut::Shared,
+                          FanOut::Pool};
   for (FanOut m : modes) {
-    Outputs(1, 60, 30, 99);
+    Config.length_spread = 1;
+    Outputs(kOutputs, 60, 30, 99);
     EvalFanOut = m;
-    for (int i = 0; i < 600; ++i) Frame(333);
-    std::vector<Cell> cells(Buffers[0]->cells, Buffers[0]->cells + 60 * 30);
+    std::vector<Cell> cells;
+    for (int i = 0; i < 600; ++i) {
+      Frame(333);
+      if (i % 50 != 49) continue;
+      for (int b = 0; b < kOutputs; ++b)
+        cells.insert(cells.end(), Buffers[b]->cells, Buffers[b]->cells + kCells);
+    }
+    for (int b = 0; b < kOutputs; ++b) ASSERT_GT(Buffers[b]->activeCells(), 100) << b;
     if (reference.empty())
       reference = cells;
     else

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // The generator's published check: seeds 1802 and 9373, 20,000 draws, then six draws
@@ -64,6 +66,38 @@ TEST(Random, SmallRangesAreRoughlyUniform) {
   for (int h : hits) {
     EXPECT_GT(h, 9400);
     EXPECT_LT(h, 10600);
+  }
+}
+
+// Streams draw apart from the main generator: drawing from one leaves the main sequence
+// as it was (one monitor draws what it always did), a seed gives each stream the same
+// numbers every time, and no two streams share a sequence.
+TEST(Random, StreamsLeaveTheMainSequenceAloneAndRepeatWithTheSeed) {
+  float main[64];
+  SeedRandom(1802, 9373);
+  for (float& v : main) v = RandomUnit();
+
+  float streams[3][64];
+  for (int round = 0; round < 2; ++round) {
+    SeedRandom(1802, 9373);
+    for (int i = 0; i < 64; ++i) {
+      for (int n = 1; n <= 3; ++n) {
+        RandomStreamScope scope(n);
+        const float v = RandomUnit();
+        if (round == 0) streams[n - 1][i] = v;
+        else EXPECT_EQ(v, streams[n - 1][i]) << "stream " << n << " draw " << i;
+      }
+      EXPECT_EQ(RandomUnit(), main[i]) << "main draw " << i;
+    }
+  }
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_NE(std::memcmp(streams[n], main, sizeof main), 0) << n + 1;
+    for (int m = n + 1; m < 3; ++m) EXPECT_NE(std::memcmp(streams[n], streams[m], sizeof main), 0);
+  }
+  {
+    RandomStreamScope none(0), outOfRange(kRandomStreams);  // both the main generator
+    SeedRandom(1802, 9373);
+    EXPECT_EQ(RandomUnit(), main[0]);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "display/monitors.h"
 #include "pixelfix/saver_win32.h"
 
 namespace {
@@ -72,6 +73,13 @@ TEST_F(Saver, OneMonitorGivesThePrimaryScreen) {
   EXPECT_EQ(rects[0].right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(rects[0].bottom, GetSystemMetrics(SM_CYSCREEN));
   EXPECT_EQ(buildDisplayRects(false, rects, 2), 0) << "no room is no rectangle, not an overrun";
+}
+
+TEST_F(Saver, CoversAsManyMonitorsAsTheMainSaver) {
+  // Glimmora shares no code with the other saver, only this limit: one exercises the
+  // pixels of every monitor the other covers.
+  EXPECT_EQ(kMaxDisplays, kMaxMonitors);
+  EXPECT_GE(kMaxExercisers, kMaxDisplays + 1) << "room for a preview beside every display";
 }
 
 TEST_F(Saver, PreviewFillsItsHostAndEndsWithIt) {

@@ -44,8 +44,7 @@ TEST(Statistics, RecordSurvivesASaveAndLoad) {
   s.starts_preview = 1;
   s.last_nx = 160;
   s.last_ny = 42;
-  s.peak_textures = 54321;
-  s.peak_threads = 4;
+  recordPeaks(s, 4, 54321);
   std::strcpy(s.gpu, "llvmpipe (LLVM 15.0.6, 256 bits)");
   std::strcpy(s.opengl, "3.1 Mesa 22.3.6");
   a.save(s);
@@ -127,11 +126,10 @@ TEST(Statistics, SavingKeepsWhatAnotherInstanceStoredMeanwhile) {
   p.starts_preview += 1;
   p.hash = 0x111111;
   std::strcpy(p.gpu, "card");
-  p.peak_textures = 500;
+  recordPeaks(p, 3, 500);
   c.starts_setup += 1;
   c.run_time += 10;
   c.hash = 0x222222;
-  c.peak_textures = 0;
 
   setup.save(c);
   preview.store.values = setup.store.values;  // one registry shared by both
@@ -158,12 +156,85 @@ TEST(Statistics, SavingKeepsWhatAnotherInstanceStoredMeanwhile) {
   EXPECT_EQ(r.run_time, 40);
 }
 
+// The frame loop's figures go through recordPeaks; a save keeps the higher of the stored
+// peak and this run's own.
 TEST(Statistics, PeaksNeverGoDown) {
-  uint32_t peak = 10;
-  raisePeak(peak, 5);
-  EXPECT_EQ(peak, 10u);
-  raisePeak(peak, 11);
-  EXPECT_EQ(peak, 11u);
+  struct Case {
+    const char* what;
+    uint32_t stored, frame;  // the stored peak, the run's highest frame figure
+    uint32_t inMemory, saved;
+  } const cases[] = {
+      {"lower run", 900, 200, 900, 900},
+      {"higher run", 900, 1200, 1200, 1200},
+      {"first run", 0, 300, 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStatistics m;
+    putU32(m.store, u"peak textures", c.stored);
+    putU32(m.store, u"peak threads", c.stored);
+    UsageStatistics s;
+    m.load(s);
+    recordPeaks(s, c.frame / 2, c.frame / 2);
+    recordPeaks(s, c.frame, c.frame);
+    recordPeaks(s, c.frame / 3, c.frame / 3);  // a later, quieter frame lowers nothing
+    EXPECT_EQ(s.peak_threads, c.inMemory);
+    EXPECT_EQ(s.peak_textures, c.inMemory);
+    EXPECT_EQ(s.run_peak_threads, c.frame);
+    m.save(s);
+    EXPECT_EQ(storedU32(m.store, u"peak textures"), c.saved);
+    EXPECT_EQ(storedU32(m.store, u"peak threads"), c.saved);
+  }
+}
+
+// Deleting the record resets the figures, also while an instance runs: its save then adds
+// only what the run itself did, and brings back none of the totals it loaded.
+TEST(Statistics, ARecordDeletedDuringARunStartsAgainFromThatRun) {
+  struct Case {
+    const char* what;
+    bool saver;  // a saver run sets the figures of the last run; a setup run does not
+    uint32_t starts, startsSetup, lastNx, peak;
+    const char16_t* gpu;
+  } const cases[] = {
+      {"saver run", true, 1, 0, 160, 300, u"card"},
+      {"setup run", false, 0, 1, 0, 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStatistics m;
+    putU32(m.store, u"starts", 50);
+    putU32(m.store, u"starts setup", 7);
+    putU32(m.store, u"last nx", 160);
+    putU32(m.store, u"peak textures", 5000);
+    m.store.putText(u"run time", u"1000");
+    m.store.putText(u"GPU", u"card");
+    UsageStatistics s;
+    m.load(s);
+    if (c.saver) {
+      s.starts += 1;
+      s.last_nx = 160;  // the same grid as last time
+      std::strcpy(s.gpu, "card");
+      recordPeaks(s, 10, 300);
+    } else {
+      s.starts_setup += 1;
+    }
+    s.run_time += 5;
+
+    m.store.values.clear();  // the user deletes the key
+    m.save(s);
+    EXPECT_EQ(storedU32(m.store, u"starts"), c.starts);
+    EXPECT_EQ(storedU32(m.store, u"starts setup"), c.startsSetup);
+    EXPECT_EQ(m.store.text(u"run time"), u"5");
+    EXPECT_EQ(storedU32(m.store, u"last nx"), c.lastNx);
+    EXPECT_EQ(storedU32(m.store, u"peak textures"), c.peak);
+    EXPECT_EQ(m.store.text(u"GPU"), c.gpu);
+
+    // A second save of the same instance adds only what came after the first.
+    s.run_time += 2;
+    m.save(s);
+    EXPECT_EQ(m.store.text(u"run time"), u"7");
+    EXPECT_EQ(storedU32(m.store, u"starts"), c.starts);
+  }
 }
 
 TEST(StatisticsExit, RunAndProcessorTimesAddUp) {

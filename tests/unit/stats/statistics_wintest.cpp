@@ -112,3 +112,24 @@ TEST_F(StatisticsRegistry, CountsOfARunThatSavedMeanwhileAreKept) {
   EXPECT_EQ(again.starts, 1u);
   EXPECT_EQ(again.starts_setup, 5u);
 }
+
+TEST_F(StatisticsRegistry, AKeyDeletedDuringARunStartsAgainFromThatRun) {
+  const DWORD fifty = 50, peak = 999999;
+  plant(L"starts", REG_DWORD, &fifty, 4);
+  plant(L"peak textures", REG_DWORD, &peak, 4);
+  plant_text(L"run time", L"100000");
+  StatisticsStore* store = registryStatistics();
+  UsageStatistics s;
+  store->load(s);
+  s.starts += 1;
+  s.run_time += 5;
+  recordPeaks(s, 12, 300);
+  RegDeleteTreeW(HKEY_CURRENT_USER, Key());  // the user resets the figures
+  store->save(s);
+  UsageStatistics again;
+  store->load(again);
+  EXPECT_EQ(again.starts, 1u);
+  EXPECT_EQ(again.run_time, 5);
+  EXPECT_EQ(again.peak_textures, 300u);
+  EXPECT_EQ(type_of(L"starts"), DWORD(REG_DWORD));
+}
