@@ -179,12 +179,12 @@ def preset_file(path, body):
     return path
 
 
-def answer(wine, tmp_path, title, button, timeout_ms=30000, env=None):
+def answer(wine, tmp_path, title, button, timeout_ms=30000, env=None, mode="--answer-box"):
     """Answers the next dialog with that title through the test host; returns its log."""
     log = os.path.join(str(tmp_path), "box.log")
     if os.path.exists(log):
         os.unlink(log)
-    rc, _, _ = wine.run(sk.TESTHOST, "--answer-box", sk.win_path(log), title, str(timeout_ms),
+    rc, _, _ = wine.run(sk.TESTHOST, mode, sk.win_path(log), title, str(timeout_ms),
                         str(button), timeout=timeout_ms // 1000 + 30, env=env)
     text = open(log, "rb").read().decode("cp1250") if os.path.exists(log) else ""
     assert rc == 0, f"no dialog {title!r}: {text}"
@@ -298,6 +298,39 @@ def test_upgrade_keeps_settings_and_uninstall_takes_away_only_what_it_added(iwin
     assert sorted((registry_after ^ registry_before) - {PENDING}) == []
     assert [iwine.reg_query_binary(key, name) for key, name in kept] == stored
     sk.fresh_settings(iwine)
+
+
+def test_the_uninstaller_removes_settings_only_when_the_box_is_ticked(iwine, installers, tmp_path):
+    # The quiet uninstall above leaves them; here the user ticks the box on the page.
+    current, _, _ = installers
+    sk.fresh_settings(iwine, show_fps=1)
+    iwine.reg_set_binary(kpwine.KP_KEY, "Kept", bytes(sk.default_config(iwine)))
+    assert run_installer(iwine, current, "/S") == 0
+    p = iwine.start(os.path.join(PROGRAM_DIR, "uninstall.exe"))
+    title = "The Korvex Pellory Uninstall "  # the wizard's pages add a blank subcaption
+
+    def press(button):
+        """The wizard's texts (its page header among them); presses a button (0: none)."""
+        return answer(iwine, tmp_path, title, button, mode="--answer-window")
+
+    def page(header, button):
+        """Waits for the page with that header, then presses the button."""
+        kpwine.poll(lambda: header in press(0), 30, f"page {header!r}")
+        if button:
+            press(button)
+
+    page("Uninstall The Korvex Pellory", 1)  # Next
+    page("Choose Components", 0)
+    window = iwine.wait_window(title)
+    iwine.key(window, "Down")   # the settings box, below the program's (always on)
+    iwine.key(window, "space")
+    press(1)  # Uninstall
+    page("Uninstallation Complete", 1)  # Close
+    iwine.wait(p, 30)
+    iwine.wait_server_idle()
+    assert not os.path.exists(INSTALLED)
+    assert iwine.reg_values(kpwine.KP_KEY) is None
+    assert iwine.reg_values(r"HKCU\Software\Halvek") is None
 
 
 @pytest.mark.parametrize("mode,window", [("/s", sk.CAPTION), ("/c", sk.SETUP_TITLE)])
