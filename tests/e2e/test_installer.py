@@ -363,6 +363,44 @@ def test_the_running_question_comes_in_the_system_language(iwine, installers, tm
     iwine.kill(running)
 
 
+TESTHOST32 = os.path.join(kpwine.BUILD, "win32", "kp-testhost.exe")
+PREFIX32 = os.path.join(OUT, "wineprefix32")
+
+
+@pytest.fixture(scope="session")
+def wine32_prefix():
+    """A Wine prefix that is a 32-bit Windows (made once, about 15 s); its own wineserver
+    is ended afterwards."""
+    env = dict(kpwine.wine_env(os.environ.get("DISPLAY", ":0")), WINEPREFIX=PREFIX32,
+               WINEARCH="win32", WINEDLLOVERRIDES=NO_MENUS)
+    ready = os.path.join(PREFIX32, ".kp-ready")
+    if not os.path.exists(ready):
+        shutil.rmtree(PREFIX32, ignore_errors=True)
+        subprocess.run(["wine", "wineboot", "-i"], env=dict(env, DISPLAY=""), timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        assert os.path.exists(os.path.join(PREFIX32, "system.reg")), "no 32-bit Wine prefix"
+        open(ready, "w").close()
+    yield env
+    subprocess.run(["wineserver", "-k"], env=env, timeout=30, capture_output=True)
+
+
+def test_a_32_bit_windows_is_refused_with_a_message(wine, wine32_prefix, installers, tmp_path):
+    current, _, _ = installers
+    wine.env.update(wine32_prefix)
+    saver = os.path.join(PREFIX32, "drive_c", "windows", "system32", "TheKorvexPellory.scr")
+    p = wine.start(current)
+    log = os.path.join(str(tmp_path), "box.log")
+    rc, _, _ = wine.run(TESTHOST32, "--answer-box", sk.win_path(log), "The Korvex Pellory Setup",
+                        "30000", "1", timeout=60)
+    text = open(log, errors="replace").read() if os.path.exists(log) else ""
+    assert rc == 0, text
+    assert "needs a 64-bit Windows" in text, text
+    assert wine.wait(p, 30) == 3
+    assert run_installer(wine, current, "/S") == 3
+    assert not os.path.exists(saver)
+
+
 INTEGRITY = "Installer integrity check has failed."
 
 
