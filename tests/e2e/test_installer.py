@@ -201,7 +201,7 @@ def shell_open(wine, path):
     return p
 
 
-def test_silent_install_puts_the_saver_into_system32_with_its_entries(iwine, installers):
+def test_silent_install_puts_the_saver_into_system32_with_its_entries(iwine, installers, tmp_path):
     current, _, saver = installers
     assert run_installer(iwine, current, "/S") == 0
 
@@ -236,10 +236,18 @@ def test_silent_install_puts_the_saver_into_system32_with_its_entries(iwine, ins
 
     links = sorted(os.listdir(START_MENU))
     assert links == ["The Korvex Pellory settings.lnk", "Uninstall The Korvex Pellory.lnk"]
-    settings = link_target(os.path.join(START_MENU, links[0]))
-    assert WIN_SCR in settings and "/c" in settings
+    assert "/c" in link_target(os.path.join(START_MENU, links[0]))
     assert WIN_UNINSTALLER in link_target(os.path.join(START_MENU, links[1]))
     assert os.path.exists(os.path.join(PROGRAM_DIR, "uninstall.exe"))
+
+    # The settings shortcut, opened as the Start menu does, starts the installed saver's setup.
+    trace = sk.Trace(str(tmp_path))
+    iwine.env.update(trace.env())
+    shell_open(iwine, os.path.join(START_MENU, links[0]))
+    trace.wait_for(r"^start mode=setup")
+    setup = iwine.wait_window(sk.SETUP_TITLE, 30)
+    iwine.key(setup, "Escape")
+    trace.wait_for(r"^setup saved")
 
 
 def test_opening_a_preset_file_through_its_association_imports_it(iwine, installers, tmp_path):
