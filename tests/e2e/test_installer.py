@@ -121,7 +121,9 @@ def link_target(path):
     """The texts a shortcut holds (target, arguments) as one string, for 'in' checks."""
     with open(path, "rb") as f:
         data = f.read()
-    return data.decode("latin-1") + data.decode("utf-16-le", errors="replace")
+    # Texts in a shortcut are 8-bit or UTF-16 at any byte offset.
+    return "\n".join([data.decode("latin-1"), data.decode("utf-16-le", errors="replace"),
+                      data[1:].decode("utf-16-le", errors="replace")])
 
 
 def registry_entries(wine):
