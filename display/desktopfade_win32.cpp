@@ -1,5 +1,10 @@
 // The fade window: its class forwards to the procedure given at creation, which fades
 // the window in on a 10 ms timer and ends the fade loop when it is opaque.
+//
+// While it covers the desktop the fade window is what the user touches: it takes the
+// activation, so keys reach it, and passes keys and mouse input on to the saver's own
+// window (still hidden), so an Esc or a click as the saver starts ends it like any other,
+// and a click is not handed to the program underneath.
 #include <windows.h>
 
 #include "display/desktopfade_win32.h"
@@ -7,9 +12,27 @@
 namespace {
 
 const wchar_t kFadeClass[] = L"BLANK";
+const wchar_t kInputTarget[] = L"KpFadeInputTarget";
+const wchar_t kFadeDone[] = L"KpFadeDone";
 constexpr UINT_PTR kFadeTimer = 1;
 
+bool isInput(UINT msg) {
+  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+}
+
+// The loop below stops on this mark rather than on a quit message: a quit belongs to the
+// program (its window was closed during the fade) and is handed on.
+void markDone(HWND w) {
+  KillTimer(w, kFadeTimer);
+  SetPropW(w, kFadeDone, reinterpret_cast<HANDLE>(1));
+}
+
 LRESULT CALLBACK FadeProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (isInput(msg)) {
+    HWND target = static_cast<HWND>(GetPropW(w, kInputTarget));
+    if (target && IsWindow(target)) return SendMessageW(target, msg, wp, lp);
+    return 0;
+  }
   switch (msg) {
     case WM_CREATE:
       SetWindowLongPtrW(w, GWLP_USERDATA, 0);
@@ -18,16 +41,14 @@ LRESULT CALLBACK FadeProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         // Without a timer the loop would wait for ever: cover the desktop at once.
         SetWindowLongPtrW(w, GWLP_USERDATA, 255);
         SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
-        PostQuitMessage(0);
+        markDone(w);
       }
       return 0;
     case WM_TIMER: {
       if (wp != kFadeTimer) break;
       int next = NextFadeOpacity(int(GetWindowLongPtrW(w, GWLP_USERDATA)));
       if (next < 0) {
-        // Done: one quit ends the fade loop; further ticks would only post more.
-        KillTimer(w, kFadeTimer);
-        PostQuitMessage(0);
+        markDone(w);
       } else {
         SetLayeredWindowAttributes(w, 0, BYTE(next), LWA_ALPHA);
         SetWindowLongPtrW(w, GWLP_USERDATA, next);
@@ -48,6 +69,8 @@ LRESULT CALLBACK FadeProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_DESTROY:
       KillTimer(w, kFadeTimer);
+      RemovePropW(w, kInputTarget);
+      RemovePropW(w, kFadeDone);
       return 0;
   }
   return DefWindowProcW(w, msg, wp, lp);
@@ -80,25 +103,30 @@ bool RegisterFadeClass(HINSTANCE instance) {
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND RunDesktopFade(HINSTANCE instance, const RECT& rect) {
-  HWND w = CreateWindowExW(
-      WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE,
-      kFadeClass, L"", WS_POPUP | WS_VISIBLE, rect.left, rect.top, rect.right - rect.left,
-      rect.bottom - rect.top, nullptr, nullptr, instance,
-      reinterpret_cast<void*>(FadeProc));
+HWND RunDesktopFade(HINSTANCE instance, const RECT& rect, HWND inputTarget) {
+  HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, kFadeClass, L"",
+                           WS_POPUP, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, nullptr, nullptr, instance,
+                           reinterpret_cast<void*>(FadeProc));
   if (!w) return nullptr;
+  SetPropW(w, kInputTarget, inputTarget);
+  ShowWindow(w, SW_SHOW);
+  SetForegroundWindow(w);
+  SetFocus(w);
   MSG msg;
-  BOOL r;
-  while ((r = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+  while (!GetPropW(w, kFadeDone)) {
+    const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == -1) {
       DestroyWindow(w);
       return nullptr;
     }
+    if (r == 0) {
+      // The program was told to end while the desktop faded: the caller's loop ends on it.
+      PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
     DispatchMessageW(&msg);
-  }
-  if (msg.wParam != 0) {
-    DestroyWindow(w);
-    return nullptr;
   }
   return w;
 }

@@ -9,6 +9,8 @@
 bool RegisterFadeClass(HINSTANCE instance);
 
 // Covers `rect` (virtual-desktop coordinates) with the fade window and runs its own
-// message loop until the fade is complete. Returns the window, still up and opaque, or
-// null when it could not be created or the loop was told to quit for another reason.
-HWND RunDesktopFade(HINSTANCE instance, const RECT& rect);
+// message loop until the fade is complete; keys and mouse input that reach the fade
+// window go on to `inputTarget`. Returns the window, still up and opaque, or null when it
+// could not be made. A quit message taken during the fade ends the fade early and is
+// posted again, so the caller's loop sees it.
+HWND RunDesktopFade(HINSTANCE instance, const RECT& rect, HWND inputTarget);

@@ -1,5 +1,7 @@
 #include "online/report.h"
 
+#include "online/wire.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -43,99 +45,120 @@ void appendValue(std::string& out, const std::string& text) {
   }
 }
 
-void field(std::string& out, const char* name, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-void field(std::string& out, const char* name, const char* format, ...) {
+std::string printed(const char* format, ...) {
   char number[64];
   va_list args;
   va_start(args, format);
   std::vsnprintf(number, sizeof number, format, args);
   va_end(args);
-  out += name;
-  out += number;
+  return number;
 }
 
-void textField(std::string& out, const char* name, const std::string& text) {
-  out += name;
-  appendValue(out, text);
+// A driver string as the statistics hold it: bytes as the driver gave them, perhaps cut in
+// the middle of a character. Sent as UTF-8 all the same, anything else as U+FFFD.
+std::string driverText(const char* text, int units) {
+  return toUtf8(text, strnlen(text, size_t(units)));
 }
 
-void monitorNumber(std::string& out, int index, const char* key, long long value) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "&monitor[%d][%s]=%lld", index, key, value);
-  out += buf;
-}
-
-void monitorText(std::string& out, int index, const char* key, const wchar_t* text, size_t max) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "&monitor[%d][%s]=", index, key);
-  out += buf;
-  appendValue(out, wideToUtf8(text, max));
-}
-
-int appendMonitors(std::string& out, const ReportInput& in) {
-  int emitted = 0;
-  for (int i = 0; i < in.output_count; ++i) {
-    const DisplayRecord& r = in.outputs[i];
-    if ((r.state_flags & (kDisplayAttachedToDesktop | kDisplayMultiDriver)) == 0) continue;
-    monitorNumber(out, i, "nw", r.native_width);
-    monitorNumber(out, i, "nh", r.native_height);
-    monitorNumber(out, i, "ndpi", r.native_density);
-    monitorNumber(out, i, "cx", r.monitor_rect.left);
-    monitorNumber(out, i, "cy", r.monitor_rect.top);
-    monitorNumber(out, i, "cw", r.width_px);
-    monitorNumber(out, i, "ch", r.height_px);
-    monitorNumber(out, i, "cdpi", r.density);
-    monitorNumber(out, i, "cscaling", r.effective_dpi);
-    monitorNumber(out, i, "diagonal", r.diagonal_tenths);
-    monitorNumber(out, i, "mmw", r.width_mm);
-    monitorNumber(out, i, "mmh", r.height_mm);
-    monitorNumber(out, i, "product", r.product_code);
-    monitorText(out, i, "serial", r.monitor_serial, edid::kTextChars);
-    monitorText(out, i, "manufacturer", r.manufacturer, 4);
-    monitorText(out, i, "name", r.monitor_name, edid::kTextChars);
-    monitorText(out, i, "device", r.device_string, 128);
-    monitorText(out, i, "system", r.monitor_string, 128);
-    monitorNumber(out, i, "state", r.state_flags);
-    ++emitted;
-  }
-  return emitted;
-}
-
-void appendHardware(std::string& out, const ReportInput& in) {
+// One field's value as sent (texts not yet escaped); false when the machine does not know
+// it and the field is left out.
+bool hardwareValue(const WireField& f, const ReportInput& in, int screens, std::string* v) {
   static const HardwareFacts kNone;
   const HardwareFacts& hw = in.hardware ? *in.hardware : kNone;
-  if (hw.has_winver) field(out, "&hw[winver]=", "%u.%u.%u", hw.major, hw.minor, hw.build);
-  out += "&hw[amd64]=2";
-  textField(out, "&hw[opengl]=", in.stats ? std::string(in.stats->opengl) : std::string());
-  textField(out, "&hw[gpu]=", in.stats ? std::string(in.stats->gpu) : std::string());
-  field(out, "&hw[cores]=", "%u", hw.cores);
-  if (hw.sse3) out += "&hw[sse3]=1";
-  if (hw.cmpxchg16b) out += "&hw[cmpxchg16b]=1";
-  if (hw.has_mhz) field(out, "&hw[hz]=", "%u", hw.mhz);
-  if (hw.has_memory) {
-    field(out, "&hw[ram]=", "%llu", static_cast<unsigned long long>(hw.ram_mib));
-    field(out, "&hw[swap]=", "%llu", static_cast<unsigned long long>(hw.swap_mib));
+  switch (f.id) {
+    case WireId::WinVer:
+      if (!hw.has_winver) return false;
+      *v = printed("%u.%u.%u", hw.major, hw.minor, hw.build);
+      return true;
+    case WireId::Amd64: *v = "2"; return true;
+    case WireId::OpenGl: *v = in.stats ? driverText(in.stats->opengl, f.units) : ""; return true;
+    case WireId::Gpu: *v = in.stats ? driverText(in.stats->gpu, f.units) : ""; return true;
+    case WireId::Cores: *v = printed("%u", hw.cores); return true;
+    case WireId::Sse3: *v = "1"; return hw.sse3;
+    case WireId::Cmpxchg16b: *v = "1"; return hw.cmpxchg16b;
+    case WireId::Hz: *v = printed("%u", hw.mhz); return hw.has_mhz;
+    case WireId::Ram: *v = printed("%llu", (unsigned long long)hw.ram_mib); return hw.has_memory;
+    case WireId::Swap: *v = printed("%llu", (unsigned long long)hw.swap_mib); return hw.has_memory;
+    case WireId::Screens: *v = printed("%d", screens); return true;
+    case WireId::Version: *v = printed("%u", kVersionHundredths); return true;
+    default: return false;
   }
-  const int screens = appendMonitors(out, in);
-  field(out, "&hw[screens]=", "%d", screens);
-  field(out, "&version=", "%u", kVersionHundredths);
 }
 
-void appendStatistics(std::string& out, const UsageStatistics& s) {
-  field(out, "&stats[fps]=", "%f", s.fps);
-  field(out, "&stats[time][run]=", "%f", s.run_time);
-  field(out, "&stats[time][cpu]=", "%f", s.cpu_time);
-  field(out, "&stats[time][kernel]=", "%f", s.kernel_time);
-  field(out, "&stats[memory][peak]=", "%u", s.memory_peak);
-  field(out, "&stats[starts][run]=", "%u", s.starts);
-  field(out, "&stats[starts][setup]=", "%u", s.starts_setup);
-  field(out, "&stats[starts][preview]=", "%u", s.starts_preview);
-  field(out, "&stats[preset][nx]=", "%u", s.last_nx);
-  field(out, "&stats[preset][ny]=", "%u", s.last_ny);
-  field(out, "&stats[perf][textures]=", "%u", s.peak_textures);
-  field(out, "&stats[perf][threads]=", "%u", s.peak_threads);
+std::string monitorValue(const WireField& f, const DisplayRecord& r) {
+  switch (f.id) {
+    case WireId::MonNw: return printed("%d", r.native_width);
+    case WireId::MonNh: return printed("%d", r.native_height);
+    case WireId::MonNdpi: return printed("%d", r.native_density);
+    case WireId::MonCx: return printed("%d", r.monitor_rect.left);
+    case WireId::MonCy: return printed("%d", r.monitor_rect.top);
+    case WireId::MonCw: return printed("%d", r.width_px);
+    case WireId::MonCh: return printed("%d", r.height_px);
+    case WireId::MonCdpi: return printed("%d", r.density);
+    case WireId::MonCscaling: return printed("%d", r.effective_dpi);
+    case WireId::MonDiagonal: return printed("%d", r.diagonal_tenths);
+    case WireId::MonMmw: return printed("%d", r.width_mm);
+    case WireId::MonMmh: return printed("%d", r.height_mm);
+    case WireId::MonProduct: return printed("%u", unsigned(r.product_code));
+    case WireId::MonSerial: return wideToUtf8(r.monitor_serial, size_t(f.units));
+    case WireId::MonManufacturer: return wideToUtf8(r.manufacturer, size_t(f.units));
+    case WireId::MonName: return wideToUtf8(r.monitor_name, size_t(f.units));
+    case WireId::MonDevice: return wideToUtf8(r.device_string, size_t(f.units));
+    case WireId::MonSystem: return wideToUtf8(r.monitor_string, size_t(f.units));
+    case WireId::MonState: return printed("%u", r.state_flags);
+    default: return std::string();
+  }
+}
+
+std::string statisticsValue(const WireField& f, const UsageStatistics& s) {
+  switch (f.id) {
+    case WireId::Fps: return printed("%f", s.fps);
+    case WireId::TimeRun: return printed("%f", s.run_time);
+    case WireId::TimeCpu: return printed("%f", s.cpu_time);
+    case WireId::TimeKernel: return printed("%f", s.kernel_time);
+    case WireId::MemoryPeak: return printed("%u", s.memory_peak);
+    case WireId::StartsRun: return printed("%u", s.starts);
+    case WireId::StartsSetup: return printed("%u", s.starts_setup);
+    case WireId::StartsPreview: return printed("%u", s.starts_preview);
+    case WireId::PresetNx: return printed("%u", s.last_nx);
+    case WireId::PresetNy: return printed("%u", s.last_ny);
+    case WireId::PerfTextures: return printed("%u", s.peak_textures);
+    case WireId::PerfThreads: return printed("%u", s.peak_threads);
+    default: return std::string();
+  }
+}
+
+void appendPair(std::string& out, const std::string& name, const WireField& f, const std::string& value) {
+  if (!out.empty()) out += '&';
+  out += name;
+  out += '=';
+  if (f.kind == WireKind::Text) appendValue(out, value);
+  else out += value;
+}
+
+bool reported(const DisplayRecord& r) {
+  return (r.state_flags & (kDisplayAttachedToDesktop | kDisplayMultiDriver)) != 0;
+}
+
+// Every reported output's group, in output order; skipped outputs leave their index unused.
+void appendMonitors(std::string& out, const ReportInput& in) {
+  for (int i = 0; i < in.output_count && i <= kMaxMonitorIndex; ++i) {
+    const DisplayRecord& r = in.outputs[i];
+    if (!reported(r)) continue;
+    const std::string prefix = printed("monitor[%d]", i);
+    for (size_t k = 0; k < kWireFieldCount; ++k) {
+      const WireField& f = kWireFields[k];
+      if (f.part == WirePart::Monitor) appendPair(out, prefix + f.name, f, monitorValue(f, r));
+    }
+  }
+}
+
+int countReported(const ReportInput& in) {
+  int n = 0;
+  for (int i = 0; i < in.output_count && i <= kMaxMonitorIndex; ++i) n += reported(in.outputs[i]);
+  return n;
 }
 
 }  // namespace
@@ -162,13 +185,76 @@ std::string wideToUtf8(const wchar_t* text, size_t max) {
   return out;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at p (at most `left` bytes), 0 when none starts there:
+// no overlong forms, surrogates or values past U+10FFFF.
+size_t sequenceAt(const unsigned char* p, size_t left) {
+  const unsigned c = p[0];
+  if (c < 0x80) return 1;
+  size_t more;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07;
+  else return 0;
+  if (left <= more) return 0;
+  for (size_t k = 1; k <= more; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[k] & 0x3F);
+  }
+  if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return more + 1;
+}
+
+}  // namespace
+
+bool isUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0, n; i < text.size(); i += n)
+    if ((n = sequenceAt(p + i, text.size() - i)) == 0) return false;
+  return true;
+}
+
+std::string toUtf8(const char* bytes, size_t size) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size;) {
+    const size_t n = sequenceAt(p + i, size - i);
+    if (n) out.append(bytes + i, n), i += n;
+    else out += "\xef\xbf\xbd", ++i;
+  }
+  return out;
+}
+
 std::string buildReportBody(const ReportInput& in) {
   std::string out;
   // With neither part allowed the request is a bare version check.
   if (!in.send_hardware && !in.send_statistics) return out;
-  field(out, "hash=", "%u", in.stats ? in.stats->hash : 0u);
-  if (in.send_hardware) appendHardware(out, in);
-  if (in.send_statistics && in.stats) appendStatistics(out, *in.stats);
+  const bool statistics = in.send_statistics && in.stats;
+  const int screens = countReported(in);
+  bool monitors_done = false;
+  for (size_t k = 0; k < kWireFieldCount; ++k) {
+    const WireField& f = kWireFields[k];
+    std::string value;
+    switch (f.part) {
+      case WirePart::Head:
+        appendPair(out, f.name, f, printed("%u", in.stats ? in.stats->hash : 0u));
+        break;
+      case WirePart::Hardware:
+        if (in.send_hardware && hardwareValue(f, in, screens, &value)) appendPair(out, f.name, f, value);
+        break;
+      case WirePart::Monitor:
+        if (in.send_hardware && !monitors_done) appendMonitors(out, in);
+        monitors_done = true;
+        break;
+      case WirePart::Statistics:
+        if (statistics) appendPair(out, f.name, f, statisticsValue(f, *in.stats));
+        break;
+    }
+  }
   return out;
 }
 

@@ -51,6 +51,11 @@ std::string buildReportBody(const ReportInput& in);
 // values past U+10FFFF become U+FFFD. Stops at the terminator or after `max` units.
 std::string wideToUtf8(const wchar_t* text, size_t max);
 
+// Whether bytes are UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isUtf8(const std::string& text);
+// Bytes as UTF-8: valid sequences kept, every other byte replaced by U+FFFD.
+std::string toUtf8(const char* bytes, size_t size);
+
 struct Reply {
   bool version_read = false;  // a number led the reply
   float version = 0;

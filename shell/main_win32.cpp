@@ -209,12 +209,24 @@ void fadeDesktop() {
   if (!LocalConfig.fade_out || !Monitors.multi_display) return;
   RECT r = {Monitors.virtual_desktop.left, Monitors.virtual_desktop.top,
             Monitors.virtual_desktop.right, Monitors.virtual_desktop.bottom};
-  if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r);
+  if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r, MainWindow);
   testlog::line("fade window=%d", FadeWindow ? 1 : 0);
   testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
 }
 
+// True when another program's window came to the front after `before` was: the saver's
+// window is still hidden then, and a hidden window is not always told that it lost the
+// foreground (Wine does not tell it).
+bool foregroundTakenSince(HWND before) {
+  HWND now = GetForegroundWindow();
+  if (!now || now == before) return false;
+  DWORD process = 0;
+  GetWindowThreadProcessId(now, &process);
+  return process != GetCurrentProcessId();
+}
+
 void runSaver() {
+  const HWND foregroundAtStart = GetForegroundWindow();
   setDpiAwareness();
   if (yieldToMediaPlayer()) return;
   applyScreenMode();
@@ -234,7 +246,20 @@ void runSaver() {
   Statistics.starts += 1;
   Statistics.last_nx = uint32_t(Config.columns);
   Statistics.last_ny = uint32_t(Config.rows);
+  if (foregroundTakenSince(foregroundAtStart)) {
+    // Making the window took a while (the GL context): a window that came up meanwhile is
+    // what the user should see, so the run ends as on a lost activation.
+    testlog::line("close activation lost");
+    PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+    return;
+  }
   fadeDesktop();
+  // A click, a key or another window taking the foreground during the fade has already
+  // closed the window; its quit is waiting for the message loop.
+  if (!IsWindow(MainWindow)) {
+    testlog::line("closed during start");
+    return;
+  }
   ShowWindow(MainWindow, SW_SHOW);
   initSound(MainWindow);
   ShowCursor(FALSE);
@@ -299,11 +324,8 @@ void messageLoop() {
   for (;;) {
     MSG msg;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        // The fade window's timer may post quit again after the fade.
-        if (FadeWindow) continue;
-        break;
-      }
+      // Only the end of the main or setup window posts quit, whenever it comes.
+      if (msg.message == WM_QUIT) break;
       if (SetupWindow && SetupPreTranslate(SetupWindow, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
@@ -318,6 +340,11 @@ void messageLoop() {
     } else {
       WaitMessage();
     }
+  }
+  // Closed before its first frame: the black fade window goes with it.
+  if (FadeWindow) {
+    DestroyWindow(FadeWindow);
+    FadeWindow = nullptr;
   }
 }
 

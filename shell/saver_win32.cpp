@@ -19,6 +19,7 @@
 #include "settings/config.h"
 #include "shell/keys.h"
 #include "shell/resstring.h"
+#include "sound/sound_win32.h"
 #include "sys/sys.h"
 #include "sys/testlog.h"
 #include "stats/statistics.h"
@@ -379,6 +380,20 @@ LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   }
 }
 
+namespace {
+
+// Every 20th frame of the trace: what the process holds (handles, GDI and window objects,
+// as the system counts them) and the sound gaps so far, so a long run shows any leak.
+void traceProcessCounters() {
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  testlog::line("process handles=%lu gdi=%lu user=%lu underruns=%u", handles,
+                GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+                GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), soundUnderruns());
+}
+
+}  // namespace
+
 void FrameStep() {
   FrameLoop& loop = Frames();
   FrameSettings s;
@@ -401,5 +416,6 @@ void FrameStep() {
                   static_cast<unsigned long long>(loop.frames()), u.drawUnits, u.quickSlices,
                   loop.lastTracers(), loop.lastLayers(), loop.frameRate(), loop.mouse().count(),
                   loop.lastFrameMs());
+    if (loop.frames() % 20 == 0) traceProcessCounters();
   }
 }

@@ -16,12 +16,14 @@ OutputEnd runOutput(const OutputDevice& d, int16_t* pcm, void (*fill)(int16_t*, 
   int idle = 0;
   while (!quit.load()) {
     d.wait(d.context);
-    bool progress = false;
+    int finished = 0;
     for (int b = 0; b < d.buffers && !quit.load(); ++b) {
       if (!d.finished(d.context, b)) continue;
-      progress = true;
+      ++finished;
       if (!refill(d, pcm, fill, b)) return OutputEnd::Refused;
     }
+    const bool progress = finished > 0;
+    if (finished == d.buffers && d.underruns) d.underruns->fetch_add(1);
     idle = progress ? 0 : idle + 1;
     if (idle >= stalledWaits) return OutputEnd::Stalled;
   }

@@ -17,6 +17,9 @@ struct OutputDevice {
   bool (*finished)(void* context, int b) = nullptr;
   // Blocks until a buffer may have finished, or a bounded time has passed.
   void (*wait)(void* context) = nullptr;
+  // When set, counts the wake-ups that found every buffer played: the device ran dry and
+  // the listener heard a gap.
+  std::atomic<uint32_t>* underruns = nullptr;
 };
 
 enum class OutputEnd { Quit, Refused, Stalled };

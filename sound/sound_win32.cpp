@@ -25,6 +25,7 @@ struct Output {
   HANDLE event = nullptr;
   HANDLE thread = nullptr;
   std::atomic<bool> quit{false};
+  std::atomic<uint32_t> underruns{0};
   WAVEHDR headers[kBuffers] = {};
   int16_t pcm[kBuffers][kFrames * 2] = {};
 };
@@ -80,6 +81,7 @@ DWORD WINAPI outputThread(void* arg) {
   d.submit = submitBuffer;
   d.finished = bufferFinished;
   d.wait = waitForDevice;
+  d.underruns = &o.underruns;
   const OutputEnd end = prepared ? runOutput(d, &o.pcm[0][0], renderSound, o.quit, kStalledWaits) : OutputEnd::Refused;
   if (end != OutputEnd::Quit) testlog::line("sound device failed: %s", end == OutputEnd::Refused ? "refused" : "stalled");
   waveOutReset(o.device);
@@ -113,6 +115,8 @@ Output* openOutput() {
 }  // namespace
 
 void initSound(HWND) { initSoundWith(readResource); }
+
+uint32_t soundUnderruns() { return Active ? Active->underruns.load() : 0; }
 
 void initSoundWith(SoundResourceReader read) {
   shutdownSound();

@@ -17,3 +17,7 @@ void initSoundWith(SoundResourceReader read);
 // Stops the output thread and closes the device, waiting at most about 100 ms; a device
 // that does not answer in that time is left to the process exit.
 void shutdownSound();
+
+// How often the output thread found every buffer played (a gap the listener heard) since
+// the device was opened; 0 without a device.
+uint32_t soundUnderruns();

@@ -180,3 +180,64 @@ def test_effect_keys_reach_the_scheduler(wine, tmp_path):
     assert sum(1 for l in trace.lines() if l == "effect start 0") == 1
     wine.key(w, "Escape")
     assert wine.wait(p, 30) == 0
+
+
+# A user who touches the mouse or a key just as the saver starts, over two monitors where
+# the desktop fades out first: whatever ends the run at any moment of its first second ends
+# it the normal way, at once. The moments count from the trace's window line (the window
+# exists, hidden, and the fade is about to begin) or from the window's creation.
+START_MOMENTS_MS = (0, 150, 400, 800)
+
+# These displays have no window manager. Wine treats full-screen windows as managed ones and,
+# hiding one, waits 2 s for a window manager to withdraw it; meanwhile its X window stays up
+# and swallows clicks. Unmanaged, windows come and go at once, as on Windows.
+WINE_X11 = r"HKCU\Software\Wine\X11 Driver"
+
+
+def end_at_start(w, tmp_path, action, delay_ms):
+    d = os.path.join(str(tmp_path), f"{action}-{delay_ms}")
+    os.makedirs(d)
+    trace = sk.Trace(d)
+    log = os.path.join(d, "host.log")
+    p = w.start(kpwine.SAVER, "/s", env=trace.env())
+    if action in ("theft", "close"):
+        host = ["syscommand", str(0xF060)] if action == "close" else ["steal-focus"]
+        w.start(sk.TESTHOST, "--at-window", sk.win_path(log), sk.CAPTION, str(delay_ms), *host)
+        kpwine.poll(lambda: "sent" in sk.read_text(log) or "focus taken" in sk.read_text(log),
+                    40, "the host's action", interval=0.002)
+    else:
+        trace.wait_for(r"^window popup ", timeout=40)
+        time.sleep(delay_ms / 1000)
+        w.xdo("click", "1") if action == "click" else w.xdo("key", "Escape")
+    try:
+        rc = w.wait(p, 2)
+    except AssertionError as e:
+        raise AssertionError(f"{action} {delay_ms} ms: {e}; trace:\n"
+                             + "\n".join(l for l in trace.lines() if not l.startswith("frame n="))) from None
+    return rc, trace
+
+
+@pytest.mark.parametrize("action,reasons", [
+    ("click", r"close (mouse button|activation lost)"),
+    ("escape", r"close key 27"),
+    ("theft", r"close activation lost"),
+    ("close", r"close system command close"),
+])
+def test_anything_that_ends_the_run_ends_it_during_the_fade(monitors, tmp_path, action, reasons):
+    w = monitors(*sk.LAYOUTS["tv_at_the_right"])
+    w.xdo("mousemove", "2500", "500")
+    sk.fresh_settings(w, fade_out=1)
+    w.reg("add", WINE_X11, "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f")
+    try:
+        for delay in START_MOMENTS_MS:
+            rc, trace = end_at_start(w, tmp_path, action, delay)
+            lines = trace.lines()
+            assert rc == 0, (delay, lines[-12:])
+            assert trace.has("^" + reasons + "$"), (delay, lines[-12:])
+            assert trace.has(r"^exit code=0 "), (delay, lines[-12:])
+            # Input counted from the window line falls in or after the fade. (A window that
+            # comes up while the saver's own is being made ends the run before the fade.)
+            if action in ("click", "escape"):
+                assert trace.has(r"^fade window=1$"), (delay, lines[-12:])
+    finally:
+        w.reg("delete", WINE_X11, "/v", "Managed", "/f")

@@ -23,6 +23,7 @@ int statistics(const uint8_t* data, size_t size);        // stats/statistics, be
 int engine(const uint8_t* data, size_t size);            // engine/eval from a damaged Config
 int wav(const uint8_t* data, size_t size);               // sound/wav
 int http(const uint8_t* data, size_t size);              // online/report
+int report_body(const uint8_t* data, size_t size);       // server/body
 
 // A broken promise: say which, then abort so the fuzzer (or the replaying test) stops here.
 [[noreturn]] inline void fail(const char* what, const char* file, int line) {

@@ -9,6 +9,10 @@
 //       after DELAY_MS brings a window of its own to the foreground, then waits 3 s.
 //   kp-testhost --syscommand LOG TITLE CODE
 //       sends WM_SYSCOMMAND with CODE (decimal) to the top-level window of that title.
+//   kp-testhost --at-window LOG TITLE DELAY_MS steal-focus|syscommand CODE
+//       waits (up to 30 s) until a top-level window of that title exists, shown or not,
+//       then after DELAY_MS takes the foreground as --steal-focus does, or posts
+//       WM_SYSCOMMAND with CODE to it; so the moment counts from the window's creation.
 //   kp-testhost --window LOG TITLE MS
 //       shows a plain window with that title for MS milliseconds.
 //   kp-testhost --dismiss-box LOG TITLE TIMEOUT_MS
@@ -109,6 +113,33 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     logFile = std::fopen(__argv[2], "a");
     DWORD delay = DWORD(std::strtoul(__argv[3], nullptr, 10));
     Sleep(delay);
+    HWND w = makeWindow("KP Focus Thief", nullptr, 50, 50, 300, 200);
+    SetForegroundWindow(w);
+    SetActiveWindow(w);
+    SetFocus(w);
+    say("focus taken");
+    pumpUntil(nullptr, 3000, [](DWORD) {});
+    DestroyWindow(w);
+    return 0;
+  }
+
+  if (std::strcmp(mode, "--at-window") == 0 && __argc > 5) {
+    logFile = std::fopen(__argv[2], "a");
+    HWND target = nullptr;
+    for (DWORD start = GetTickCount(); !target && GetTickCount() - start < 30000;) {
+      target = FindWindowA(nullptr, __argv[3]);
+      if (!target) Sleep(1);
+    }
+    if (!target) {
+      say("no window");
+      return 1;
+    }
+    Sleep(DWORD(std::strtoul(__argv[4], nullptr, 10)));
+    if (std::strcmp(__argv[5], "syscommand") == 0 && __argc > 6) {
+      PostMessageA(target, WM_SYSCOMMAND, WPARAM(std::strtoul(__argv[6], nullptr, 10)), 0);
+      say("sent");
+      return 0;
+    }
     HWND w = makeWindow("KP Focus Thief", nullptr, 50, 50, 300, 200);
     SetForegroundWindow(w);
     SetActiveWindow(w);

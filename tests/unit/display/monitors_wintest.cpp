@@ -251,7 +251,7 @@ TEST(DesktopFade, FadesInOverTheRectangleAndStaysUp) {
   ASSERT_TRUE(RegisterFadeClass(inst));  // a second registration is harmless
   RECT r = {10, 20, 330, 260};
   DWORD start = GetTickCount();
-  HWND w = RunDesktopFade(inst, r);
+  HWND w = RunDesktopFade(inst, r, nullptr);
   std::printf("fade took %lu ms\n", GetTickCount() - start);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(IsWindow(w));
@@ -260,7 +260,8 @@ TEST(DesktopFade, FadesInOverTheRectangleAndStaysUp) {
   LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
   EXPECT_TRUE(ex & WS_EX_LAYERED);
   EXPECT_TRUE(ex & WS_EX_TOPMOST);
-  EXPECT_TRUE(ex & WS_EX_TRANSPARENT);
+  // It takes the clicks over the desktop, so none reaches the program underneath.
+  EXPECT_FALSE(ex & WS_EX_TRANSPARENT);
   RECT got;
   GetWindowRect(w, &got);
   EXPECT_EQ(got.left, 10);
@@ -284,6 +285,57 @@ TEST(DesktopFade, FadesInOverTheRectangleAndStaysUp) {
   }
   EXPECT_FALSE(quit);
   DestroyWindow(w);
+}
+
+// A window that counts the input the fade hands on.
+int FadeTargetKeys = 0, FadeTargetClicks = 0;
+LRESULT CALLBACK FadeTargetProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN) ++FadeTargetKeys;
+  if (msg == WM_LBUTTONDOWN) ++FadeTargetClicks;
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
+// Early in the fade: an Esc and a click on the fade window, then the program's quit (its
+// window was closed).
+void CALLBACK PressDuringFade(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND fade = FindWindowW(L"BLANK", nullptr);
+  if (!fade) return;
+  PostMessageW(fade, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageW(fade, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostQuitMessage(0);
+}
+
+TEST(DesktopFade, HandsInputOnAndEndsEarlyOnTheProgramsQuit) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  ASSERT_TRUE(RegisterFadeClass(inst));
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = FadeTargetProc;
+  wc.hInstance = inst;
+  wc.lpszClassName = L"KpFadeTarget";
+  RegisterClassW(&wc);
+  HWND target = CreateWindowExW(0, L"KpFadeTarget", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                inst, nullptr);
+  ASSERT_NE(target, nullptr);
+  FadeTargetKeys = FadeTargetClicks = 0;
+  ASSERT_NE(SetTimer(nullptr, 0, 20, PressDuringFade), 0u);
+  RECT r = {0, 0, 200, 100};
+  HWND w = RunDesktopFade(inst, r, target);
+  ASSERT_NE(w, nullptr);
+  // The fade stopped on the quit, before it was opaque, and the quit is still there for the
+  // program's own loop: taken and dropped, the run would never end.
+  EXPECT_LT(GetWindowLongPtrW(w, GWLP_USERDATA), 255);
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) quit = true;
+    else DispatchMessageW(&msg);
+  }
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(FadeTargetKeys, 1);
+  EXPECT_EQ(FadeTargetClicks, 1);
+  DestroyWindow(w);
+  DestroyWindow(target);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ const Harness kHarnesses[] = {
     {"engine", kpfuzz::engine},
     {"wav", kpfuzz::wav},
     {"http", kpfuzz::http},
+    {"report_body", kpfuzz::report_body},
 };
 
 std::string DataDir(const char* harness) {

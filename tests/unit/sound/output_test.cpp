@@ -13,6 +13,7 @@ struct FakeDevice {
   int refuseAt = -1;         // submission number that fails
   int stallAfterWaits = -1;  // from this wait on, no buffer finishes
   int quitAtWait = -1;
+  bool onePerWait = false;   // a busy device: one buffer comes back per wait, never all
   std::atomic<bool>* quit = nullptr;
   int submissions = 0, waits = 0, waitsAfterQuit = 0;
   bool done[3] = {};
@@ -36,7 +37,10 @@ struct FakeDevice {
       if (f.quit->load()) ++f.waitsAfterQuit;
       ++f.waits;
       if (f.waits == f.quitAtWait) f.quit->store(true);
-      if (f.stallAfterWaits < 0 || f.waits < f.stallAfterWaits)
+      if (f.stallAfterWaits >= 0 && f.waits >= f.stallAfterWaits) return;
+      if (f.onePerWait)
+        f.done[f.waits % 3] = true;
+      else
         for (bool& d : f.done) d = true;
     };
     return d;
@@ -89,6 +93,30 @@ TEST(Output, QuitBeforeStartStillPrimesOnceAndReturns) {
   const OutputDevice d = f.device(pcm);
   EXPECT_EQ(runOutput(d, pcm, countingFill, quit, 5), OutputEnd::Quit);
   EXPECT_EQ(f.waits, 0);
+}
+
+TEST(Output, CountsTheWakeUpsThatFindTheDeviceRunDry) {
+  struct Case {
+    const char* name;
+    bool onePerWait;
+    uint32_t underruns;
+  };
+  // Quit comes on the 6th wait, so five wake-ups look at the buffers.
+  const Case cases[] = {{"every buffer back at each wake-up", false, 5},
+                        {"one buffer back at a time", true, 0}};
+  for (const Case& c : cases) {
+    std::atomic<bool> quit{false};
+    std::atomic<uint32_t> underruns{0};
+    FakeDevice f;
+    f.quit = &quit;
+    f.quitAtWait = 6;
+    f.onePerWait = c.onePerWait;
+    int16_t pcm[3 * 4 * 2] = {};
+    OutputDevice d = f.device(pcm);
+    d.underruns = &underruns;
+    EXPECT_EQ(runOutput(d, pcm, countingFill, quit, 5), OutputEnd::Quit) << c.name;
+    EXPECT_EQ(underruns.load(), c.underruns) << c.name;
+  }
 }
 
 }  // namespace
