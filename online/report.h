@@ -7,12 +7,13 @@
 #include <string>
 
 #include "display/monitors.h"
+#include "kp_version.h"
 #include "stats/statistics.h"
 
 namespace online {
 
 // This program's version in hundredths, as the server compares it.
-constexpr uint32_t kVersionHundredths = 62;
+constexpr uint32_t kVersionHundredths = KP_VERSION_HUNDREDTHS;
 // At most this much of a reply is read; the rest is never asked for.
 constexpr size_t kReplyLimit = 1023;
 

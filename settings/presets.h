@@ -16,13 +16,14 @@
 
 #include "settings/config.h"
 #include "resources/resource.h"
+#include "kp_version.h"
 
 class ValueStore;
 
 constexpr char kPresetFileMagic[] = "The Korvex Pellory Screensaver Preset";
 constexpr size_t kPresetMagicSize = sizeof kPresetFileMagic;  // 38, the NUL included
 constexpr size_t kPresetHeaderSize = 54;
-constexpr float kProgramVersion = 0.62f;
+constexpr float kProgramVersion = KP_VERSION_HUNDREDTHS / 100.0f;  // 0.62f for 0.62
 constexpr size_t kPresetNameSize = 2048;       // the name and its NUL
 constexpr size_t kMaxPresetBody = 32768;       // what an import or export buffer holds
 constexpr int kMaxListedPresets = 10000;

@@ -22,6 +22,9 @@
 //       like --dismiss-box for any dialog with that title: logs its texts and its edit
 //       field (box-edit=), types EDIT_TEXT into the edit field when given, and presses the
 //       button with that id (1 OK, 2 Cancel, 6 Yes, 7 No).
+//   kp-testhost --answer-window LOG TITLE TIMEOUT_MS BUTTON_ID [EDIT_TEXT]
+//       the same for a top-level window of that title of any class (an installer's wizard,
+//       whose button 1 is Next; 0 presses nothing and only logs the texts).
 //   kp-testhost --set-mode LOG WxH HOLD_MS
 //       changes the primary display to WxH for this program's lifetime (as a game would),
 //       waits HOLD_MS, and ends, which lets the system restore the mode; exits 1 when the
@@ -198,7 +201,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     return 0;
   }
 
-  if (std::strcmp(mode, "--answer-box") == 0 && __argc > 5) {
+  const bool anyClass = std::strcmp(mode, "--answer-window") == 0;
+  if ((anyClass || std::strcmp(mode, "--answer-box") == 0) && __argc > 5) {
     logFile = std::fopen(__argv[2], "a");
     const char* title = __argv[3];
     const DWORD limit = DWORD(std::strtoul(__argv[4], nullptr, 10));
@@ -206,7 +210,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     const char* typed = __argc > 6 ? __argv[6] : nullptr;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < limit) {
-      HWND box = FindWindowA("#32770", title);
+      HWND box = FindWindowA(anyClass ? nullptr : "#32770", title);
       if (box) {
         for (int i = 0; i < 100 && !IsWindowVisible(box); ++i) Sleep(20);
         Sleep(200);
@@ -225,7 +229,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
             if (typed) SetWindowTextA(c, typed);
           }
         }
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        if (button) PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         say("box answered %d", button);
         return 0;
       }
@@ -241,7 +245,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     const DWORD limit = DWORD(std::strtoul(__argv[4], nullptr, 10));
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < limit) {
-      HWND box = FindWindowA("#32770", title);
+      HWND box = FindWindowA(anyClass ? nullptr : "#32770", title);
       if (box) {
         // The box can be found while its controls are still being made: wait for it to show.
         for (int i = 0; i < 100 && !IsWindowVisible(box); ++i) Sleep(20);
