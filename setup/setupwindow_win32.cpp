@@ -94,6 +94,7 @@ struct SetupState {
   VersionReport version = {};
   bool newer_known = false;
   HWND last_focus = nullptr;  // the child that had the focus when the window was left
+  const char* close_reason = nullptr;  // for the trace: what asked the window to close
 };
 
 SetupState* S = nullptr;
@@ -255,7 +256,9 @@ HWND create_control(size_t i) {
 }
 
 void create_frame_controls() {
-  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE | WS_TABSTOP, 476, 0, 24, 24,
+  // Like the close box of a caption, it is the mouse's: Tab never stops on it, so keys meant
+  // for a control (Space, Enter) cannot close the window. Esc and Alt+F4 close it.
+  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE, 476, 0, 24, 24,
                           kCloseButtonId);
   const HINSTANCE self = GetModuleHandleA(nullptr);
   for (int k = 0; k < 3; ++k) {
@@ -520,6 +523,7 @@ void check_now() {
     if (r > 32) {
       // The installer replaces this program: close setup and the panel that asked for it.
       HWND owner = GetWindow(S->window, GW_OWNER);
+      S->close_reason = "installer";
       PostMessageW(S->window, WM_CLOSE, 0, 0);
       if (owner) PostMessageW(owner, WM_CLOSE, 0, 0);
     }
@@ -895,7 +899,10 @@ void command(WPARAM wp, LPARAM lp) {
     return;
   }
   if (id == kCloseButtonId) {
-    if (code == ctl::bitmapbutton::Clicked) PostMessageW(S->window, WM_CLOSE, 0, 0);
+    if (code == ctl::bitmapbutton::Clicked) {
+      S->close_reason = "close-button";
+      PostMessageW(S->window, WM_CLOSE, 0, 0);
+    }
     return;
   }
   if (id >= kPageButtonId && id < kPageButtonId + kPageCount) {
@@ -981,6 +988,7 @@ bool SetupPreTranslate(HWND setup, MSG* msg) {
     GetClassNameA(msg->hwnd, cls, sizeof cls);
     if (_stricmp(cls, "ComboBox") == 0 && SendMessageA(msg->hwnd, CB_GETDROPPEDSTATE, 0, 0))
       return false;
+    S->close_reason = "escape";
     PostMessageW(setup, WM_CLOSE, 0, 0);
     return true;
   }
@@ -1056,7 +1064,12 @@ LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_CLOSE && S) S->close_reason = "system";  // Alt+F4
+      break;
     case WM_CLOSE:
+      // For automated runs: why the window closed.
+      testlog::line("setup close by=%s", S && S->close_reason ? S->close_reason : "message");
       DestroyWindow(w);
       return 0;
     case WM_DESTROY:

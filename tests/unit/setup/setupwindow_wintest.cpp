@@ -243,4 +243,27 @@ TEST_F(SetupWindowTest, ClosingTheOwnerSavesToo) {
   EXPECT_EQ(int(stored.rotators), 8);
 }
 
+// The close box is the mouse's: Tab and Shift+Tab go round every stop without it, so a
+// Space or Enter meant for a control never closes the window.
+TEST_F(SetupWindowTest, TabNeverStopsOnTheCloseBox) {
+  open();
+  HWND close = GetDlgItem(window, kCloseButtonId);
+  HWND first = GetDlgItem(window, kPageButtonId);
+  ASSERT_NE(close, nullptr);
+  for (int page : {0, 1, kSpecialPage}) {
+    click_page(page);
+    for (bool backwards : {false, true}) {
+      SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
+      SetFocus(first);
+      int stops = 0;
+      for (HWND f = nullptr; f != first && stops < 200; ++stops) {
+        f = MoveControlFocus(window, backwards);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f, close) << "page " << page << ", stop " << stops;
+      }
+      EXPECT_GT(stops, kPageCount) << "the walk went round the page buttons and the page";
+    }
+  }
+}
+
 }  // namespace
