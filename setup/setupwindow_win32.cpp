@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "setup/setupwindow_win32.h"
 
@@ -94,8 +96,14 @@ struct SetupState {
   VersionReport version = {};
   bool newer_known = false;
   HWND last_focus = nullptr;  // the child that had the focus when the window was left
+  // The whole name behind each row of the preset list: a row shows at most 1023
+  // characters, and a preset stored by an older version may have a longer name.
+  std::vector<std::string> preset_names;
   const char* close_reason = nullptr;  // for the trace: what asked the window to close
 };
+
+static_assert(kPresetNameMax <= size_t(ctl::list::ItemBytes) - 1,
+              "a list row holds the whole name of every preset saved or imported here");
 
 SetupState* S = nullptr;
 const ModeTable* Modes = nullptr;
@@ -684,54 +692,54 @@ void draw_swatch(const DRAWITEMSTRUCT* d, bool base) {
 
 // [presets] -----------------------------------------------------------------------------
 
-struct ListFill {
-  HWND list;
-  int rows;
-};
-
 void add_preset_row(void* ctx, const char* name) {
-  auto* f = static_cast<ListFill*>(ctx);
-  SendMessageA(f->list, ctl::list::SetItem, WPARAM(f->rows), reinterpret_cast<LPARAM>(name));
-  ++f->rows;
+  static_cast<std::vector<std::string>*>(ctx)->push_back(name);
 }
 
 void fill_preset_list() {
   HWND list = control_with(CtlAction::PresetList);
+  S->preset_names.clear();
   if (!list) return;
   SendMessageA(list, ctl::list::Clear, 0, 0);
   SendMessageA(list, ctl::list::SetLastRow, 9999, 0);
-  ListFill f{list, 0};
-  list_presets(registry_store(), add_preset_row, &f);
-  if (f.rows > 1) SendMessageA(list, ctl::list::SetLastRow, WPARAM(f.rows - 1), 0);
+  list_presets(registry_store(), add_preset_row, &S->preset_names);
+  const int rows = int(S->preset_names.size());
+  for (int k = 0; k < rows; ++k)
+    SendMessageA(list, ctl::list::SetItem, WPARAM(k),
+                 reinterpret_cast<LPARAM>(S->preset_names[size_t(k)].c_str()));
+  if (rows > 1) SendMessageA(list, ctl::list::SetLastRow, WPARAM(rows - 1), 0);
   InvalidateRect(list, nullptr, FALSE);
 }
 
-// The selected preset's name; empty when nothing is selected.
-void selected_preset(char* name, size_t size) {
-  name[0] = 0;
+// The selected preset's whole name (not the row's text, which may be cut); empty when
+// nothing is selected.
+const char* selected_preset() {
   HWND list = control_with(CtlAction::PresetList);
-  if (!list) return;
+  if (!list) return "";
   const LRESULT row = SendMessageA(list, ctl::list::GetSelection, 0, 0);
-  if (row < 0 || row >= ctl::list::MaxRows) return;
-  char item[ctl::list::ItemBytes] = {};
-  SendMessageA(list, ctl::list::GetItem, WPARAM(row), reinterpret_cast<LPARAM>(item));
-  item[sizeof item - 1] = 0;
-  std::snprintf(name, size, "%s", item);
+  if (row < 0 || size_t(row) >= S->preset_names.size()) return "";
+  return S->preset_names[size_t(row)].c_str();
 }
 
 void activate_selected() {
-  char name[ctl::list::ItemBytes];
-  selected_preset(name, sizeof name);
-  if (!name[0]) return;
-  activate_preset(registry_store(), name, Config);
+  const std::string name = selected_preset();
+  if (name.empty()) return;
+  if (activate_preset(registry_store(), name.c_str(), Config) == ActivateResult::Missing) {
+    // Gone since the list was filled (another instance deleted it): say so, and show
+    // what is there now.
+    MessageBoxA(S->window, text(kTextPresetMissing), kCaption, MB_OK | MB_ICONERROR);
+    fill_preset_list();
+    return;
+  }
   PlaySetupSound(kConfirmSound);
   MessageBoxA(S->window, text(7206), kCaption, MB_OK | MB_ICONINFORMATION);
   after_change(nullptr);
 }
 
 void preset_button(CtlAction a) {
-  char name[ctl::list::ItemBytes];
-  selected_preset(name, sizeof name);
+  // A copy: the dialogs below may refill the list.
+  const std::string selected = selected_preset();
+  const char* name = selected.c_str();
   switch (a) {
     case CtlAction::SavePreset:
       PlaySetupSound(kClickSound);
