@@ -10,7 +10,7 @@ namespace {
 
 bool usable_name(const char* name) {
   if (!name || !name[0]) return false;
-  return std::strlen(name) < kPresetNameSize;
+  return strnlen(name, kPresetNameMax + 1) <= kPresetNameMax;
 }
 
 void put_u32(uint8_t* p, uint32_t v) {
@@ -75,10 +75,12 @@ ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord
 
   std::vector<uint8_t> body(kMaxPresetBody);
   ReadResult r = store.read(kMainKey, name, body.data(), uint32_t(body.size()));
+  if (r.status == ReadStatus::NoValue || r.status == ReadStatus::NoKey)
+    return ActivateResult::Missing;
   if (r.status != ReadStatus::Ok) {
     config = next;
     seal_text_lines(config);
-    return ActivateResult::Missing;
+    return ActivateResult::Unreadable;
   }
   std::memcpy(&next, body.data(), r.size < kConfigSize ? r.size : kConfigSize);
   seal_text_lines(next);
@@ -202,13 +204,13 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
   std::fclose(file.f);
   file.f = nullptr;
 
-  char proposed[kPresetNameSize];
+  char proposed[kPresetNameMax + 1];
   propose_import_name(path, proposed, sizeof proposed);
   char name[kPresetNameSize] = {};
   if (!prompts.choose_name(proposed, name)) return 0;
   name[kPresetNameSize - 1] = 0;
   if (!name[0]) return 0;
-  if (!store.write(kMainKey, name, body.data(), length)) {
+  if (!save_preset(store, name, body.data(), length)) {
     prompts.error(kTextCannotStore);
     return 0;
   }

@@ -24,7 +24,10 @@ constexpr char kPresetFileMagic[] = "The Korvex Pellory Screensaver Preset";
 constexpr size_t kPresetMagicSize = sizeof kPresetFileMagic;  // 38, the NUL included
 constexpr size_t kPresetHeaderSize = 54;
 constexpr float kProgramVersion = KP_VERSION_HUNDREDTHS / 100.0f;  // 0.62f for 0.62
-constexpr size_t kPresetNameSize = 2048;       // the name and its NUL
+constexpr size_t kPresetNameSize = 2048;       // a stored name and its NUL: what a listing reads
+// The longest name a preset is saved or imported under: what a row of the Presets page's
+// list holds, so that every row a user picks shows, and stands for, one whole name.
+constexpr size_t kPresetNameMax = 1023;
 constexpr size_t kMaxPresetBody = 32768;       // what an import or export buffer holds
 constexpr int kMaxListedPresets = 10000;
 static_assert(kPresetMagicSize == 38, "the file header text is 37 characters and a NUL");
@@ -46,10 +49,11 @@ enum PresetText : unsigned {
   kTextCannotStore = IDS_PRESET_CANNOT_STORE,
   kTextCannotWrite = IDS_PRESET_CANNOT_WRITE,
   kTextExportTooLarge = IDS_PRESET_EXPORT_TOO_LARGE,
+  kTextPresetMissing = IDS_PRESET_MISSING,
 };
 
-// Stores a Config image under name. Refuses an empty name, one of kPresetNameSize
-// characters or more, and nullptr. Returns false when refused or the store failed.
+// Stores a Config image under name. Refuses an empty name, one longer than kPresetNameMax
+// characters, and nullptr. Returns false when refused or the store failed.
 bool save_preset(ValueStore& store, const char* name, const void* body, uint32_t size);
 
 // Calls add(ctx, name) for every preset (each named value of the main key) in the store's
@@ -61,16 +65,18 @@ int list_presets(ValueStore& store, void (*add)(void* ctx, const char* name), vo
 bool delete_preset(ValueStore& store, const char* name);
 
 enum class ActivateResult : uint8_t {
-  Activated,  // config holds the preset over the built-in defaults
-  Missing,    // no such preset (or it is not binary data): config holds the defaults
-  Invalid,    // the preset would make an unusable record: config holds the defaults
-  Ignored,    // empty name: config untouched
+  Activated,   // config holds the preset over the built-in defaults
+  Missing,     // no such preset (deleted since it was listed): config untouched
+  Unreadable,  // there, but not binary data or too long to read: config holds the defaults
+  Invalid,     // the preset would make an unusable record: config holds the defaults
+  Ignored,     // empty name: config untouched
 };
 
 // Fills config from "Default preset" (the built-in defaults when that cannot be read whole)
 // and then from the named preset. A body shorter than a Config overrides its leading fields;
 // a longer one (written by a later version) gives its first 728 bytes. Text lines are
-// always sealed.
+// always sealed. A preset that is not there changes nothing: the settings are never
+// replaced by the defaults in the name of a preset that was not found.
 ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord& config);
 
 // The file name proposed when exporting: name with " ' * / : < > ? \ | and control
@@ -100,7 +106,8 @@ class PresetPrompts {
   virtual bool accept_version(float file_version, float program_version) = 0;
   virtual bool accept_longer_body(uint32_t length) = 0;
   // The name dialog, with proposed filled in. Returns true with a non-empty name in
-  // name (kPresetNameSize bytes) on OK, false on Cancel.
+  // name (kPresetNameSize bytes) on OK, false on Cancel. A name longer than kPresetNameMax
+  // is refused like a failed store.
   virtual bool choose_name(const char* proposed, char* name) = 0;
 };
 

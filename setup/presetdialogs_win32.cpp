@@ -41,7 +41,7 @@ INT_PTR CALLBACK name_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
       SetWindowLongPtrA(dialog, DWLP_USER, lp);
       auto* d = reinterpret_cast<NameDialog*>(lp);
       HWND edit = GetDlgItem(dialog, IDC_PRESET_NAME);
-      SendMessageA(edit, EM_LIMITTEXT, kPresetNameSize - 1, 0);
+      SendMessageA(edit, EM_LIMITTEXT, kPresetNameMax, 0);
       SetWindowTextA(edit, d->proposed ? d->proposed : "");
       SendMessageA(edit, EM_SETSEL, 0, -1);
       SetFocus(edit);
@@ -149,8 +149,9 @@ int export_preset_dialog(void* owner, const char* name) {
     box(w, kTextSelectToExport, MB_OK | MB_ICONERROR);
     return 0;
   }
-  char file[kPresetNameSize];
-  propose_export_name(name, file, sizeof file);
+  // A file name has at most 255 characters; a longer preset name is proposed cut.
+  char file[kPresetNameSize] = {};
+  propose_export_name(name, file, 201);
   if (!pick_file(w, kTextExportTitle, file, true)) return 0;
   switch (export_preset(registry_store(), name, file)) {
     case ExportResult::Written: break;

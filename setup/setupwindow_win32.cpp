@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "setup/setupwindow_win32.h"
 
@@ -94,7 +96,14 @@ struct SetupState {
   VersionReport version = {};
   bool newer_known = false;
   HWND last_focus = nullptr;  // the child that had the focus when the window was left
+  // The whole name behind each row of the preset list: a row shows at most 1023
+  // characters, and a preset stored by an older version may have a longer name.
+  std::vector<std::string> preset_names;
+  const char* close_reason = nullptr;  // for the trace: what asked the window to close
 };
+
+static_assert(kPresetNameMax <= size_t(ctl::list::ItemBytes) - 1,
+              "a list row holds the whole name of every preset saved or imported here");
 
 SetupState* S = nullptr;
 const ModeTable* Modes = nullptr;
@@ -255,7 +264,9 @@ HWND create_control(size_t i) {
 }
 
 void create_frame_controls() {
-  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE | WS_TABSTOP, 476, 0, 24, 24,
+  // Like the close box of a caption, it is the mouse's: Tab never stops on it, so keys meant
+  // for a control (Space, Enter) cannot close the window. Esc and Alt+F4 close it.
+  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE, 476, 0, 24, 24,
                           kCloseButtonId);
   const HINSTANCE self = GetModuleHandleA(nullptr);
   for (int k = 0; k < 3; ++k) {
@@ -520,6 +531,7 @@ void check_now() {
     if (r > 32) {
       // The installer replaces this program: close setup and the panel that asked for it.
       HWND owner = GetWindow(S->window, GW_OWNER);
+      S->close_reason = "installer";
       PostMessageW(S->window, WM_CLOSE, 0, 0);
       if (owner) PostMessageW(owner, WM_CLOSE, 0, 0);
     }
@@ -680,54 +692,54 @@ void draw_swatch(const DRAWITEMSTRUCT* d, bool base) {
 
 // [presets] -----------------------------------------------------------------------------
 
-struct ListFill {
-  HWND list;
-  int rows;
-};
-
 void add_preset_row(void* ctx, const char* name) {
-  auto* f = static_cast<ListFill*>(ctx);
-  SendMessageA(f->list, ctl::list::SetItem, WPARAM(f->rows), reinterpret_cast<LPARAM>(name));
-  ++f->rows;
+  static_cast<std::vector<std::string>*>(ctx)->push_back(name);
 }
 
 void fill_preset_list() {
   HWND list = control_with(CtlAction::PresetList);
+  S->preset_names.clear();
   if (!list) return;
   SendMessageA(list, ctl::list::Clear, 0, 0);
   SendMessageA(list, ctl::list::SetLastRow, 9999, 0);
-  ListFill f{list, 0};
-  list_presets(registry_store(), add_preset_row, &f);
-  if (f.rows > 1) SendMessageA(list, ctl::list::SetLastRow, WPARAM(f.rows - 1), 0);
+  list_presets(registry_store(), add_preset_row, &S->preset_names);
+  const int rows = int(S->preset_names.size());
+  for (int k = 0; k < rows; ++k)
+    SendMessageA(list, ctl::list::SetItem, WPARAM(k),
+                 reinterpret_cast<LPARAM>(S->preset_names[size_t(k)].c_str()));
+  if (rows > 1) SendMessageA(list, ctl::list::SetLastRow, WPARAM(rows - 1), 0);
   InvalidateRect(list, nullptr, FALSE);
 }
 
-// The selected preset's name; empty when nothing is selected.
-void selected_preset(char* name, size_t size) {
-  name[0] = 0;
+// The selected preset's whole name (not the row's text, which may be cut); empty when
+// nothing is selected.
+const char* selected_preset() {
   HWND list = control_with(CtlAction::PresetList);
-  if (!list) return;
+  if (!list) return "";
   const LRESULT row = SendMessageA(list, ctl::list::GetSelection, 0, 0);
-  if (row < 0 || row >= ctl::list::MaxRows) return;
-  char item[ctl::list::ItemBytes] = {};
-  SendMessageA(list, ctl::list::GetItem, WPARAM(row), reinterpret_cast<LPARAM>(item));
-  item[sizeof item - 1] = 0;
-  std::snprintf(name, size, "%s", item);
+  if (row < 0 || size_t(row) >= S->preset_names.size()) return "";
+  return S->preset_names[size_t(row)].c_str();
 }
 
 void activate_selected() {
-  char name[ctl::list::ItemBytes];
-  selected_preset(name, sizeof name);
-  if (!name[0]) return;
-  activate_preset(registry_store(), name, Config);
+  const std::string name = selected_preset();
+  if (name.empty()) return;
+  if (activate_preset(registry_store(), name.c_str(), Config) == ActivateResult::Missing) {
+    // Gone since the list was filled (another instance deleted it): say so, and show
+    // what is there now.
+    MessageBoxA(S->window, text(kTextPresetMissing), kCaption, MB_OK | MB_ICONERROR);
+    fill_preset_list();
+    return;
+  }
   PlaySetupSound(kConfirmSound);
   MessageBoxA(S->window, text(7206), kCaption, MB_OK | MB_ICONINFORMATION);
   after_change(nullptr);
 }
 
 void preset_button(CtlAction a) {
-  char name[ctl::list::ItemBytes];
-  selected_preset(name, sizeof name);
+  // A copy: the dialogs below may refill the list.
+  const std::string selected = selected_preset();
+  const char* name = selected.c_str();
   switch (a) {
     case CtlAction::SavePreset:
       PlaySetupSound(kClickSound);
@@ -895,7 +907,10 @@ void command(WPARAM wp, LPARAM lp) {
     return;
   }
   if (id == kCloseButtonId) {
-    if (code == ctl::bitmapbutton::Clicked) PostMessageW(S->window, WM_CLOSE, 0, 0);
+    if (code == ctl::bitmapbutton::Clicked) {
+      S->close_reason = "close-button";
+      PostMessageW(S->window, WM_CLOSE, 0, 0);
+    }
     return;
   }
   if (id >= kPageButtonId && id < kPageButtonId + kPageCount) {
@@ -981,6 +996,7 @@ bool SetupPreTranslate(HWND setup, MSG* msg) {
     GetClassNameA(msg->hwnd, cls, sizeof cls);
     if (_stricmp(cls, "ComboBox") == 0 && SendMessageA(msg->hwnd, CB_GETDROPPEDSTATE, 0, 0))
       return false;
+    S->close_reason = "escape";
     PostMessageW(setup, WM_CLOSE, 0, 0);
     return true;
   }
@@ -1056,7 +1072,12 @@ LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_CLOSE && S) S->close_reason = "system";  // Alt+F4
+      break;
     case WM_CLOSE:
+      // For automated runs: why the window closed.
+      testlog::line("setup close by=%s", S && S->close_reason ? S->close_reason : "message");
       DestroyWindow(w);
       return 0;
     case WM_DESTROY:

@@ -117,3 +117,18 @@ def default_config(wine):
 def store_config(wine, config, **fields):
     """Stores a Config image with some fields changed (by name)."""
     wine.reg_set_binary(kpwine.KP_KEY, None, records.config(config, **fields))
+
+
+def answer_box(wine, tmp_path, title, button, typed=None, timeout=30000):
+    """Answers the next dialog with that title through the test host (button: the id it
+    presses, typed: text for its edit field); returns the lines the host logged."""
+    log = os.path.join(str(tmp_path), "box.log")
+    if os.path.exists(log):
+        os.unlink(log)
+    args = ["--answer-box", win_path(log), title, str(timeout), str(button)]
+    if typed is not None:
+        args.append(typed)
+    rc, _, _ = wine.run(TESTHOST, *args, timeout=timeout // 1000 + 30)
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    assert rc == 0, "\n".join(lines)
+    return lines

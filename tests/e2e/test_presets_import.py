@@ -23,18 +23,7 @@ def preset_file(path, body, version=0.62, declared=None):
     return path
 
 
-def answer(wine, tmp_path, title, button, typed=None, timeout=30000):
-    """Answers the next dialog with that title; returns the lines the test host logged."""
-    log = os.path.join(str(tmp_path), "box.log")
-    if os.path.exists(log):
-        os.unlink(log)
-    args = ["--answer-box", sk.win_path(log), title, str(timeout), str(button)]
-    if typed is not None:
-        args.append(typed)
-    rc, _, _ = wine.run(sk.TESTHOST, *args, timeout=timeout // 1000 + 30)
-    lines = open(log).read().splitlines() if os.path.exists(log) else []
-    assert rc == 0, "\n".join(lines)
-    return lines
+answer = sk.answer_box
 
 
 def user_config(wine):

@@ -11,6 +11,7 @@ import time
 import pytest
 
 import kpwine
+import records
 import saverkit as sk
 
 PAGE_BUTTON_TOP, PAGE_BUTTON_HEIGHT = 43, 50
@@ -178,3 +179,33 @@ def test_pages_and_sub_pages_by_keyboard(wine, tmp_path):
     s.keys("Escape")
     assert wine.wait(s.proc, 30) == 0
     assert s.trace.has(r"^setup saved")
+
+
+def test_each_preset_row_activates_its_own_preset(wine, tmp_path):
+    # A name longer than a list row (stored by an older version) beside a preset named as
+    # that row's text: each row must activate its own preset, not the other one or none.
+    sk.fresh_settings(wine, check_version=0)
+    default = sk.default_config(wine)
+    long_name = "Night " * 250  # 1500 characters; a row shows 1023
+    wine.reg_set_binary(kpwine.KP_KEY, long_name, records.config(default, columns=150))
+    wine.reg_set_binary(kpwine.KP_KEY, long_name[:1023], records.config(default, columns=200))
+    s = Setup(wine, tmp_path)
+    s.click_at(250, 20)  # the top strip: brings the window forward, so keys reach it
+    s.page(1)
+    x, y, w, h = s.controls[("preset-list", 0)]
+    s.click_at(x + w // 2, y + 9)  # the first row, "Default preset"
+
+    def characters():
+        return [int(m.group(1)) for m in map(re.compile(r"^setup label 7102 Characters: (\d+) x").match,
+                                             s.trace.lines()) if m]
+    shown = []
+    for _ in range(2):  # the two "Night" rows
+        before = len(characters())
+        s.keys("Down", "Return")
+        sk.answer_box(wine, tmp_path, sk.CAPTION, 1)  # "Preset activated"
+        # The labels follow once the box has gone; no new one: the same columns as before.
+        kpwine.poll(lambda: len(characters()) > before, 20,
+                    lambda: f"other columns after activating a row (shown so far: {characters()})")
+        shown.append(characters()[-1])
+    assert sorted(shown) == [150, 200]
+    assert s.close_by_button() == 0

@@ -106,7 +106,7 @@ TEST_F(PresetRegistry, SaveDeleteAndActivate) {
   EXPECT_FALSE(delete_preset(registry_store(), "Mine"));
   EXPECT_TRUE(reg_has(nullptr)) << "the current settings went with the preset";
   EXPECT_EQ(activate_preset(registry_store(), "Mine", config), ActivateResult::Missing);
-  EXPECT_EQ(int(config.columns), int(kDefaultConfig.columns));
+  EXPECT_EQ(int(config.columns), 150) << "a preset that is gone leaves the settings";
 }
 
 TEST_F(PresetRegistry, ExportedFileImportsUnderANewName) {

@@ -152,8 +152,9 @@ TEST(Presets, ListStopsAtTenThousand) {
 TEST(Presets, SaveRefusesUnusableNamesAndOverwritesSilently) {
   MemoryStore store;
   ConfigRecord c = changed_config();
-  std::string longest(kPresetNameSize - 1, 'n');
-  std::string too_long(kPresetNameSize, 'n');
+  // The longest name is what a row of the preset list holds whole.
+  std::string longest(kPresetNameMax, 'n');
+  std::string too_long(kPresetNameMax + 1, 'n');
   EXPECT_FALSE(save_preset(store, "", &c, kConfigSize));
   EXPECT_FALSE(save_preset(store, nullptr, &c, kConfigSize));
   EXPECT_FALSE(save_preset(store, too_long.c_str(), &c, kConfigSize));
@@ -195,23 +196,29 @@ TEST(Presets, ActivationAppliesTheBodyOverTheDefaultPreset) {
     Bytes body;           // empty: no such preset
     ActivateResult want;
     size_t from_body;     // leading bytes expected from the body; the rest are defaults
+    uint32_t type = MemoryStore::kBinary;
   } cases[] = {
       {"whole Config", bytes_of(&user, kConfigSize), ActivateResult::Activated, kConfigSize},
       {"older 600-byte body", bytes_of(&user, 600), ActivateResult::Activated, 600},
       {"later 1000-byte body", longer, ActivateResult::Activated, kConfigSize},
       {"missing", {}, ActivateResult::Missing, 0},
       {"rows 2", bytes_of(&unusable, kConfigSize), ActivateResult::Invalid, 0},
+      {"text, not binary", bytes_of("Rain", 5), ActivateResult::Unreadable, 0, MemoryStore::kString},
+      {"over 32768 bytes", Bytes(kMaxPresetBody + 1, 1), ActivateResult::Unreadable, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryStore store;
     store.put(kMainKey, kDefaultPresetName, &kDefaultConfig, kConfigSize);
-    if (!c.body.empty()) store.put(kMainKey, "P", c.body.data(), uint32_t(c.body.size()));
+    if (!c.body.empty()) store.put(kMainKey, "P", c.body.data(), uint32_t(c.body.size()), c.type);
     ConfigRecord config = changed_config();
     config.speed = 99.0f;
+    const Bytes before = bytes_of(&config, kConfigSize);
     EXPECT_EQ(activate_preset(store, "P", config), c.want);
     Bytes want = bytes_of(&kDefaultConfig, kConfigSize);
     if (c.from_body) std::memcpy(want.data(), c.body.data(), c.from_body);
+    // A preset that is not there never replaces the user's settings with the defaults.
+    if (c.want == ActivateResult::Missing) want = before;
     EXPECT_EQ(bytes_of(&config, kConfigSize), want);
   }
 }
@@ -427,6 +434,14 @@ TEST_F(PresetFiles, CancelledNameOrFailedStoreIsNotADoneImport) {
   store_.fail_writes(true);
   EXPECT_EQ(import_preset_file(store_, failing, p.c_str()), 0);
   EXPECT_EQ(failing.errors, std::vector<unsigned>{kTextCannotStore});
+
+  // A name longer than a list row is not stored: its row could not stand for it.
+  store_.fail_writes(false);
+  ScriptedPrompts wordy;
+  wordy.typed.assign(kPresetNameMax + 1, 'w');
+  EXPECT_EQ(import_preset_file(store_, wordy, p.c_str()), 0);
+  EXPECT_EQ(wordy.errors, std::vector<unsigned>{kTextCannotStore});
+  EXPECT_EQ(names(store_), std::vector<std::string>{});
 }
 
 TEST_F(PresetFiles, ImportedShortBodyActivatesOverTheDefaults) {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "settings/config.h"
 #include "settings/field_controls.h"
+#include "settings/presets.h"
 #include "setup/controls_win32.h"
 #include "setup/pagelayout.h"
 #include "setup/setupwindow_win32.h"
@@ -241,6 +245,137 @@ TEST_F(SetupWindowTest, ClosingTheOwnerSavesToo) {
   ConfigRecord stored = kDefaultConfig;
   ASSERT_EQ(read_binary_value(nullptr, kMainKey, &stored, sizeof stored), 0);
   EXPECT_EQ(int(stored.rotators), 8);
+}
+
+// The close box is the mouse's: Tab and Shift+Tab go round every stop without it, so a
+// Space or Enter meant for a control never closes the window.
+TEST_F(SetupWindowTest, TabNeverStopsOnTheCloseBox) {
+  open();
+  HWND close = GetDlgItem(window, kCloseButtonId);
+  HWND first = GetDlgItem(window, kPageButtonId);
+  ASSERT_NE(close, nullptr);
+  for (int page : {0, 1, kSpecialPage}) {
+    click_page(page);
+    for (bool backwards : {false, true}) {
+      SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
+      SetFocus(first);
+      int stops = 0;
+      for (HWND f = nullptr; f != first && stops < 200; ++stops) {
+        f = MoveControlFocus(window, backwards);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f, close) << "page " << page << ", stop " << stops;
+      }
+      EXPECT_GT(stops, kPageCount) << "the walk went round the page buttons and the page";
+    }
+  }
+}
+
+// Answers every message box the window shows with its first button (OK) until stopped.
+class BoxAnswerer {
+ public:
+  BoxAnswerer()
+      : thread_([this] {
+          HWND last = nullptr;
+          while (!stop_) {
+            if (HWND box = FindWindowA("#32770", "The Korvex Pellory Screensaver")) {
+              PostMessageA(box, WM_COMMAND, IDOK, 0);
+              if (box != last) ++answered_;
+              last = box;
+            }
+            Sleep(20);
+          }
+        }) {}
+  ~BoxAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  int answered() const { return answered_; }  // boxes, each counted once
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answered_{0};
+  std::thread thread_;
+};
+
+void plant_preset(const std::string& name, const ConfigRecord& body) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kMainKey, 0, nullptr, 0, KEY_WRITE,
+                                           nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name.c_str(), 0, REG_BINARY,
+                                          reinterpret_cast<const BYTE*>(&body), kConfigSize));
+  RegCloseKey(key);
+}
+
+bool preset_stored(const std::string& name) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMainKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  const bool there = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return there;
+}
+
+// A preset stored by an older version under a name longer than a list row, beside one
+// whose name is that row's text: each row activates and deletes its own preset.
+TEST_F(SetupWindowTest, EachPresetRowStandsForItsWholeName) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
+  const std::string long_name(1500, 'p');
+  const std::string row_text = long_name.substr(0, ctl::list::ItemBytes - 1);
+  ConfigRecord a = kDefaultConfig, b = kDefaultConfig;
+  a.columns = 150;
+  b.columns = 200;
+  plant_preset(long_name, a);
+  plant_preset(row_text, b);
+  open();
+  click_page(1);
+  const int list = find(CtlKind::List, nullptr, CtlAction::PresetList);
+  auto select = [&](int row) {
+    SendMessageW(control(list), WM_KEYDOWN, VK_HOME, 0);
+    for (int k = 0; k < row; ++k) SendMessageW(control(list), WM_KEYDOWN, VK_DOWN, 0);
+    pump();
+  };
+
+  BoxAnswerer boxes;
+  std::set<int> activated;
+  int long_row = -1;
+  for (int row = 0; row < 2; ++row) {
+    Config = kDefaultConfig;
+    select(row);
+    SendMessageW(control(list), WM_KEYDOWN, VK_RETURN, 0);  // Enter activates
+    pump();
+    activated.insert(int(Config.columns));
+    if (Config.columns == 150) long_row = row;
+  }
+  EXPECT_EQ(activated, (std::set<int>{150, 200})) << "a row activated another preset, or none";
+  EXPECT_GE(boxes.answered(), 2);
+
+  ASSERT_GE(long_row, 0);
+  select(long_row);
+  click(find(CtlKind::Button, nullptr, CtlAction::DeletePreset), ctl::button::Clicked);
+  pump();
+  EXPECT_FALSE(preset_stored(long_name));
+  EXPECT_TRUE(preset_stored(row_text)) << "deleting the long name removed the other preset";
+  RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
+}
+
+// Activating a preset that has gone since the list was filled keeps the settings.
+TEST_F(SetupWindowTest, APresetDeletedMeanwhileLeavesTheSettings) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
+  ConfigRecord a = kDefaultConfig;
+  a.columns = 150;
+  plant_preset("Gone", a);
+  Config.columns = 99;
+  open();
+  click_page(1);
+  const int list = find(CtlKind::List, nullptr, CtlAction::PresetList);
+  SendMessageW(control(list), WM_KEYDOWN, VK_HOME, 0);
+  pump();
+  RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);  // another instance deleted it
+  BoxAnswerer boxes;
+  SendMessageW(control(list), WM_KEYDOWN, VK_RETURN, 0);
+  pump();
+  EXPECT_EQ(int(Config.columns), 99);
+  EXPECT_EQ(boxes.answered(), 1);
 }
 
 }  // namespace
