@@ -181,6 +181,9 @@ bool AdvanceConsoleClock(int advance);
 // Builds the textures, tables, buffer objects and batch lists with the window's rendering
 // context current. False when the renderer cannot run (no event, no vertex buffer objects).
 bool InitRenderer(const RendererDesc& desc);
+// The GL texture monitor m draws glyph `name` (1..275) from: monitors with cells of another
+// size have glyph textures of their own. Other names are their own textures.
+unsigned GlyphTextureOf(int monitor, int name);
 // Clips drawing to monitor m's rectangle (GL counts scissor rows from the bottom).
 void ScissorToMonitor(int m);
 // Sets the filtering of the bound texture from texture_filter and anisotropic.

@@ -119,6 +119,69 @@ TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
   EXPECT_EQ(textureWidth(1000 + 'A'), 64);  // letters are not fitted
 }
 
+// Monitors with cells of different sizes each draw glyphs fitted to their own cells: the
+// window split into a monitor of 16 x 20 pixel cells and one of 4 x 10. Fitted to the
+// smaller cells only, the first monitor's glyphs were 3 x 9 texels stretched over 15 x 19
+// pixels. Monitors with equal cells share one set.
+TEST_F(Renderer, EachCellSizeGetsGlyphTexturesOfItsOwn) {
+  struct Case {
+    const char* what;
+    int columns1, rows1;  // the second monitor's grid
+    int set1[2], set2[2];  // its texture sizes
+    bool shared;
+  } cases[] = {{"smaller cells", 40, 24, {3, 9}, {7, 19}, false},
+               {"equal cells", 10, 12, {15, 19}, {31, 38}, true}};
+  for (const Case& c : cases) {
+    Buffer second(c.columns1, c.rows1);
+    Buffer first(10, 12);
+    Buffer* grids[2] = {&first, &second};
+    MonitorTable table;
+    ResetMonitorTable(table);
+    table.count = 2;
+    table.rects[0] = {0, 0, 160, 240};
+    table.rects[1] = {160, 0, 320, 240};
+    table.virtual_desktop = {0, 0, 320, 240};
+    RendererDesc d = window(false);
+    d.monitors = &table;
+    d.grids = grids;
+    d.gridCount = 2;
+    ASSERT_TRUE(InitRenderer(d)) << c.what;
+    ASSERT_EQ(RenderMonitorCount, 2);
+    // The first monitor keeps the fixed names and the textures one monitor alone would get.
+    EXPECT_EQ(GlyphTextureOf(0, 1), 1u);
+    EXPECT_EQ(textureWidth(1), 15) << c.what;
+    EXPECT_EQ(textureHeight(1), 19) << c.what;
+    EXPECT_EQ(textureWidth(56), 31) << c.what;
+    EXPECT_EQ(GlyphTextureOf(1, 1) == 1u, c.shared) << c.what;
+    for (int name : {1, 55}) {
+      EXPECT_EQ(textureWidth(GlyphTextureOf(1, name)), c.set1[0]) << c.what << " " << name;
+      EXPECT_EQ(textureHeight(GlyphTextureOf(1, name)), c.set1[1]) << c.what << " " << name;
+    }
+    for (int name : {56, 111, 220}) {
+      EXPECT_EQ(textureWidth(GlyphTextureOf(1, name)), c.set2[0]) << c.what << " " << name;
+      EXPECT_EQ(textureHeight(GlyphTextureOf(1, name)), c.set2[1]) << c.what << " " << name;
+    }
+    EXPECT_EQ(textureWidth(GlyphTextureOf(1, 221)), 16) << c.what;
+    // Both monitors draw their code.
+    first.pushLayer(5, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+    second.pushLayer(c.columns1 / 2, c.rows1 / 2, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderFrame(50, 320, 240);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    uint8_t row[320 * 3];
+    int lit[2] = {0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int y = 100; y < 140; ++y) {
+      glReadPixels(0, y, 320, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+      for (int x = 0; x < 320; ++x)
+        if (row[x * 3 + 1] > 60) ++lit[x / 160];
+    }
+    EXPECT_GT(lit[0], 10) << c.what;
+    EXPECT_GT(lit[1], 3) << c.what;
+  }
+}
+
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
 // not hold its megabytes for the whole run.
 TEST_F(Renderer, SetUpLeavesNoScratchBufferBehind) {
