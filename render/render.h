@@ -75,6 +75,11 @@ MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScr
 // The four quads (kinds 0..3) of one cell of size cw x ch.
 void ComputeCellQuads(float cw, float ch, float charSize, int verticalBlurLevel,
                       float out[kQuadKinds][8]);
+// The scissor box of monitor rectangle r, {x, y counted from the bottom, width, height}, in
+// a picture of the virtual screen scaled by (sx, sy): 1 for the frame itself, the capture's
+// side over the window's for the motion-blur capture. Edges are rounded outwards, so two
+// monitors may share a row or column of the small picture but none of it is lost.
+void MonitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]);
 // The glyph scale G of the padded-blur quads.
 float PaddedGlyphScale(float charSize);
 

@@ -123,6 +123,11 @@ GLuint hazeTexture = 0;
 int hazeTexW = 0, hazeTexH = 0;  // power-of-two texture holding the hazeW x hazeH picture
 int hazeW = 0, hazeH = 0;
 
+// The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
+// capture draws the whole frame into its small corner, where monitors' scissor boxes shrink
+// with it.
+float scissorScaleX = 1.0f, scissorScaleY = 1.0f;
+
 bool ready = false;
 // What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
 // their grids.
@@ -701,9 +706,9 @@ unsigned GlyphTextureOf(int monitor, int name) {
 }
 
 void ScissorToMonitor(int m) {
-  const KpRect& r = monitorRects[m];
-  glScissor(GLint(Monitor[m].originX), GLint(virtualScreen.bottom - r.bottom),
-            Monitor[m].width, Monitor[m].height);
+  int box[4];
+  MonitorScissorBox(monitorRects[m], virtualScreen, scissorScaleX, scissorScaleY, box);
+  glScissor(box[0], box[1], box[2], box[3]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -822,7 +827,11 @@ void captureFrame(int w, int h, int ring) {
     drawBatches(m, false);
   }
   ClearBatches(RenderMonitorCount);
+  // The overlay keeps to each monitor's part of the small picture.
+  scissorScaleX = float(blurSide) / float(w);
+  scissorScaleY = float(blurSide) / float(h);
   crashOverlay();
+  scissorScaleX = scissorScaleY = 1.0f;
   glBindTexture(GL_TEXTURE_2D, blurTextures[ring]);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, blurSide, blurSide);
   glClear(GL_COLOR_BUFFER_BIT);

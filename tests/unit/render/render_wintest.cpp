@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "render/buffer.h"
+#include "render/crashoverlay.h"
+#include "render/crashoverlay_win32.h"
 #include "render/glcontext.h"
 #include "render/glext_win32.h"
 #include "render/render.h"
@@ -180,6 +182,80 @@ TEST_F(Renderer, EachCellSizeGetsGlyphTexturesOfItsOwn) {
     EXPECT_GT(lit[0], 10) << c.what;
     EXPECT_GT(lit[1], 3) << c.what;
   }
+}
+
+// The crash's error flashes on two monitors under motion blur 8 with "render last frame"
+// off, where the picture is only the blur ring: the window split into a monitor of 280
+// pixels and one of 40 at its right, which the capture's 256 x 256 picture draws from its
+// column 224 on. Drawn with full-size scissor boxes, the second monitor's flash fell
+// outside the capture and never showed, and a band on the first reached over the second.
+TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
+  struct Case {
+    const char* what;
+    int monitor, kind;
+    float intensity;
+    bool litLeft, litRight;  // what the picture must show in each monitor's part
+  } cases[] = {{"picture on the right monitor", 1, 0, 1.0f, false, true},
+               {"band over the left monitor", 0, 2, 0.5f, true, false}};
+  Buffer first(10, 12), second(2, 12);
+  Buffer* grids[2] = {&first, &second};
+  MonitorTable table;
+  ResetMonitorTable(table);
+  table.count = 2;
+  table.rects[0] = {0, 0, 280, 240};
+  table.rects[1] = {280, 0, 320, 240};
+  table.virtual_desktop = {0, 0, 320, 240};
+  RendererDesc d = window(false);
+  d.monitors = &table;
+  d.grids = grids;
+  d.gridCount = 2;
+  Config.motion_blur_depth = 8;
+  Config.render_last_frame = 0;
+  Config.radial_blur = 0;  // its smear outwards from the middle would carry light over the border
+  RenderCalls.drawCrashOverlay = [] { DrawCrashOverlay([](int n) { return n / 2; }); };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(InitRenderer(d)) << c.what;
+    ClearCrashOverlay();
+    StartCrashOverlay(c.monitor, c.kind);
+    CrashOverlayScreen& s = CrashOverlay[c.monitor];
+    // A band the width of its monitor and an eighth more each side, across the middle rows.
+    s.fresh = 0;
+    s.xa = -35;
+    s.xb = 315;
+    s.base = 120;
+    s.half = 40;
+    s.drift = 0;
+    for (int frame = 0; frame < 10; ++frame) {  // the whole ring holds the flash
+      SetCrashOverlayIntensity(c.monitor, c.intensity);
+      glClear(GL_COLOR_BUFFER_BIT);
+      renderFrame(50, 320, 240);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    }
+    // The brightest pixel of each monitor's part over the middle rows, a few pixels clear of
+    // the border (the ring is stretched back with linear filtering).
+    int brightest[2] = {0, 0};
+    uint8_t row[320 * 3];
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int y = 100; y < 140; ++y) {
+      glReadPixels(0, y, 320, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+      for (int x = 4; x < 316; ++x) {
+        if (x > 272 && x < 288) continue;
+        const int v = std::max({row[x * 3], row[x * 3 + 1], row[x * 3 + 2]});
+        int& b = brightest[x < 280 ? 0 : 1];
+        b = std::max(b, v);
+      }
+    }
+    const bool lit[2] = {c.litLeft, c.litRight};
+    for (int m = 0; m < 2; ++m) {
+      if (lit[m])
+        EXPECT_GT(brightest[m], 40) << c.what << ", monitor " << m;
+      else
+        EXPECT_EQ(brightest[m], 0) << c.what << ", monitor " << m;
+    }
+  }
+  ClearCrashOverlay();
+  RenderCalls.drawCrashOverlay = nullptr;
 }
 
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
