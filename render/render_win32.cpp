@@ -101,7 +101,10 @@ struct GlyphSet {
   // quads, or smaller than them. There the minification filter and anisotropy cannot
   // change the picture, and sampling without them spares a software rasteriser the
   // per-pixel level-of-detail and anisotropic work. The motion-blur capture, which draws
-  // them much smaller, keeps the textures' own mipmapped filtering.
+  // them much smaller, keeps the textures' own mipmapped filtering. (The haze glyphs are
+  // judged by their full-size quads; the frame draws them at a quarter of the resolution,
+  // up to 1.6 times smaller at 1080p, where linear sampling of their soft shapes is the
+  // haze the look has always had.)
   bool drawnMagnified[texname::kLastGlyph + 1];
 };
 GlyphSet glyphSets[kMaxMonitors];
@@ -161,11 +164,11 @@ float charSizeSetting() {
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Textures
-// Glyph upload: alpha only (the shape), mipmapped, clamped at the edges.
-// magnifiedOnly: the texture is never drawn smaller than it is, so the minification filter
-// and anisotropy never apply; plain linear filtering then gives the same picture and spares
-// a software rasteriser the per-pixel level-of-detail work.
-void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magnifiedOnly) {
+// Glyph upload: alpha only (the shape), mipmapped and filtered as the texture filter says,
+// clamped at the edges. Every glyph texture keeps that filtering, also those the frame
+// only magnifies: the motion-blur capture draws them about seven times smaller at 1080p.
+// The frame itself skips the mipmaps of those through the sampler (GlyphSet::drawnMagnified).
+void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h) {
   static const uint8_t kEmpty[4 * 4 * 4] = {};
   // A missing image would leave an incomplete texture, which GL draws as a solid block;
   // an empty shape draws nothing instead.
@@ -177,11 +180,6 @@ void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magni
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   applyTextureFilter();
-  if (magnifiedOnly && LocalConfig.texture_filter >= 2) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    if (Extensions->isAvailable(glext::EXT_texture_filter_anisotropic))
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (Extensions->isAvailable(glext::SGIS_generate_mipmap)) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
@@ -191,8 +189,8 @@ void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magni
   }
 }
 
-void uploadGlyph(GLuint name, const aBitmap& image, bool magnifiedOnly = false) {
-  uploadGlyphPixels(name, image.pixels(), image.width(), image.height(), magnifiedOnly);
+void uploadGlyph(GLuint name, const aBitmap& image) {
+  uploadGlyphPixels(name, image.pixels(), image.width(), image.height());
 }
 
 // The quad of one kind that the monitors of a glyph set draw on, in pixels.
@@ -226,7 +224,7 @@ void uploadFittedGlyph(GLuint name, const aBitmap& image, QuadSize quad, bool& d
       fittedBytes = bytes;
     }
     ResampleRgbaByArea(image.pixels(), w, h, fitted, fw, fh);
-    uploadGlyphPixels(name, fitted, fw, fh, false);
+    uploadGlyphPixels(name, fitted, fw, fh);
   }
   drawnMagnified = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
 }
@@ -238,14 +236,13 @@ void uploadHazeGlyph(GLuint name, const aBitmap& image, float blurQuadMin, bool&
   const int w = image.width() * kHazeTexelsPerTexel, h = image.height() * kHazeTexelsPerTexel;
   static uint8_t faded[64 * 64 * 4];
   if (!image.pixels() || w < 1 || h < 1 || w > 64 || h > 64) {
-    uploadGlyph(name, image, false);
+    uploadGlyph(name, image);
     drawnMagnified = false;
     return;
   }
   FadedHazeImage(image.pixels(), image.width(), image.height(), faded, w, h, kHazeFade);
-  const bool magnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
-  uploadGlyphPixels(name, faded, w, h, magnified);
-  drawnMagnified = magnified;
+  uploadGlyphPixels(name, faded, w, h);
+  drawnMagnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
 }
 
 // The smallest side, in pixels, of the halo quads of a monitor. The small blurred glyphs

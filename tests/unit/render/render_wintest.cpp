@@ -258,6 +258,29 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
   RenderCalls.drawCrashOverlay = nullptr;
 }
 
+// The motion-blur capture draws the whole frame about seven times smaller at 1080p and
+// samples the glyph textures with their own filtering: every glyph set, the small blurred
+// haze glyphs included, keeps the mipmapped minification the texture filter names. (The
+// haze glyphs, magnified on the frame itself, kept plain linear minification at filters 2
+// and 3, so a 16-texel haze landed on five pixels of the capture read four texels of it.)
+TEST_F(Renderer, TheCaptureSamplesEveryGlyphSetWithTheTextureFilter) {
+  const GLint wanted[4] = {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                           GL_LINEAR_MIPMAP_LINEAR};
+  for (int filter = 0; filter < 4; ++filter) {
+    LocalConfig.texture_filter = uint8_t(filter);
+    ASSERT_TRUE(InitRenderer(window(false))) << filter;
+    for (int set = 0; set < 5; ++set) {
+      for (int g : {0, 54}) {
+        const int name = 1 + 55 * set + g;
+        GLint min = 0;
+        glBindTexture(GL_TEXTURE_2D, GlyphTextureOf(0, name));
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        EXPECT_EQ(min, wanted[filter]) << "filter " << filter << ", texture " << name;
+      }
+    }
+  }
+}
+
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
 // not hold its megabytes for the whole run.
 TEST_F(Renderer, SetUpLeavesNoScratchBufferBehind) {
