@@ -303,16 +303,24 @@ TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
 }
 
 // A few frames of a single green glyph with its halo, with and without motion blur: the
-// glyph's cell is lit green, a far corner stays black and no pass leaves a GL error.
+// glyph's cell is lit green, a far corner stays black and no pass leaves a GL error. With
+// motion blur and "render last frame" off the picture is the blur ring alone, so the glyph
+// there comes only through the capture; with it on, the sharp frame is drawn over the ring
+// and would hide a capture that drew nothing.
 TEST_F(Renderer, DrawsAGlyphIntoItsCellOnEveryPath) {
   struct Case {
     const char* what;
     int motionBlur;
     uint8_t halo;
-  } cases[] = {{"plain", 0, 72}, {"no halo", 0, 0}, {"motion blur", 4, 192}};
+    uint8_t lastFrame;
+  } cases[] = {{"plain", 0, 72, 1},
+               {"no halo", 0, 0, 1},
+               {"motion blur, the ring alone", 4, 192, 0},
+               {"motion blur under the last frame", 4, 192, 1}};
   for (const Case& c : cases) {
     Config.motion_blur_depth = c.motionBlur;
     Config.halo = c.halo;
+    Config.render_last_frame = c.lastFrame;
     ASSERT_TRUE(InitRenderer(window(false))) << c.what;
     uint8_t centre[3] = {}, corner[3] = {};
     for (int frame = 0; frame < 3; ++frame) {
