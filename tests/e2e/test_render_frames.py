@@ -411,11 +411,14 @@ def test_side_by_side_monitors_each_get_their_code(monitors, default_config, pri
     assert r.renderer_errors() == [], r.log
     quads = r.monitor_quads()
     assert quads.get(0, 0) > 100 and quads.get(1, 0) > 100, r.log
-    # Code on every monitor, across its width (X coordinates: the screenshot's).
+    # Code on every monitor, across its width (X coordinates: the screenshot's). Two
+    # monitors' rain is not the same from run to run, and six seconds in a quarter of a
+    # monitor may hold a single stream (0.15 % of its pixels lit, seen once in five runs):
+    # some code, not a share of it.
     for m in screens:
         for i in range(4):
             band = (m.x + i * m.width // 4, m.y, m.x + (i + 1) * m.width // 4, m.y + m.height)
-            assert green_stats(r.png, band, cell=(8, 8))["lit"] > 0.002, (m, i)
+            assert green_stats(r.png, band, cell=(8, 8))["lit"] > 0.0005, (m, i)
     # Nothing outside them: the strip below the shorter monitor stays black, though the
     # saver's window spans the whole virtual desktop.
     short = min(screens, key=lambda m: m.height)
