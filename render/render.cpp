@@ -64,6 +64,20 @@ int RenderMonitors(const RendererDesc& d, KpRect rects[kMaxMonitors], KpRect& vi
   return count < 0 ? 0 : count;
 }
 
+void MonitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]) {
+  if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
+  const double left = double(r.left) - virtualScreen.left, right = double(r.right) - virtualScreen.left;
+  const double bottom = double(virtualScreen.bottom) - r.bottom, top = double(virtualScreen.bottom) - r.top;
+  // A scale given as a float is a hair off: an edge that lands on a whole pixel stays there.
+  constexpr double kSlack = 1e-3;
+  const int x0 = int(std::floor(left * sx + kSlack)), x1 = int(std::ceil(right * sx - kSlack));
+  const int y0 = int(std::floor(bottom * sy + kSlack)), y1 = int(std::ceil(top * sy - kSlack));
+  out[0] = x0;
+  out[1] = y0;
+  out[2] = x1 > x0 ? x1 - x0 : 0;
+  out[3] = y1 > y0 ? y1 - y0 : 0;
+}
+
 MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
                                        int columns, int rows) {
   MonitorGeometry g;

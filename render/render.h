@@ -75,6 +75,11 @@ MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScr
 // The four quads (kinds 0..3) of one cell of size cw x ch.
 void ComputeCellQuads(float cw, float ch, float charSize, int verticalBlurLevel,
                       float out[kQuadKinds][8]);
+// The scissor box of monitor rectangle r, {x, y counted from the bottom, width, height}, in
+// a picture of the virtual screen scaled by (sx, sy): 1 for the frame itself, the capture's
+// side over the window's for the motion-blur capture. Edges are rounded outwards, so two
+// monitors may share a row or column of the small picture but none of it is lost.
+void MonitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]);
 // The glyph scale G of the padded-blur quads.
 float PaddedGlyphScale(float charSize);
 
@@ -181,6 +186,9 @@ bool AdvanceConsoleClock(int advance);
 // Builds the textures, tables, buffer objects and batch lists with the window's rendering
 // context current. False when the renderer cannot run (no event, no vertex buffer objects).
 bool InitRenderer(const RendererDesc& desc);
+// The GL texture monitor m draws glyph `name` (1..275) from: monitors with cells of another
+// size have glyph textures of their own. Other names are their own textures.
+unsigned GlyphTextureOf(int monitor, int name);
 // Clips drawing to monitor m's rectangle (GL counts scissor rows from the bottom).
 void ScissorToMonitor(int m);
 // Sets the filtering of the bound texture from texture_filter and anisotropic.

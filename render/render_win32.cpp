@@ -82,19 +82,39 @@ using DeleteBuffersFn = void(APIENTRY*)(GLsizei n, const GLuint* buffers);
 DeleteBuffersFn deleteBuffers = nullptr;
 
 // Sampler objects, where the driver has them: the glyph batches of the normal pass are drawn
-// through one that never samples mipmaps (see drawnMagnified).
+// through one that never samples mipmaps (see GlyphSet::drawnMagnified).
 using GenSamplersFn = void(APIENTRY*)(GLsizei n, GLuint* samplers);
 using BindSamplerFn = void(APIENTRY*)(GLuint unit, GLuint sampler);
 using SamplerParameteriFn = void(APIENTRY*)(GLuint sampler, GLenum pname, GLint param);
 using SamplerParameterfFn = void(APIENTRY*)(GLuint sampler, GLenum pname, GLfloat param);
 BindSamplerFn bindSampler = nullptr;
 GLuint magnifySampler = 0;
-// Glyph textures that the normal pass only ever draws at their size or larger: fitted to
-// their quads, or smaller than them. There the minification filter and anisotropy cannot
-// change the picture, and sampling without them spares a software rasteriser the per-pixel
-// level-of-detail and anisotropic work. The motion-blur capture, which draws them much
-// smaller, keeps the textures' own mipmapped filtering.
-bool drawnMagnified[texname::kLastGlyph + 1];
+// One set of glyph textures (names 1..275) fitted to the cells of the monitors that draw
+// it. Monitors whose cells differ in size get sets of their own: one set fitted to the
+// smallest cells stretched the glyphs of a larger monitor beside a TV or a laptop panel
+// into a blur. The first set has the fixed names themselves; the others have names of
+// their own from kExtraGlyphNames on, fixed too, so no texture name is looked up per quad.
+constexpr GLuint kExtraGlyphNames = 4096;
+struct GlyphSet {
+  int firstMonitor = 0;  // whose quads the set is fitted to
+  // Textures the normal pass only ever draws at their size or larger: fitted to their
+  // quads, or smaller than them. There the minification filter and anisotropy cannot
+  // change the picture, and sampling without them spares a software rasteriser the
+  // per-pixel level-of-detail and anisotropic work. The motion-blur capture, which draws
+  // them much smaller, keeps the textures' own mipmapped filtering. (The haze glyphs are
+  // judged by their full-size quads; the frame draws them at a quarter of the resolution,
+  // up to 1.6 times smaller at 1080p, where linear sampling of their soft shapes is the
+  // haze the look has always had.)
+  bool drawnMagnified[texname::kLastGlyph + 1];
+};
+GlyphSet glyphSets[kMaxMonitors];
+int glyphSetCount = 0;
+int glyphSetOf[kMaxMonitors];  // per monitor
+
+// The GL name of glyph texture `name` in set k.
+GLuint setTexture(int k, int name) {
+  return k == 0 ? GLuint(name) : kExtraGlyphNames + GLuint(k - 1) * (texname::kLastGlyph + 1) + GLuint(name);
+}
 
 // The haze glyphs are uploaded at twice their size and fade out over the outer 30 % of
 // each side.
@@ -105,6 +125,11 @@ constexpr float kHazeFade = 0.3f;
 GLuint hazeTexture = 0;
 int hazeTexW = 0, hazeTexH = 0;  // power-of-two texture holding the hazeW x hazeH picture
 int hazeW = 0, hazeH = 0;
+
+// The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
+// capture draws the whole frame into its small corner, where monitors' scissor boxes shrink
+// with it.
+float scissorScaleX = 1.0f, scissorScaleY = 1.0f;
 
 bool ready = false;
 // What InitRenderer was given: the monitors it draws (RenderMonitorCount of them) and
@@ -139,11 +164,11 @@ float charSizeSetting() {
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Textures
-// Glyph upload: alpha only (the shape), mipmapped, clamped at the edges.
-// magnifiedOnly: the texture is never drawn smaller than it is, so the minification filter
-// and anisotropy never apply; plain linear filtering then gives the same picture and spares
-// a software rasteriser the per-pixel level-of-detail work.
-void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magnifiedOnly) {
+// Glyph upload: alpha only (the shape), mipmapped and filtered as the texture filter says,
+// clamped at the edges. Every glyph texture keeps that filtering, also those the frame
+// only magnifies: the motion-blur capture draws them about seven times smaller at 1080p.
+// The frame itself skips the mipmaps of those through the sampler (GlyphSet::drawnMagnified).
+void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h) {
   static const uint8_t kEmpty[4 * 4 * 4] = {};
   // A missing image would leave an incomplete texture, which GL draws as a solid block;
   // an empty shape draws nothing instead.
@@ -155,11 +180,6 @@ void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magni
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   applyTextureFilter();
-  if (magnifiedOnly && LocalConfig.texture_filter >= 2) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    if (Extensions->isAvailable(glext::EXT_texture_filter_anisotropic))
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
-  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (Extensions->isAvailable(glext::SGIS_generate_mipmap)) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
@@ -169,28 +189,22 @@ void uploadGlyphPixels(GLuint name, const void* pixels, int w, int h, bool magni
   }
 }
 
-void uploadGlyph(GLuint name, const aBitmap& image, bool magnifiedOnly = false) {
-  uploadGlyphPixels(name, image.pixels(), image.width(), image.height(), magnifiedOnly);
+void uploadGlyph(GLuint name, const aBitmap& image) {
+  uploadGlyphPixels(name, image.pixels(), image.width(), image.height());
 }
 
-// The smallest quad of one kind over the monitors, in pixels.
+// The quad of one kind that the monitors of a glyph set draw on, in pixels.
 struct QuadSize {
   float w = 0, h = 0;
 };
-QuadSize smallestQuad(int kind, int monitors) {
-  QuadSize s;
-  for (int m = 0; m < monitors; ++m) {
-    const float* q = QuadTable[m + kMaxMonitors * kind];
-    const float w = q[2] - q[0], h = q[5] - q[1];
-    if (m == 0 || w < s.w) s.w = w;
-    if (m == 0 || h < s.h) s.h = h;
-  }
-  return s;
+QuadSize quadOf(int kind, int monitor) {
+  const float* q = QuadTable[monitor + kMaxMonitors * kind];
+  return {q[2] - q[0], q[5] - q[1]};
 }
 
 // A glyph texture resampled to the quads it is drawn on (never larger than the image), so
 // it is drawn about texel for pixel: sharper than mipmapped minification and far cheaper.
-void uploadFittedGlyph(GLuint name, const aBitmap& image, QuadSize quad) {
+void uploadFittedGlyph(GLuint name, const aBitmap& image, QuadSize quad, bool& drawnMagnified) {
   const int w = image.width(), h = image.height();
   const int fw = FittedTextureSide(w, quad.w), fh = FittedTextureSide(h, quad.h);
   if (!image.pixels() || w <= 0 || h <= 0 || (fw == w && fh == h)) {
@@ -203,42 +217,74 @@ void uploadFittedGlyph(GLuint name, const aBitmap& image, QuadSize quad) {
       uint8_t* grown = static_cast<uint8_t*>(std::realloc(fitted, bytes));
       if (!grown) {  // no room to fit: the image as it is still draws the same glyph
         uploadGlyph(name, image);
+        drawnMagnified = false;
         return;
       }
       fitted = grown;
       fittedBytes = bytes;
     }
     ResampleRgbaByArea(image.pixels(), w, h, fitted, fw, fh);
-    uploadGlyphPixels(name, fitted, fw, fh, false);
+    uploadGlyphPixels(name, fitted, fw, fh);
   }
-  drawnMagnified[name] = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
+  drawnMagnified = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
 }
 
 // A small blurred glyph for the halo and vertical-blur haze: twice its size, so the fade
 // at its border spans a few texels, and transparent at the border, so the haze of a cell
 // fades out before its quad ends instead of showing the quad's edge.
-void uploadHazeGlyph(GLuint name, const aBitmap& image, float blurQuadMin) {
+void uploadHazeGlyph(GLuint name, const aBitmap& image, float blurQuadMin, bool& drawnMagnified) {
   const int w = image.width() * kHazeTexelsPerTexel, h = image.height() * kHazeTexelsPerTexel;
   static uint8_t faded[64 * 64 * 4];
   if (!image.pixels() || w < 1 || h < 1 || w > 64 || h > 64) {
-    uploadGlyph(name, image, false);
-    drawnMagnified[name] = false;
+    uploadGlyph(name, image);
+    drawnMagnified = false;
     return;
   }
   FadedHazeImage(image.pixels(), image.width(), image.height(), faded, w, h, kHazeFade);
-  const bool magnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
-  uploadGlyphPixels(name, faded, w, h, magnified);
-  drawnMagnified[name] = magnified;
+  uploadGlyphPixels(name, faded, w, h);
+  drawnMagnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
 }
 
-// blurQuadMin: the smallest side, in pixels, of a halo or vertical-blur quad on any monitor.
-// Plain glyphs are drawn on plain quads (padded ones when the characters are blurred); the
-// eraser, rotator and glow glyphs always on padded ones.
-void loadGlyphSets(bool lowDetail, float blurQuadMin, int monitors) {
+// The smallest side, in pixels, of the halo quads of a monitor. The small blurred glyphs
+// are only drawn on halo and vertical-blur quads (kind 3 is never smaller than kind 2);
+// where those are larger than the images they are only magnified.
+float blurQuadMin(int monitor) {
+  const QuadSize halo = quadOf(2, monitor);
+  return std::min(halo.w, halo.h);
+}
+
+// Sorts the monitors into glyph sets by the quads they draw glyphs on.
+void groupMonitorsBySize(int blurLevel) {
+  GlyphFitKey keys[kMaxMonitors];
+  int firstOf[kMaxMonitors];
+  for (int m = 0; m < RenderMonitorCount; ++m)
+    keys[m] = GlyphFitKeyOf(QuadTable[m + kMaxMonitors * (blurLevel > 0 ? 1 : 0)],
+                            QuadTable[m + kMaxMonitors * 1], QuadTable[m + kMaxMonitors * 2]);
+  glyphSetCount = GroupGlyphFits(keys, RenderMonitorCount, glyphSetOf, firstOf);
+  // No monitor at all (a damaged description): one set fitted to nothing, the images as
+  // they are.
+  if (glyphSetCount == 0) {
+    glyphSetCount = 1;
+    firstOf[0] = -1;
+  }
+  for (int k = 0; k < glyphSetCount; ++k) glyphSets[k].firstMonitor = firstOf[k];
+}
+
+// Every glyph set from one decoding of each image. Plain glyphs are drawn on plain quads
+// (padded ones when the characters are blurred); the eraser, rotator and glow glyphs
+// always on padded ones; the small blurred set only on halo and vertical-blur quads.
+void loadGlyphSets(bool lowDetail) {
   aBitmap image;
   const int level = blurLevelSetting();
-  const QuadSize plainQuad = smallestQuad(level > 0 ? 1 : 0, monitors);
-  const QuadSize paddedQuad = smallestQuad(1, monitors);
+  groupMonitorsBySize(level);
+  QuadSize plainQuad[kMaxMonitors], paddedQuad[kMaxMonitors];
+  float hazeQuad[kMaxMonitors];
+  for (int k = 0; k < glyphSetCount; ++k) {
+    const int m = glyphSets[k].firstMonitor;
+    plainQuad[k] = m < 0 ? QuadSize() : quadOf(level > 0 ? 1 : 0, m);
+    paddedQuad[k] = m < 0 ? QuadSize() : quadOf(1, m);
+    hazeQuad[k] = m < 0 ? 0.0f : blurQuadMin(m);
+  }
   const float englow = englowSetting();
   const int base = lowDetail ? IDB_GLYPHS_LOW : IDB_GLYPHS;
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
@@ -249,20 +295,26 @@ void loadGlyphSets(bool lowDetail, float blurQuadMin, int monitors) {
       image.boxBlur(level);
     }
     if (englow != 1.0f) image.scaleChannels(englow);
-    uploadFittedGlyph(GLuint(texname::kSet1 + g), image, plainQuad);
+    const int name = texname::kSet1 + g;
+    for (int k = 0; k < glyphSetCount; ++k)
+      uploadFittedGlyph(setTexture(k, name), image, plainQuad[k], glyphSets[k].drawnMagnified[name]);
   }
-  for (int k = 1; k <= 3; ++k) {
+  for (int s = 1; s <= 3; ++s) {
     for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
-      image.loadResource(base + IDB_GLYPH_SET_STRIDE * k + g);
+      image.loadResource(base + IDB_GLYPH_SET_STRIDE * s + g);
       if (level > 0) image.boxBlur(level);
       if (englow != 1.0f) image.scaleChannels(englow);
-      uploadFittedGlyph(GLuint(texname::glyph(k, g)), image, paddedQuad);
+      const int name = texname::glyph(s, g);
+      for (int k = 0; k < glyphSetCount; ++k)
+        uploadFittedGlyph(setTexture(k, name), image, paddedQuad[k], glyphSets[k].drawnMagnified[name]);
     }
   }
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
     image.loadResource(IDB_GLYPHS_LOW + IDB_GLYPH_SET_STRIDE + g);
     image.boxBlur(level / 8 + 1);
-    uploadHazeGlyph(GLuint(texname::kSet5 + g), image, blurQuadMin);
+    const int name = texname::kSet5 + g;
+    for (int k = 0; k < glyphSetCount; ++k)
+      uploadHazeGlyph(setTexture(k, name), image, hazeQuad[k], glyphSets[k].drawnMagnified[name]);
   }
   image.loadResource(IDB_SPRITE_GLOW);
   uploadGlyph(texname::kSprite1, image);
@@ -423,20 +475,8 @@ void buildQuadTable() {
   }
 }
 
-// The smallest side of a halo quad on any monitor. The small blurred glyphs are only drawn
-// on halo and vertical-blur quads (kind 3 is never smaller than kind 2); where those are
-// larger than the images they are only magnified.
-float smallestBlurQuad() {
-  float blurQuadMin = RenderMonitorCount > 0 ? 1e9f : 0.0f;
-  for (int m = 0; m < RenderMonitorCount; ++m) {
-    const float* halo = QuadTable[m + kMaxMonitors * 2];
-    blurQuadMin = std::min(blurQuadMin, std::min(halo[2] - halo[0], halo[5] - halo[1]));
-  }
-  return blurQuadMin;
-}
-
 void loadTextures(bool lowDetail) {
-  loadGlyphSets(lowDetail, smallestBlurQuad(), RenderMonitorCount);
+  loadGlyphSets(lowDetail);
   createMagnifySampler();
   {
     aBitmap blank(16, 16);
@@ -494,10 +534,10 @@ void reportReady(bool lowDetail) {
   char text[200];
   std::snprintf(text, sizeof text,
                 "renderer ready monitors=%d low=%d blur_textures=%d side=%d coord_quads=%u "
-                "cell=%.2fx%.2f",
+                "cell=%.2fx%.2f glyph_sets=%d",
                 RenderMonitorCount, int(lowDetail), blurCount, blurSide, coordQuads,
                 RenderMonitorCount ? Monitor[0].cellWidth : 0.0f,
-                RenderMonitorCount ? Monitor[0].cellHeight : 0.0f);
+                RenderMonitorCount ? Monitor[0].cellHeight : 0.0f, glyphSetCount);
   glcheck::line(text);
 }
 
@@ -602,21 +642,24 @@ void drawAllLayersHere(int m) {
 
 // One draw call per texture; a batch larger than the coordinate buffer is drawn in parts so
 // no draw reads coordinates past its end.
-// `magnify`: the normal pass, where textures in drawnMagnified go through the sampler that
-// skips mipmaps and anisotropy. Only the textures first..last are drawn.
+// `magnify`: the normal pass, where textures the monitor's glyph set draws magnified go
+// through the sampler that skips mipmaps and anisotropy. Only the textures first..last are
+// drawn, from the monitor's own glyph set.
 void drawBatches(int m, bool magnify, int first = 1, int last = texname::kLastGlyph) {
   glLoadIdentity();
   glEnableClientState(GL_COLOR_ARRAY);
   GLuint sampler = 0;
+  const int set = glyphSetOf[m];
+  const GlyphSet& glyphs = glyphSets[set];
   for (int name = first; name <= last; ++name) {
     const Batch& b = Batches[m][name];
     if (b.quads == 0) continue;
-    const GLuint wanted = magnify && drawnMagnified[name] ? magnifySampler : 0;
+    const GLuint wanted = magnify && glyphs.drawnMagnified[name] ? magnifySampler : 0;
     if (wanted != sampler && bindSampler) {
       bindSampler(0, wanted);
       sampler = wanted;
     }
-    glBindTexture(GL_TEXTURE_2D, GLuint(name));
+    glBindTexture(GL_TEXTURE_2D, setTexture(set, name));
     bindBuffer(GL_ARRAY_BUFFER_ARB, kBatchVertexBuffer);
     bufferData(GL_ARRAY_BUFFER_ARB, ptrdiff_t(b.quads) * 8 * sizeof(float), b.vertices,
                GL_STREAM_DRAW_ARB);
@@ -654,10 +697,15 @@ void crashOverlay() {
 
 }  // namespace
 
+unsigned GlyphTextureOf(int monitor, int name) {
+  if (monitor < 0 || monitor >= RenderMonitorCount || !texname::isGlyph(name)) return GLuint(name);
+  return setTexture(glyphSetOf[monitor], name);
+}
+
 void ScissorToMonitor(int m) {
-  const KpRect& r = monitorRects[m];
-  glScissor(GLint(Monitor[m].originX), GLint(virtualScreen.bottom - r.bottom),
-            Monitor[m].width, Monitor[m].height);
+  int box[4];
+  MonitorScissorBox(monitorRects[m], virtualScreen, scissorScaleX, scissorScaleY, box);
+  glScissor(box[0], box[1], box[2], box[3]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -776,7 +824,11 @@ void captureFrame(int w, int h, int ring) {
     drawBatches(m, false);
   }
   ClearBatches(RenderMonitorCount);
+  // The overlay keeps to each monitor's part of the small picture.
+  scissorScaleX = float(blurSide) / float(w);
+  scissorScaleY = float(blurSide) / float(h);
   crashOverlay();
+  scissorScaleX = scissorScaleY = 1.0f;
   glBindTexture(GL_TEXTURE_2D, blurTextures[ring]);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, blurSide, blurSide);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -131,3 +131,35 @@ void FadedHazeImage(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int 
     }
   }
 }
+
+namespace {
+
+// A quad side in whole pixels, as FittedTextureSide rounds it; kept within a range no glyph
+// image reaches, so a damaged size cannot make keys that differ for nothing.
+int wholeSide(float side) {
+  if (!(side > 0.0f)) return 0;
+  return side >= 4096.0f ? 4096 : int(std::floor(side));
+}
+
+}  // namespace
+
+GlyphFitKey GlyphFitKeyOf(const float plain[8], const float padded[8], const float halo[8]) {
+  GlyphFitKey k;
+  k.plainW = wholeSide(plain[2] - plain[0]);
+  k.plainH = wholeSide(plain[5] - plain[1]);
+  k.paddedW = wholeSide(padded[2] - padded[0]);
+  k.paddedH = wholeSide(padded[5] - padded[1]);
+  k.haze = wholeSide(std::min(halo[2] - halo[0], halo[5] - halo[1]));
+  return k;
+}
+
+int GroupGlyphFits(const GlyphFitKey* keys, int n, int* classOf, int* firstOf) {
+  int classes = 0;
+  for (int m = 0; m < n; ++m) {
+    int c = 0;
+    while (c < classes && !(keys[firstOf[c]] == keys[m])) ++c;
+    if (c == classes) firstOf[classes++] = m;
+    classOf[m] = c;
+  }
+  return classes;
+}

@@ -26,3 +26,23 @@ void ResampleRgbaByArea(const uint8_t* src, int w, int h, uint8_t* dst, int dw, 
 // back to the whole shape (scaled up, stopping at 255), so a screen of haze keeps its level.
 // Colour channels are resampled only: the shape is in alpha.
 void FadedHazeImage(const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh, float fade);
+
+// What decides how one monitor's glyph textures are fitted: the whole-pixel sides of its
+// plain-glyph quads (the padded ones when the characters are blurred), of its padded-blur
+// quads, and the shorter side of its halo quads. Monitors with equal keys draw the same
+// textures; a monitor with other cells gets a set of its own, so no monitor draws glyphs
+// resampled for another's cells.
+struct GlyphFitKey {
+  int plainW, plainH, paddedW, paddedH, haze;
+  bool operator==(const GlyphFitKey& o) const {
+    return plainW == o.plainW && plainH == o.plainH && paddedW == o.paddedW &&
+           paddedH == o.paddedH && haze == o.haze;
+  }
+};
+// From quads as the quad table holds them ((x0,y0) (x1,y0) (x1,y1) (x0,y1)).
+GlyphFitKey GlyphFitKeyOf(const float plain[8], const float padded[8], const float halo[8]);
+
+// Sorts n monitors into texture sets by key: classOf[m] is monitor m's set, firstOf[c] the
+// first monitor of set c (whose quads the set is fitted to). Set 0 is monitor 0's; sets are
+// numbered in the order their first monitor appears. Returns the number of sets.
+int GroupGlyphFits(const GlyphFitKey* keys, int n, int* classOf, int* firstOf);

@@ -362,8 +362,47 @@ def brightest(png, box):
     return max(max(p) for p in Image.open(png).convert("RGB").crop(box).getdata())
 
 
+def glyph_sharpness(png, box):
+    """How crisp the glyph strokes are over box: the mean absolute step of G between
+    horizontal and vertical neighbours where either of them is lit code (G > 90), over the
+    mean G of those pixels. Glyphs drawn texel for pixel step from black to full in one or
+    two pixels; glyphs stretched from smaller textures ramp over several. The figure does
+    not depend on which glyphs happen to be on screen, only on how they are drawn."""
+    img = Image.open(png).convert("RGB").crop(box)
+    w, h = img.size
+    g = img.getchannel("G").load()
+    steps = level = n = 0
+    for y in range(0, h - 1, 2):  # every other row is plenty of glyphs
+        for x in range(0, w - 1):
+            v = g[x, y]
+            for u in (g[x + 1, y], g[x, y + 1]):
+                if v > 90 or u > 90:
+                    steps += abs(v - u)
+                    level += max(v, u)
+                    n += 1
+    return steps / max(level, 1)
+
+
+@pytest.fixture(scope="module")
+def primary_alone(default_config, tmp_path_factory):
+    """The picture of the side-by-side layouts' primary (a 24-inch FHD panel) when it is
+    the only monitor."""
+    screen = sk.LAYOUTS["tv_at_the_right"][0]
+    d = kpwine.MonitorDisplay([kpwine.Monitor(screen.width, screen.height, edid=screen.edid)])
+    w = kpwine.Wine(d)
+    try:
+        w.wait_server_idle()
+        set_config(w, default_config)
+        return Run(w, str(tmp_path_factory.mktemp("alone")), "alone")
+    finally:
+        w.close()
+        w.wait_server_idle()
+        d.close()
+
+
 @pytest.mark.parametrize("layout", sorted(sk.LAYOUTS))
-def test_side_by_side_monitors_each_get_their_code(monitors, default_config, tmp_path, layout):
+def test_side_by_side_monitors_each_get_their_code(monitors, default_config, primary_alone,
+                                                   tmp_path, layout):
     screens = sk.LAYOUTS[layout]
     w = monitors(*screens)
     set_config(w, default_config)
@@ -372,11 +411,14 @@ def test_side_by_side_monitors_each_get_their_code(monitors, default_config, tmp
     assert r.renderer_errors() == [], r.log
     quads = r.monitor_quads()
     assert quads.get(0, 0) > 100 and quads.get(1, 0) > 100, r.log
-    # Code on every monitor, across its width (X coordinates: the screenshot's).
+    # Code on every monitor, across its width (X coordinates: the screenshot's). Two
+    # monitors' rain is not the same from run to run, and six seconds in a quarter of a
+    # monitor may hold a single stream (0.15 % of its pixels lit, seen once in five runs):
+    # some code, not a share of it.
     for m in screens:
         for i in range(4):
             band = (m.x + i * m.width // 4, m.y, m.x + (i + 1) * m.width // 4, m.y + m.height)
-            assert green_stats(r.png, band, cell=(8, 8))["lit"] > 0.002, (m, i)
+            assert green_stats(r.png, band, cell=(8, 8))["lit"] > 0.0005, (m, i)
     # Nothing outside them: the strip below the shorter monitor stays black, though the
     # saver's window spans the whole virtual desktop.
     short = min(screens, key=lambda m: m.height)
@@ -388,6 +430,14 @@ def test_side_by_side_monitors_each_get_their_code(monitors, default_config, tmp
         left = lit_run_width(r.png, (0, 0, 1920, 1080))
         right = lit_run_width(r.png, (1920, 0, 3200, 1024))
         assert right < left * 0.7, (left, right)
+    # The primary's glyphs are as crisp as when it is alone, whatever the other monitor's
+    # cells: fitted to the TV's smaller cells they were stretched 2.5 times and smeared.
+    primary = next(m for m in screens if m.primary) if any(m.primary for m in screens) else screens[0]
+    box = (primary.x, primary.y, primary.x + primary.width, primary.y + primary.height)
+    alone = glyph_sharpness(primary_alone.ppm, (0, 0, primary.width, primary.height))
+    beside = glyph_sharpness(r.ppm, box)
+    print(layout, "sharpness alone", round(alone, 4), "beside", round(beside, 4))
+    assert beside > alone * 0.85, (alone, beside)
 
 
 def test_preview_window_shows_low_detail_code(display, default_config, tmp_path):

@@ -60,6 +60,36 @@ TEST(MonitorGeometry, CellsAndOriginFromRectangles) {
 
 // The description's zero fields: the program's grids, the table's virtual screen, or one
 // monitor over the drawing area; never more monitors than grids.
+// Scissor boxes in the frame and in the motion-blur capture, which draws the whole
+// 3200 x 1080 desktop of a 1920 x 1080 panel and a 1280 x 1024 TV at its right into 256 x 256
+// pixels. Full-size boxes there put the TV's whole part outside the capture and let the
+// panel's reach over the TV's.
+TEST(MonitorScissorBox, FollowsTheScaleOfThePicture) {
+  const KpRect desktop = {0, 0, 3200, 1080};
+  const KpRect panel = {0, 0, 1920, 1080}, tv = {1920, 0, 3200, 1024};
+  const KpRect left = {-1280, 0, 0, 1024}, leftDesktop = {-1280, 0, 1920, 1080};
+  const float sx = 256.0f / 3200, sy = 256.0f / 1080;
+  struct Case {
+    const char* what;
+    KpRect r, v;
+    float sx, sy;
+    int box[4];
+  } cases[] = {
+      {"panel", panel, desktop, 1, 1, {0, 0, 1920, 1080}},
+      {"TV", tv, desktop, 1, 1, {1920, 56, 1280, 1024}},
+      {"left of the primary", left, leftDesktop, 1, 1, {0, 56, 1280, 1024}},
+      // 1920 * 0.08 = 153.6: the shared column 153 goes to both.
+      {"panel captured", panel, desktop, sx, sy, {0, 0, 154, 256}},
+      {"TV captured", tv, desktop, sx, sy, {153, 13, 103, 243}},
+      {"no scale", tv, desktop, 0, 0, {1920, 56, 1280, 1024}},
+  };
+  for (const Case& c : cases) {
+    int box[4];
+    MonitorScissorBox(c.r, c.v, c.sx, c.sy, box);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(box[i], c.box[i]) << c.what << " " << i;
+  }
+}
+
 TEST(RendererDesc, ZeroFieldsTakeTheirDefaults) {
   Buffer* grids[2] = {};
   Buffer* const* savedBuffers = Buffers;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "render/buffer.h"
+#include "render/crashoverlay.h"
+#include "render/crashoverlay_win32.h"
 #include "render/glcontext.h"
 #include "render/glext_win32.h"
 #include "render/render.h"
@@ -119,6 +121,166 @@ TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
   EXPECT_EQ(textureWidth(1000 + 'A'), 64);  // letters are not fitted
 }
 
+// Monitors with cells of different sizes each draw glyphs fitted to their own cells: the
+// window split into a monitor of 16 x 20 pixel cells and one of 4 x 10. Fitted to the
+// smaller cells only, the first monitor's glyphs were 3 x 9 texels stretched over 15 x 19
+// pixels. Monitors with equal cells share one set.
+TEST_F(Renderer, EachCellSizeGetsGlyphTexturesOfItsOwn) {
+  struct Case {
+    const char* what;
+    int columns1, rows1;  // the second monitor's grid
+    int set1[2], set2[2];  // its texture sizes
+    bool shared;
+  } cases[] = {{"smaller cells", 40, 24, {3, 9}, {7, 19}, false},
+               {"equal cells", 10, 12, {15, 19}, {31, 38}, true}};
+  for (const Case& c : cases) {
+    Buffer second(c.columns1, c.rows1);
+    Buffer first(10, 12);
+    Buffer* grids[2] = {&first, &second};
+    MonitorTable table;
+    ResetMonitorTable(table);
+    table.count = 2;
+    table.rects[0] = {0, 0, 160, 240};
+    table.rects[1] = {160, 0, 320, 240};
+    table.virtual_desktop = {0, 0, 320, 240};
+    RendererDesc d = window(false);
+    d.monitors = &table;
+    d.grids = grids;
+    d.gridCount = 2;
+    ASSERT_TRUE(InitRenderer(d)) << c.what;
+    ASSERT_EQ(RenderMonitorCount, 2);
+    // The first monitor keeps the fixed names and the textures one monitor alone would get.
+    EXPECT_EQ(GlyphTextureOf(0, 1), 1u);
+    EXPECT_EQ(textureWidth(1), 15) << c.what;
+    EXPECT_EQ(textureHeight(1), 19) << c.what;
+    EXPECT_EQ(textureWidth(56), 31) << c.what;
+    EXPECT_EQ(GlyphTextureOf(1, 1) == 1u, c.shared) << c.what;
+    for (int name : {1, 55}) {
+      EXPECT_EQ(textureWidth(GlyphTextureOf(1, name)), c.set1[0]) << c.what << " " << name;
+      EXPECT_EQ(textureHeight(GlyphTextureOf(1, name)), c.set1[1]) << c.what << " " << name;
+    }
+    for (int name : {56, 111, 220}) {
+      EXPECT_EQ(textureWidth(GlyphTextureOf(1, name)), c.set2[0]) << c.what << " " << name;
+      EXPECT_EQ(textureHeight(GlyphTextureOf(1, name)), c.set2[1]) << c.what << " " << name;
+    }
+    EXPECT_EQ(textureWidth(GlyphTextureOf(1, 221)), 16) << c.what;
+    // Both monitors draw their code.
+    first.pushLayer(5, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+    second.pushLayer(c.columns1 / 2, c.rows1 / 2, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderFrame(50, 320, 240);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    uint8_t row[320 * 3];
+    int lit[2] = {0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int y = 100; y < 140; ++y) {
+      glReadPixels(0, y, 320, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+      for (int x = 0; x < 320; ++x)
+        if (row[x * 3 + 1] > 60) ++lit[x / 160];
+    }
+    EXPECT_GT(lit[0], 10) << c.what;
+    EXPECT_GT(lit[1], 3) << c.what;
+  }
+}
+
+// The crash's error flashes on two monitors under motion blur 8 with "render last frame"
+// off, where the picture is only the blur ring: the window split into a monitor of 280
+// pixels and one of 40 at its right, which the capture's 256 x 256 picture draws from its
+// column 224 on. Drawn with full-size scissor boxes, the second monitor's flash fell
+// outside the capture and never showed, and a band on the first reached over the second.
+TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
+  struct Case {
+    const char* what;
+    int monitor, kind;
+    float intensity;
+    bool litLeft, litRight;  // what the picture must show in each monitor's part
+  } cases[] = {{"picture on the right monitor", 1, 0, 1.0f, false, true},
+               {"band over the left monitor", 0, 2, 0.5f, true, false}};
+  Buffer first(10, 12), second(2, 12);
+  Buffer* grids[2] = {&first, &second};
+  MonitorTable table;
+  ResetMonitorTable(table);
+  table.count = 2;
+  table.rects[0] = {0, 0, 280, 240};
+  table.rects[1] = {280, 0, 320, 240};
+  table.virtual_desktop = {0, 0, 320, 240};
+  RendererDesc d = window(false);
+  d.monitors = &table;
+  d.grids = grids;
+  d.gridCount = 2;
+  Config.motion_blur_depth = 8;
+  Config.render_last_frame = 0;
+  Config.radial_blur = 0;  // its smear outwards from the middle would carry light over the border
+  RenderCalls.drawCrashOverlay = [] { DrawCrashOverlay([](int n) { return n / 2; }); };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(InitRenderer(d)) << c.what;
+    ClearCrashOverlay();
+    StartCrashOverlay(c.monitor, c.kind);
+    CrashOverlayScreen& s = CrashOverlay[c.monitor];
+    // A band the width of its monitor and an eighth more each side, across the middle rows.
+    s.fresh = 0;
+    s.xa = -35;
+    s.xb = 315;
+    s.base = 120;
+    s.half = 40;
+    s.drift = 0;
+    for (int frame = 0; frame < 10; ++frame) {  // the whole ring holds the flash
+      SetCrashOverlayIntensity(c.monitor, c.intensity);
+      glClear(GL_COLOR_BUFFER_BIT);
+      renderFrame(50, 320, 240);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    }
+    // The brightest pixel of each monitor's part over the middle rows, a few pixels clear of
+    // the border (the ring is stretched back with linear filtering).
+    int brightest[2] = {0, 0};
+    uint8_t row[320 * 3];
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int y = 100; y < 140; ++y) {
+      glReadPixels(0, y, 320, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+      for (int x = 4; x < 316; ++x) {
+        if (x > 272 && x < 288) continue;
+        const int v = std::max({row[x * 3], row[x * 3 + 1], row[x * 3 + 2]});
+        int& b = brightest[x < 280 ? 0 : 1];
+        b = std::max(b, v);
+      }
+    }
+    const bool lit[2] = {c.litLeft, c.litRight};
+    for (int m = 0; m < 2; ++m) {
+      if (lit[m])
+        EXPECT_GT(brightest[m], 40) << c.what << ", monitor " << m;
+      else
+        EXPECT_EQ(brightest[m], 0) << c.what << ", monitor " << m;
+    }
+  }
+  ClearCrashOverlay();
+  RenderCalls.drawCrashOverlay = nullptr;
+}
+
+// The motion-blur capture draws the whole frame about seven times smaller at 1080p and
+// samples the glyph textures with their own filtering: every glyph set, the small blurred
+// haze glyphs included, keeps the mipmapped minification the texture filter names. (The
+// haze glyphs, magnified on the frame itself, kept plain linear minification at filters 2
+// and 3, so a 16-texel haze landed on five pixels of the capture read four texels of it.)
+TEST_F(Renderer, TheCaptureSamplesEveryGlyphSetWithTheTextureFilter) {
+  const GLint wanted[4] = {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                           GL_LINEAR_MIPMAP_LINEAR};
+  for (int filter = 0; filter < 4; ++filter) {
+    LocalConfig.texture_filter = uint8_t(filter);
+    ASSERT_TRUE(InitRenderer(window(false))) << filter;
+    for (int set = 0; set < 5; ++set) {
+      for (int g : {0, 54}) {
+        const int name = 1 + 55 * set + g;
+        GLint min = 0;
+        glBindTexture(GL_TEXTURE_2D, GlyphTextureOf(0, name));
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        EXPECT_EQ(min, wanted[filter]) << "filter " << filter << ", texture " << name;
+      }
+    }
+  }
+}
+
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
 // not hold its megabytes for the whole run.
 TEST_F(Renderer, SetUpLeavesNoScratchBufferBehind) {
@@ -141,16 +303,24 @@ TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
 }
 
 // A few frames of a single green glyph with its halo, with and without motion blur: the
-// glyph's cell is lit green, a far corner stays black and no pass leaves a GL error.
+// glyph's cell is lit green, a far corner stays black and no pass leaves a GL error. With
+// motion blur and "render last frame" off the picture is the blur ring alone, so the glyph
+// there comes only through the capture; with it on, the sharp frame is drawn over the ring
+// and would hide a capture that drew nothing.
 TEST_F(Renderer, DrawsAGlyphIntoItsCellOnEveryPath) {
   struct Case {
     const char* what;
     int motionBlur;
     uint8_t halo;
-  } cases[] = {{"plain", 0, 72}, {"no halo", 0, 0}, {"motion blur", 4, 192}};
+    uint8_t lastFrame;
+  } cases[] = {{"plain", 0, 72, 1},
+               {"no halo", 0, 0, 1},
+               {"motion blur, the ring alone", 4, 192, 0},
+               {"motion blur under the last frame", 4, 192, 1}};
   for (const Case& c : cases) {
     Config.motion_blur_depth = c.motionBlur;
     Config.halo = c.halo;
+    Config.render_last_frame = c.lastFrame;
     ASSERT_TRUE(InitRenderer(window(false))) << c.what;
     uint8_t centre[3] = {}, corner[3] = {};
     for (int frame = 0; frame < 3; ++frame) {

@@ -1,5 +1,6 @@
 // Glyph textures fitted to their quads: the fitted side and the area resample.
 #include "render/texfit.h"
+#include "render/render.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,60 @@ TEST(FadedHazeImage, NothingToReadOrWriteLeavesTheOutputAlone) {
   FadedHazeImage(src.data(), 0, 8, dst.data(), 16, 16, 0.3f);
   FadedHazeImage(src.data(), 8, 8, dst.data(), 16, -1, 0.3f);
   for (uint8_t v : dst) ASSERT_EQ(v, 7);
+}
+
+// Monitors are grouped by the quads their glyphs are drawn on. A 24-inch FHD panel (120 x 42
+// cells of 16 x 25.7 pixels) beside a 43-inch TV at 1280 x 1024 (196 x 97 cells of 6.5 x
+// 10.6) need two sets: fitted to the TV's cells, the panel's glyphs were stretched 2.5
+// times. Equal monitors share one set, and the first monitor's set is always set 0.
+TEST(GroupGlyphFits, OneSetPerDistinctCellSize) {
+  auto key = [](float cw, float ch, int blurLevel) {
+    float q[kQuadKinds][8];
+    ComputeCellQuads(cw, ch, 0.97f, 0, q);
+    return GlyphFitKeyOf(q[blurLevel > 0 ? 1 : 0], q[1], q[2]);
+  };
+  const GlyphFitKey panel = key(1920.0f / 120, 1080.0f / 42, 0);
+  const GlyphFitKey tv = key(1280.0f / 196, 1024.0f / 97, 0);
+  EXPECT_EQ(panel.plainW, 15);
+  EXPECT_EQ(panel.plainH, 24);
+  EXPECT_EQ(tv.plainW, 6);
+  EXPECT_EQ(tv.plainH, 10);
+  EXPECT_FALSE(panel == tv);
+  // Cells a hair apart are drawn on the same whole pixels.
+  EXPECT_TRUE(panel == key(1920.0f / 120 + 0.001f, 1080.0f / 42, 0));
+  EXPECT_FALSE(key(16, 20, 0) == key(16, 20, 3));
+
+  struct Case {
+    const char* what;
+    std::vector<GlyphFitKey> keys;
+    int classes;
+    std::vector<int> classOf, firstOf;
+  } cases[] = {
+      {"one monitor", {panel}, 1, {0}, {0}},
+      {"panel and TV", {panel, tv}, 2, {0, 1}, {0, 1}},
+      {"TV first", {tv, panel}, 2, {0, 1}, {0, 1}},
+      {"two panels", {panel, panel}, 1, {0, 0}, {0}},
+      {"panel, TV, panel, TV", {panel, tv, panel, tv}, 2, {0, 1, 0, 1}, {0, 1}},
+      {"none", {}, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const int n = int(c.keys.size());
+    std::vector<int> classOf(size_t(n) + 1, -1), firstOf(size_t(n) + 1, -1);
+    ASSERT_EQ(GroupGlyphFits(c.keys.data(), n, classOf.data(), firstOf.data()), c.classes) << c.what;
+    for (int m = 0; m < n; ++m) EXPECT_EQ(classOf[size_t(m)], c.classOf[size_t(m)]) << c.what << " " << m;
+    for (int k = 0; k < c.classes; ++k) EXPECT_EQ(firstOf[size_t(k)], c.firstOf[size_t(k)]) << c.what << " " << k;
+  }
+}
+
+// A damaged quad (not a number, negative, absurdly large) still makes a key.
+TEST(GroupGlyphFits, DamagedQuadsMakeBoundedKeys) {
+  const float nan[8] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN};
+  const float huge[8] = {0, 0, 1e30f, 0, 1e30f, 1e30f, 0, 1e30f};
+  const float inverted[8] = {10, 10, 0, 10, 0, 0, 10, 0};
+  const GlyphFitKey a = GlyphFitKeyOf(nan, huge, inverted);
+  EXPECT_EQ(a.plainW, 0);
+  EXPECT_EQ(a.paddedW, 4096);
+  EXPECT_EQ(a.haze, 0);
 }
 
 }  // namespace
