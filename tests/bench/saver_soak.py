@@ -295,14 +295,19 @@ def main():
     finally:
         w.close()
         d.close()
+    return report(figures, problems, a.plot, "soak")
+
+
+def report(figures, problems, plot_path, name):
+    """Prints the figures and problems of a run (and draws its plot); the exit code."""
     samples = figures.pop("samples", [])
-    if a.plot and samples:
-        plot(samples, a.plot)
+    if plot_path and samples:
+        plot(samples, plot_path)
     for k, v in figures.items():
         print(f"{k}: {v}")
     for p in problems:
         print("PROBLEM:", p)
-    print("soak:", "ok" if not problems else "FAILED")
+    print(f"{name}:", "ok" if not problems else "FAILED")
     return 1 if problems else 0
 
 

@@ -19,7 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import kpwine  # noqa: E402
 import saverkit as sk  # noqa: E402
-from saver_soak import plot, sample, saver_pid  # noqa: E402
+from saver_soak import report, sample, saver_pid  # noqa: E402
 from test_setup_window import Setup  # noqa: E402
 
 SKIPPED = {"save-preset", "delete-preset", "export-preset", "import-preset", "check-now",
@@ -129,15 +129,7 @@ def main():
     finally:
         w.close()
         d.close()
-    samples = figures.pop("samples", [])
-    if a.plot and samples:
-        plot(samples, a.plot)
-    for k, v in figures.items():
-        print(f"{k}: {v}")
-    for p in problems:
-        print("PROBLEM:", p)
-    print("setup soak:", "ok" if not problems else "FAILED")
-    return 1 if problems else 0
+    return report(figures, problems, a.plot, "setup soak")
 
 
 if __name__ == "__main__":

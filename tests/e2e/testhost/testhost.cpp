@@ -98,6 +98,19 @@ static int finish(PROCESS_INFORMATION& pi) {
   return int(code);
 }
 
+// Brings a window of its own to the foreground, as another program popping up would, and
+// keeps it there for 3 s.
+static int stealFocus() {
+  HWND w = makeWindow("KP Focus Thief", nullptr, 50, 50, 300, 200);
+  SetForegroundWindow(w);
+  SetActiveWindow(w);
+  SetFocus(w);
+  say("focus taken");
+  pumpUntil(nullptr, 3000, [](DWORD) {});
+  DestroyWindow(w);
+  return 0;
+}
+
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   if (__argc < 4) return 2;
   const char* mode = __argv[1];
@@ -113,14 +126,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     logFile = std::fopen(__argv[2], "a");
     DWORD delay = DWORD(std::strtoul(__argv[3], nullptr, 10));
     Sleep(delay);
-    HWND w = makeWindow("KP Focus Thief", nullptr, 50, 50, 300, 200);
-    SetForegroundWindow(w);
-    SetActiveWindow(w);
-    SetFocus(w);
-    say("focus taken");
-    pumpUntil(nullptr, 3000, [](DWORD) {});
-    DestroyWindow(w);
-    return 0;
+    return stealFocus();
   }
 
   if (std::strcmp(mode, "--at-window") == 0 && __argc > 5) {
@@ -140,14 +146,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
       say("sent");
       return 0;
     }
-    HWND w = makeWindow("KP Focus Thief", nullptr, 50, 50, 300, 200);
-    SetForegroundWindow(w);
-    SetActiveWindow(w);
-    SetFocus(w);
-    say("focus taken");
-    pumpUntil(nullptr, 3000, [](DWORD) {});
-    DestroyWindow(w);
-    return 0;
+    return stealFocus();
   }
 
   if (std::strcmp(mode, "--syscommand") == 0 && __argc > 4) {
