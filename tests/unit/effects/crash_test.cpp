@@ -307,7 +307,17 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   b.pushLayer(3, 5, GlyphName(kGlowSet, 9), 0.3f, 0.3f, 0.3f, 0);
   b.pushLayer(3, 6, GlyphName(kEraserSet, 1), 0.1f, 0.1f, 0.1f, 0);
   b.pushLayer(3, 7, GlyphName(kPlainSet, 2), 0.1f, 0.1f, 0.1f, 0);  // below the head
+  // A stream of another screen glares there, not in this screen's column of its number.
+  Tracer& other = Tracers[1];
+  other.active = 1;
+  other.buffer = 1;
+  other.column = 5;
+  other.tail = 0;
+  other.head = 6;
+  for (int r = 0; r < 8; ++r) other.cells[r].rotator = kPlain;
+  for (int r = 0; r <= 6; ++r) b.pushLayer(5, r, GlyphName(kPlainSet, r), 0.2f, 0.2f, 0.2f, 0);
   StepCrash(0);
+  for (int r = 0; r <= 6; ++r) EXPECT_EQ(At(5, r).count, 1) << "row " << r;
   struct Case {
     int row, layers;
     uint16_t name;
@@ -454,6 +464,16 @@ TEST_F(CrashTest, FlashKindsAndBlockStrengthsByTheirOdds) {
       }
     }
   }
+}
+
+// A screen of fewer than six rows still has flash crossings: one every row step.
+TEST_F(CrashTest, OnAScreenOfFewRowsFlashesComeEveryRowStep) {
+  Config.crash_flashes = 1;
+  World(1, 8, 5);
+  RunLongCrash(3000);
+  // Odds of 1/3 at each crossing while no flash runs, and a flash runs 4 crossings.
+  EXPECT_GT(Seen.normal, 300);
+  EXPECT_LT(Seen.normal, 750);
 }
 
 // Error flashes come as the picture, the bar and the band alike; the bar lasts 1000 to

@@ -164,6 +164,35 @@ TEST_F(LightningTest, TheWalkStepsByItsOdds) {
   }
 }
 
+// The grid setting's columns are the main screen's; a wider screen beside it (a larger
+// monitor gets more columns) still gets whole bolts, not ones cut off part of the way.
+TEST_F(LightningTest, TheCellStoreHoldsABoltAcrossTheWidestScreen) {
+  Config.columns = 40;
+  Buffers[0] = new Buffer(40, 14);
+  Buffers[1] = new Buffer(240, 84);
+  MonitorCount = 2;
+  InitEvaluatorSeeded(3, 9);
+  SeedRandom(8, 15);
+  ASSERT_EQ(InitLightningModule(), 0);
+  EXPECT_EQ(BoltCap(), 240 * 8);
+  int wide = 0;
+  for (int run = 0; run < 30; ++run) {
+    StartLightning(0);
+    if (Lightning.screen != 1) continue;
+    ++wide;
+    for (int f = 2; f < Lightning.frameCount - 2; ++f) {
+      int far = 0, bottom = 0;
+      for (int i = 0; i < BoltFrames[f].count; ++i) {
+        const BoltCell& cell = BoltFrames[f].cells[i];
+        far = std::max(far, Lightning.leftward ? 239 - cell.column : cell.column);
+        bottom = std::max(bottom, cell.row);
+      }
+      ASSERT_TRUE(far >= 238 || bottom >= 82) << "frame " << f << ": " << far << " " << bottom;
+    }
+  }
+  EXPECT_GT(wide, 5);
+}
+
 TEST_F(LightningTest, TheSpeedSetsHowLongEachFrameShows) {
   struct Case {
     int32_t speed;
