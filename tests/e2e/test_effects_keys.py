@@ -8,6 +8,7 @@ The default accent colour (0.7, 0.9, 1.0) is pale blue-white and the code is gre
 pixel whose blue reaches its green is an effect's glow; the frozen picture of a still
 burst is the same from frame to frame.
 """
+import glob
 import os
 import re
 
@@ -109,21 +110,21 @@ def run(wine, tmp_path):
 COLUMNS, ROWS = 120, 42  # the grid of the screen
 
 
-def cells(mask):
+def cells(mask, columns=COLUMNS, rows=ROWS):
     """The cells of the grid where at least a twentieth of the pixels are set in mask."""
-    small = mask.resize((COLUMNS, ROWS), Image.BOX)
+    small = mask.resize((columns, rows), Image.BOX)
     px = small.load()
-    return {(x, y) for y in range(ROWS) for x in range(COLUMNS) if px[x, y] > 12}
+    return {(x, y) for y in range(rows) for x in range(columns) if px[x, y] > 12}
 
 
-def glowing(img):
+def glowing(img, columns=COLUMNS, rows=ROWS):
     """Cells showing the accent's pale blue-white rather than code green. The heads of the
     streams are pale too, but they are single cells scattered over the screen."""
     r, g, b = img.split()
     # Over code the glow adds up to white, so blue at least about as strong as green.
     pale = ImageChops.subtract(g, b).point(lambda v: 255 if v < 8 else 0)
     strong = b.point(lambda v: 255 if v > 60 else 0)
-    return cells(ImageChops.multiply(pale, strong))
+    return cells(ImageChops.multiply(pale, strong), columns, rows)
 
 
 def bright(img, level=150):
@@ -306,18 +307,6 @@ def monitor_grids(trace):
     return out
 
 
-def glowing_patch(img, columns, rows):
-    """The glowing cells of one monitor's picture (on its own grid) that have at least two
-    glowing neighbours: an effect's light, not the pale heads of a few streams."""
-    r, g, b = img.split()
-    pale = ImageChops.subtract(g, b).point(lambda v: 255 if v < 8 else 0)
-    strong = b.point(lambda v: 255 if v > 60 else 0)
-    small = ImageChops.multiply(pale, strong).resize((columns, rows), Image.BOX)
-    px = small.load()
-    cs = {(x, y) for y in range(rows) for x in range(columns) if px[x, y] > 12}
-    return clustered(cs)
-
-
 def test_every_key_runs_its_effect_on_two_monitors(monitors, tmp_path):
     """Two monitors side by side: each key starts its effect, which lights the monitors it
     chose (as the trace names them) and leaves the others plain, ends by itself, and the
@@ -367,7 +356,8 @@ def test_every_key_runs_its_effect_on_two_monitors(monitors, tmp_path):
         for n in range(first, last):
             img = Image.open(dump(n)).convert("RGB")
             for k, (x0, y0, x1, y1, columns, rows) in grids.items():
-                light[k] = max(light[k], len(glowing_patch(img.crop((x0, y0, x1, y1)), columns, rows)))
+                lit = clustered(glowing(img.crop((x0, y0, x1, y1)), columns, rows))
+                light[k] = max(light[k], len(lit))
         for k in grids:
             # Lit: some 70 to 2000 glowing cells in the frame with the most; plain rain has
             # at most a few stream heads side by side (up to 8 seen).
@@ -384,3 +374,5 @@ def test_every_key_runs_its_effect_on_two_monitors(monitors, tmp_path):
         f"effect {e} {n}" for _, n in KEYS.values() for e in ("start", "end")]
     w.key(win, "Escape")
     assert w.wait(p, 30) == 0
+    for f in glob.glob(shot[:-4] + "-*.ppm"):
+        os.remove(f)
