@@ -36,10 +36,10 @@ Buffer* screen(const Drop& d) {
 }
 
 // The drop's column pattern: runs of the code's density alternating with runs of the
-// sparse one, a run ending on average every rows / 4 rows.
-void fillPattern(Drop& d, int rows) {
+// sparse one, a run ending on average every rows / 4 rows. The run in progress carries on
+// into the next drop of the series, so a drop may begin sparse, as a stream would.
+void fillPattern(Drop& d, int rows, bool& dense) {
   const int32_t positive = Config.positive_density, negative = Config.negative_density;
-  bool dense = true;
   for (int i = 0; i < rows; ++i) {
     const int change = RandomInt(rows / 4);
     d.pattern[i] = RandomInt(100) < (dense ? positive : negative) ? RandomInt(texname::kGlyphsPerSet) : -1;
@@ -120,6 +120,7 @@ int StartDrops(int) {
   if (wanted < 1) wanted = 1;
   const int screens = EffectScreenCount();
   int32_t made = 0, walked = 0;
+  bool dense = true;  // for the whole series
   for (int i = 0; i < kDropSlots && made < wanted && screens > 0; ++i) {
     Drop& d = Drops[i];
     d.active = 0;
@@ -130,7 +131,7 @@ int StartDrops(int) {
     const Buffer* b = screen(d);
     if (!b) continue;
     d.column = RandomInt(b->columns);
-    fillPattern(d, b->rows);
+    fillPattern(d, b->rows, dense);
     d.active = 1;
     ++made;
   }

@@ -43,7 +43,17 @@ const wchar_t kPreviewClass[] = L"Preview";
 const wchar_t kSetupClass[] = L"The Korvex Pellory - Setup";
 const char kCaption[] = "The Korvex Pellory Screensaver";
 
-void traceEffect(const char* event, int index) { testlog::line("effect %s %d", event, index); }
+void traceEffect(const char* event, int index) {
+  testlog::line("effect %s %d", event, index);
+  if (std::strcmp(event, "start") != 0) return;
+  // Which outputs it chose, so a test can look for its light there and nowhere else.
+  char list[64 * 3 + 1] = "";
+  size_t used = 0;
+  const uint64_t mask = EffectScreensOf(index);
+  for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
+    if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
+  testlog::line("effect screens %d %s", index, used ? list : "none");
+}
 
 void traceCrash(const char* event, int value) { testlog::line("crash %s %d", event, value); }
 

@@ -52,14 +52,19 @@ class Trace:
         with open(self.path, errors="replace") as f:
             return [l.rstrip("\n") for l in f]
 
-    def wait_for(self, pattern, timeout=30):
-        """The first match of `pattern` in the trace once a line has it."""
+    def wait_for(self, pattern, timeout=30, after=0):
+        """The first match of `pattern` in the trace, from line `after` on, once a line has it."""
         rx = re.compile(pattern)
 
         def found():
-            return next((m for m in map(rx.search, self.lines()) if m), None)
+            return next((m for m in map(rx.search, self.lines()[after:]) if m), None)
         return kpwine.poll(found, timeout, lambda: f"trace line matching {pattern!r}; last lines:\n"
                            + "\n".join(self.lines()[-30:]))
+
+    def index(self, pattern, after=0):
+        """The number of the first line from `after` on that matches, or None."""
+        rx = re.compile(pattern)
+        return next((i for i, l in enumerate(self.lines()) if i >= after and rx.search(l)), None)
 
     def frames(self):
         out = []

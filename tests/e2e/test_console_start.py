@@ -1,6 +1,10 @@
 """The console start in the running saver, on frame dumps of seeded runs with a fixed frame
 time: the dot, the beam, the glow and at last the code, in a distinctive accent colour; a
 key ends the saver during the animation."""
+import re
+
+import pytest
+
 import kpwine
 import saverkit as sk
 from test_incoming_text import H, SEED, W, config, dump_run, hue, lit_pixels
@@ -48,12 +52,44 @@ def test_console_start_shows_dot_beam_glow_and_then_the_code(wine, tmp_path):
     assert greenish > 0.7 * len(code), "after the curtain the green code remains"
 
 
-def test_a_key_ends_the_saver_during_the_console_start(wine, tmp_path):
-    sk.fresh_settings(wine, fade_out=0)
+# Each phase: the console-clock window (rows of code travel) it is drawn in, alone or over
+# the earlier ones, and the frame time that sets how far the clock moves a frame (ms / 50 at
+# speed 20). The key goes in two frames into the phase and must land before it ends: the
+# beam, short and drawn fast, gets small steps (room for some 55 frames of delay, about 15
+# were seen); the fade comes after the glow, whose frames are slow enough that a key
+# arrives within a frame or two.
+PHASES = {
+    "dot": (30, 46, 10),
+    "beam": (46, 52, 5),
+    "glow": (50, 58, 10),         # the beam widening into the glow, with the first flash
+    "scan lines": (58, 108, 10),  # over the full glow
+    "fade": (108, 114, 10),       # the glow and the black curtain fading over the code
+}
+
+
+def console_clock_at_close(trace):
+    """The console clock of the last frame drawn before the saver closed on Esc."""
+    units = 0
+    for line in trace.lines():
+        m = re.match(r"frame n=\d+ units=(\d+) ", line)
+        if m:
+            units += int(m.group(1))
+        elif line == "close key 27":
+            return units / 1000
+    raise AssertionError("the saver did not close on Esc")
+
+
+@pytest.mark.parametrize("phase", PHASES)
+def test_a_key_ends_the_saver_in_each_phase_of_the_console_start(wine, tmp_path, phase):
+    low, high, frame_ms = PHASES[phase]
+    sk.fresh_settings(wine, fade_out=0, reduce_hw_usage=0)
     config(wine, console=1)
     trace = sk.Trace(str(tmp_path))
-    p = wine.start(kpwine.SAVER, "/s", env=trace.env(KP_TEST_SEED=SEED, KP_TEST_FRAME_MS="10"))
+    p = wine.start(kpwine.SAVER, "/s", env=trace.env(KP_TEST_SEED=SEED,
+                                                     KP_TEST_FRAME_MS=str(frame_ms)))
     w = wine.wait_window(sk.CAPTION, timeout=40)
-    trace.wait_for(r"^frame n=20 ", timeout=60)  # clock 4: before the dot
+    trace.wait_for(rf"^frame n={int(low * 50 / frame_ms) + 2} ", timeout=180)
     wine.key(w, "Escape")
     assert wine.wait(p, 30) == 0
+    clock = console_clock_at_close(trace)
+    assert low < clock < high, f"Esc reached the saver at console clock {clock}, not in the {phase}"

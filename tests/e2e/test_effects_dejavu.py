@@ -70,9 +70,11 @@ def test_d_shows_deja_vu_bars_until_they_end(wine, tmp_path):
     assert band > 100
     assert not trace.has(r"^effect end 0$"), "a run of about 100 bars lasts longer"
 
-    # A second D while it runs is ignored and not remembered.
+    # A second D while it runs is ignored and not remembered: its own key line comes after
+    # the first one's.
+    first_key = trace.index(r"^key 68 effect=0$")
     wine.key(w, "d")
-    trace.wait_for(r"^key 68 effect=0$")
+    trace.wait_for(r"^key 68 effect=0$", after=first_key + 1)
     # Frames have a fixed length, so the run lasts a fixed number of frames; a loaded
     # machine only makes each frame slower, hence the wide wall-clock bound.
     trace.wait_for(r"^effect end 0$", timeout=600)

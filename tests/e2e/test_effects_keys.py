@@ -8,6 +8,7 @@ The default accent colour (0.7, 0.9, 1.0) is pale blue-white and the code is gre
 pixel whose blue reaches its green is an effect's glow; the frozen picture of a still
 burst is the same from frame to frame.
 """
+import glob
 import os
 import re
 
@@ -109,21 +110,21 @@ def run(wine, tmp_path):
 COLUMNS, ROWS = 120, 42  # the grid of the screen
 
 
-def cells(mask):
+def cells(mask, columns=COLUMNS, rows=ROWS):
     """The cells of the grid where at least a twentieth of the pixels are set in mask."""
-    small = mask.resize((COLUMNS, ROWS), Image.BOX)
+    small = mask.resize((columns, rows), Image.BOX)
     px = small.load()
-    return {(x, y) for y in range(ROWS) for x in range(COLUMNS) if px[x, y] > 12}
+    return {(x, y) for y in range(rows) for x in range(columns) if px[x, y] > 12}
 
 
-def glowing(img):
+def glowing(img, columns=COLUMNS, rows=ROWS):
     """Cells showing the accent's pale blue-white rather than code green. The heads of the
     streams are pale too, but they are single cells scattered over the screen."""
     r, g, b = img.split()
     # Over code the glow adds up to white, so blue at least about as strong as green.
     pale = ImageChops.subtract(g, b).point(lambda v: 255 if v < 8 else 0)
     strong = b.point(lambda v: 255 if v > 60 else 0)
-    return cells(ImageChops.multiply(pale, strong))
+    return cells(ImageChops.multiply(pale, strong), columns, rows)
 
 
 def bright(img, level=150):
@@ -295,25 +296,83 @@ def test_f_superman_flashing_streaks_the_code(run):
     assert plain_rain(r.picture(end + 1))
 
 
+def monitor_grids(trace):
+    """(left, top, right, bottom, columns, rows) of each monitor's code grid, from the trace."""
+    out = {}
+    for l in trace.lines():
+        m = re.match(r"buffer (\d+) columns=(\d+) rows=(\d+) rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+)$", l)
+        if m:
+            k, columns, rows, x0, y0, x1, y1 = map(int, m.groups())
+            out[k] = (x0, y0, x1, y1, columns, rows)
+    return out
+
+
 def test_every_key_runs_its_effect_on_two_monitors(monitors, tmp_path):
-    """Two monitors side by side: each key starts its effect on one of them, it draws, ends
-    by itself, and the next key works; Esc still ends the saver."""
+    """Two monitors side by side: each key starts its effect, which lights the monitors it
+    chose (as the trace names them) and leaves the others plain, ends by itself, and the
+    next key works; Esc still ends the saver. Every frame is dumped; the frames of each
+    effect are looked at once it has ended, then removed."""
     w = monitors(kpwine.Monitor(960, 540), kpwine.Monitor(800, 600, 960, 0))
     sk.fresh_settings(w, fade_out=0)
-    store(w, smallb_bursts=2, drops_number=2, bursts_length=2000, superman_speed=1000)
+    # Sparse runs as dense as the code's: a drop that begins in one still lights its column.
+    store(w, smallb_bursts=2, drops_number=2, bursts_length=2000, superman_speed=1000,
+          negative_density=90)
     trace = sk.Trace(str(tmp_path))
+    shot = os.path.join(str(tmp_path), "f.ppm")
     p = w.start(kpwine.SAVER, "/s", env=trace.env(
-        KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(FRAME_MS)))
+        KP_TEST_SEED="1802,9373", KP_TEST_FRAME_MS=str(FRAME_MS),
+        KP_GL_SHOT=sk.win_path(shot), KP_GL_SHOT_FRAME="5-20000"))
+
+    def dump(n):
+        return shot[:-4] + f"-{n}.ppm"
+
+    def frame_after(index):
+        """The first frame drawn after trace line `index`."""
+        last = 0
+        for l in trace.lines()[:index]:
+            m = re.match(r"frame n=(\d+) ", l)
+            if m:
+                last = int(m.group(1))
+        return last + 1
+
     win = w.wait_window(sk.CAPTION, timeout=40)
     trace.wait_for(r"^monitors count=2 multi=1 desktop=0,0,1760,600$")
     trace.wait_for(r"^frame n=5 ", timeout=90)
+    grids = monitor_grids(trace)
+    assert sorted(grids) == [0, 1], grids
+    seen = 0  # trace lines already looked at
     for key, (code, effect) in KEYS.items():
         w.key(win, key)
-        trace.wait_for(rf"^key {code} effect={effect}$")
-        trace.wait_for(rf"^effect start {effect}$")
-        trace.wait_for(rf"^effect end {effect}$", timeout=240)
+        trace.wait_for(rf"^key {code} effect={effect}$", after=seen)
+        trace.wait_for(rf"^effect start {effect}$", after=seen)
+        started = trace.index(rf"^effect start {effect}$", after=seen)
+        chosen = trace.wait_for(rf"^effect screens {effect} ([\d,]+)$", after=started).group(1)
+        chosen = {int(k) for k in chosen.split(",")}
+        trace.wait_for(rf"^effect end {effect}$", timeout=240, after=started)
+        ended = trace.index(rf"^effect end {effect}$", after=started)
+        first, last = frame_after(started), frame_after(ended)
+        trace.wait_for(rf"^frame n={last + 1} ", timeout=60)
+        light = {k: 0 for k in grids}
+        for n in range(first, last):
+            img = Image.open(dump(n)).convert("RGB")
+            for k, (x0, y0, x1, y1, columns, rows) in grids.items():
+                lit = clustered(glowing(img.crop((x0, y0, x1, y1)), columns, rows))
+                light[k] = max(light[k], len(lit))
+        for k in grids:
+            # Lit: some 70 to 2000 glowing cells in the frame with the most; plain rain has
+            # at most a few stream heads side by side (up to 8 seen).
+            if k in chosen:
+                assert light[k] >= 30, (key, chosen, light)
+            else:
+                assert light[k] < 20, (key, chosen, light)
+        seen = ended + 1
+        for n in range(5, last + 2):  # large pictures: keep only those still to look at
+            if os.path.exists(dump(n)):
+                os.remove(dump(n))
     lines = trace.lines()
-    assert [l for l in lines if l.startswith("effect ")] == [
+    assert [l for l in lines if re.match(r"effect (start|end) ", l)] == [
         f"effect {e} {n}" for _, n in KEYS.values() for e in ("start", "end")]
     w.key(win, "Escape")
     assert w.wait(p, 30) == 0
+    for f in glob.glob(shot[:-4] + "-*.ppm"):
+        os.remove(f)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -306,7 +307,17 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   b.pushLayer(3, 5, GlyphName(kGlowSet, 9), 0.3f, 0.3f, 0.3f, 0);
   b.pushLayer(3, 6, GlyphName(kEraserSet, 1), 0.1f, 0.1f, 0.1f, 0);
   b.pushLayer(3, 7, GlyphName(kPlainSet, 2), 0.1f, 0.1f, 0.1f, 0);  // below the head
+  // A stream of another screen glares there, not in this screen's column of its number.
+  Tracer& other = Tracers[1];
+  other.active = 1;
+  other.buffer = 1;
+  other.column = 5;
+  other.tail = 0;
+  other.head = 6;
+  for (int r = 0; r < 8; ++r) other.cells[r].rotator = kPlain;
+  for (int r = 0; r <= 6; ++r) b.pushLayer(5, r, GlyphName(kPlainSet, r), 0.2f, 0.2f, 0.2f, 0);
   StepCrash(0);
+  for (int r = 0; r <= 6; ++r) EXPECT_EQ(At(5, r).count, 1) << "row " << r;
   struct Case {
     int row, layers;
     uint16_t name;
@@ -348,7 +359,12 @@ TEST_F(CrashTest, ErrorFlashesPublishAFallingIntensityForTheOverlay) {
   const CrashScreen& s = Crash->screens[0];
   EXPECT_FLOAT_EQ(CrashOverlay[0].intensity, 1.0f);
   EXPECT_EQ(CrashOverlay[0].kind, s.errorKind);
-  EXPECT_EQ(s.errorLength, s.errorKind == 1 ? s.errorLength : 6000);
+  if (s.errorKind == 1) {
+    EXPECT_GE(s.errorLength, 1000);
+    EXPECT_LT(s.errorLength, 3000);
+  } else {
+    EXPECT_EQ(s.errorLength, 6000);
+  }
   float last = 1.0f;
   while (s.errorRunning) {
     const float before = CrashOverlay[0].intensity;
@@ -357,6 +373,196 @@ TEST_F(CrashTest, ErrorFlashesPublishAFallingIntensityForTheOverlay) {
     StepCrash(500);
   }
   EXPECT_EQ(CrashOverlay[0].intensity, 0.0f);
+}
+
+// What each flash and error flash was when it started, over a long crash on one 20 x 12
+// screen (a crossing every 2000 units) whose chain waits.
+struct FlashStarts {
+  int normal = 0, dirty = 0;
+  int blocks[5] = {0, 0, 0, 0, 0};  // normal flashes' blocks at 0, 0.25, 0.5, 0.75, 1
+  int errors[3] = {0, 0, 0};
+  std::vector<int> barLengths;  // error flashes of kind 1
+};
+FlashStarts Seen;
+void SeeStart(const char* e, int v) {
+  const CrashScreen& s = Crash->screens[0];
+  const std::string what = e;
+  if (what == "dirty") {
+    ++Seen.dirty;
+    for (float b : s.blocks) EXPECT_EQ(b, 1.0f) << "a dirty flash lights every block";
+  } else if (what == "flash") {
+    ++Seen.normal;
+    for (float b : s.blocks) {
+      const int k = int(b * 4 + 0.5f);
+      ASSERT_EQ(float(k) * 0.25f, b);
+      Seen.blocks[k]++;
+    }
+  } else if (what == "error") {
+    Seen.errors[v]++;
+    if (v == 1) {
+      Seen.barLengths.push_back(s.errorLength);
+    } else {
+      EXPECT_EQ(s.errorLength, 6000);
+    }
+  }
+}
+
+void RunLongCrash(int steps) {
+  Seen = FlashStarts();
+  CrashEvent = SeeStart;
+  Config.crash_effects = 1 << 20;
+  StartCrash(0);
+  Crash->pause = 1 << 30;
+  for (int i = 0; i < steps; ++i) StepCrash(1000);
+}
+
+TEST_F(CrashTest, FlashKindsAndBlockStrengthsByTheirOdds) {
+  struct Case {
+    const char* name;
+    uint8_t flashes, dirtyFlashes;
+    double dirtyLow, dirtyHigh;    // share of dirty flashes
+    double patchyLow, patchyHigh;  // share of a normal flash's blocks below full strength
+  } const cases[] = {
+      // A third of the flashes are dirty; half of the normal ones (1 in 3 overall) are
+      // patchy, each block of those below 1 with odds 1/6 x 4/5: 1/15 of the blocks.
+      {"both", 1, 1, 0.28, 0.39, 0.055, 0.078},
+      // Patchy one time in three: 2/45 of the blocks.
+      {"flashes only", 1, 0, 0, 0, 0.036, 0.053},
+      {"dirty flashes only", 0, 1, 1, 1, 0, 0},
+      {"neither", 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Config.crash_flashes = c.flashes;
+    Config.crash_dirty_flashes = c.dirtyFlashes;
+    World(1, 20, 12);
+    RunLongCrash(20000);
+    const int flashes = Seen.normal + Seen.dirty;
+    if (!c.flashes && !c.dirtyFlashes) {
+      EXPECT_EQ(flashes, 0);
+      continue;
+    }
+    // A crossing starts a flash with odds 1/3 while none runs.
+    ASSERT_GT(flashes, 1000);
+    const double dirty = double(Seen.dirty) / flashes;
+    EXPECT_GE(dirty, c.dirtyLow);
+    EXPECT_LE(dirty, c.dirtyHigh);
+    if (!Seen.normal) continue;
+    const int blocks = Seen.normal * kCrashBlocks;
+    const double patchy = double(blocks - Seen.blocks[4]) / blocks;
+    EXPECT_GE(patchy, c.patchyLow);
+    EXPECT_LE(patchy, c.patchyHigh);
+    // The weaker strengths 0, 0.25, 0.5 and 0.75 are equally likely.
+    if (c.patchyHigh > 0) {
+      const int weak = blocks - Seen.blocks[4];
+      for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(Seen.blocks[k] * 5, weak);
+        EXPECT_LT(Seen.blocks[k] * 3, weak);
+      }
+    }
+  }
+}
+
+// A screen of fewer than six rows still has flash crossings: one every row step.
+TEST_F(CrashTest, OnAScreenOfFewRowsFlashesComeEveryRowStep) {
+  Config.crash_flashes = 1;
+  World(1, 8, 5);
+  RunLongCrash(3000);
+  // Odds of 1/3 at each crossing while no flash runs, and a flash runs 4 crossings.
+  EXPECT_GT(Seen.normal, 300);
+  EXPECT_LT(Seen.normal, 750);
+}
+
+// Error flashes come as the picture, the bar and the band alike; the bar lasts 1000 to
+// 2999 units, the others 6000.
+TEST_F(CrashTest, ErrorFlashKindsAndLengths) {
+  Config.crash_error_flashes = 1;
+  World(1, 20, 12);
+  RunLongCrash(20000);
+  const int errors = Seen.errors[0] + Seen.errors[1] + Seen.errors[2];
+  ASSERT_GT(errors, 1000);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GT(Seen.errors[k] * 4, errors);
+    EXPECT_LT(Seen.errors[k] * 5, errors * 2);
+  }
+  ASSERT_FALSE(Seen.barLengths.empty());
+  long sum = 0;
+  int shortest = 1 << 30, longest = 0;
+  for (int n : Seen.barLengths) {
+    sum += n;
+    shortest = std::min(shortest, n);
+    longest = std::max(longest, n);
+  }
+  EXPECT_GE(shortest, 1000);
+  EXPECT_LT(shortest, 1100);
+  EXPECT_LT(longest, 3000);
+  EXPECT_GE(longest, 2900);
+  const double mean = double(sum) / Seen.barLengths.size();
+  EXPECT_GT(mean, 1900);
+  EXPECT_LT(mean, 2100);
+}
+
+// Rectangles drift a row step per 1000 units. One that has left the screen turns back, and
+// that turn flips its other direction one time in four; one already heading back, or still
+// on the screen, keeps its directions.
+TEST_F(CrashTest, RectanglesDriftAndTurnBackAtTheEdges) {
+  struct Case {
+    const char* name;
+    CrashRectangle from;
+    uint8_t rightward, downward;  // afterwards, before any flip of the other direction
+    bool turns;
+  } const cases[] = {
+      {"on the screen", {5, 4, 9, 6, 1, 0}, 1, 0, false},
+      {"right edge at 0 is still on the screen", {-4, 4, 0, 6, 0, 1}, 0, 1, false},
+      {"gone past the left edge", {-4.5f, 4, -0.5f, 6, 0, 1}, 1, 1, true},
+      {"gone past the right edge", {20, 4, 24, 6, 1, 1}, 0, 1, true},
+      {"gone past the top", {5, -2.25f, 9, -0.25f, 1, 0}, 1, 1, true},
+      {"gone past the bottom", {5, 12, 9, 14, 0, 1}, 0, 0, true},
+      {"past the right edge but heading back", {20, 4, 24, 6, 0, 1}, 0, 1, false},
+      {"past the bottom but heading back", {5, 12, 9, 14, 1, 0}, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    World(1, 20, 12);
+    StartCrash(0);
+    CrashScreen& s = Crash->screens[0];
+    s.rectangleCount = kCrashRectangles;
+    for (CrashRectangle& r : s.rectangles) r = c.from;
+    Crash->pause = 1 << 30;
+    StepCrash(500);
+    const bool across = c.from.rightward != c.rightward, along = c.from.downward != c.downward;
+    int flipped = 0;
+    for (const CrashRectangle& r : s.rectangles) {
+      // The direction that turns is as wanted; a flip shows in the other one.
+      if (across) {
+        ASSERT_EQ(r.rightward, c.rightward);
+        flipped += r.downward != c.downward;
+      } else if (along) {
+        ASSERT_EQ(r.downward, c.downward);
+        flipped += r.rightward != c.rightward;
+      } else {
+        flipped += r.rightward != c.rightward || r.downward != c.downward;
+      }
+      // Half a row step along both directions it has now.
+      const float h = r.rightward ? 0.5f : -0.5f, v = r.downward ? 0.5f : -0.5f;
+      ASSERT_FLOAT_EQ(r.left, c.from.left + h);
+      ASSERT_FLOAT_EQ(r.right, c.from.right + h);
+      ASSERT_FLOAT_EQ(r.top, c.from.top + v);
+      ASSERT_FLOAT_EQ(r.bottom, c.from.bottom + v);
+    }
+    if (c.turns) {
+      EXPECT_GT(flipped, kCrashRectangles * 18 / 100);
+      EXPECT_LT(flipped, kCrashRectangles * 32 / 100);
+    } else {
+      EXPECT_EQ(flipped, 0);
+    }
+  }
 }
 
 TEST(CrashOverlayQuads, EachKindFitsItsPicture) {

@@ -134,6 +134,44 @@ TEST_F(DropsTest, PatternDensity) {
   }
 }
 
+// With the code's density at 100 and the sparse one at 0 a lit cell is a dense row. A run
+// ends after a row with odds 1 in rows / 4, and the run in progress carries on from one
+// drop into the next: a series begins dense, but about half of its later drops begin
+// with an unlit run.
+TEST_F(DropsTest, DenseRunsFlipAboutEveryQuarterScreenAndCarryOnIntoTheNextDrop) {
+  constexpr int kRows = 84;
+  Screens(1, 16, kRows);
+  Config.positive_density = 100;
+  Config.negative_density = 0;
+  Config.drops_number = 24;
+  int series = 0, firstLit = 0, later = 0, laterUnlit = 0, changes = 0, drops = 0;
+  for (; series < 200; ++series) {
+    StartDrops(0);
+    bool first = true;
+    for (int i = 0; i < DropRun.slotCount; ++i) {
+      const Drop& d = Drops[i];
+      if (!d.active) continue;
+      if (first) {
+        firstLit += d.pattern[0] >= 0;
+      } else {
+        ++later;
+        laterUnlit += d.pattern[0] < 0;
+      }
+      first = false;
+      for (int r = 1; r < kRows; ++r) changes += (d.pattern[r] >= 0) != (d.pattern[r - 1] >= 0);
+      ++drops;
+    }
+  }
+  EXPECT_EQ(firstLit, series);
+  ASSERT_GT(later, 2000);
+  EXPECT_GT(laterUnlit, later * 4 / 10);
+  EXPECT_LT(laterUnlit, later * 6 / 10);
+  // 83 chances of 1 in 21 per column: about 3.95 changes between lit and unlit.
+  const double perDrop = double(changes) / drops;
+  EXPECT_GT(perDrop, 3.6);
+  EXPECT_LT(perDrop, 4.3);
+}
+
 // One drop by hand in column 3 of a 16 x 10 screen with glyphs on rows 0, 5 and 9; steps of
 // 0 units draw it at its position. Row i is reached at position i / 10; it glows up over a
 // row step, holds, fades between 1.5 and 2, and flares between 1.5 and 3.

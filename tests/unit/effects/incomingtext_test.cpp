@@ -375,11 +375,24 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
   }
 }
 
+// Without letters there is nothing to close in on: with the zoom on, the camera stays put
+// for the whole run, which holds and leaves like any other.
 TEST_F(IncomingTextTest, AnEmptyTextStillRunsItsCourse) {
+  Config.text_zoom = 1;
   StartNow();
   EXPECT_EQ(IncomingText.shared.letterCount, 0);
   EXPECT_EQ(IncomingText.firstRow, 0);
-  RunUntil([] { return IncomingText.running == 0; });
+  int frames = 0;
+  RunUntil([&] {
+    EXPECT_EQ(RenderZoom, 0.0f) << "frame " << frames;
+    ++frames;
+    return IncomingText.running == 0;
+  });
+  // The zoom was stepped all along (its clock ran), and the text held and left: its clock
+  // gains 10 a frame (50 units at speed 20) and ends past 29999, some 3000 frames.
+  EXPECT_GE(frames, 2900);
+  EXPECT_GT(IncomingText.zoomClock, 0);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"start 0", "end 0"}));
   EXPECT_EQ(RenderZoom, 0.0f);
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -101,6 +103,94 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
     EXPECT_EQ(sides.size(), 2u);
     EXPECT_EQ(int(screens.size()), c.screens);
   }
+}
+
+// The walk's odds, over the full frames of many bolts. On a screen three times wider than
+// tall a step goes down one time in three and sideways five times in six, so the bolt
+// itself comes down about 2.5 columns a row and would reach the bottom row some 97 columns
+// from its corner; on a screen three times taller than wide the same holds with rows and
+// columns exchanged. Side branches, one per 2 x columns steps, run at about 45 degrees, so
+// they reach the far edge sooner and add cells: more of them on the narrow screen. Half of
+// the cells are never drawn, the rest dim or bright alike.
+TEST_F(LightningTest, TheWalkStepsByItsOdds) {
+  struct Case {
+    const char* name;
+    int columns, rows;
+    double low, high;              // mean distance from the start side to the far edge
+    double fewestCells, mostCells;  // per frame, on average
+  } const cases[] = {
+      {"wide", 120, 40, 67, 80, 180, 230},
+      {"tall", 40, 120, 50, 61, 237, 302},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Screens(1, c.columns, c.rows);
+    const bool wide = c.columns > c.rows;
+    long reach = 0, cells = 0, kinds[3] = {0, 0, 0};
+    int frames = 0, missed = 0;
+    for (int run = 0; run < 40; ++run) {
+      StartLightning(0);
+      for (int f = 2; f < Lightning.frameCount - 2; ++f) {
+        const BoltFrame& frame = BoltFrames[f];
+        int nearest = 1 << 30;
+        for (int i = 0; i < frame.count; ++i) {
+          const BoltCell& cell = frame.cells[i];
+          kinds[cell.kind]++;
+          const int across = Lightning.leftward ? c.columns - 1 - cell.column : cell.column;
+          // The far edge: the bottom row of a wide screen, the far column of a tall one.
+          if (wide ? cell.row == c.rows - 1 : across == c.columns - 1)
+            nearest = std::min(nearest, wide ? across : cell.row);
+        }
+        cells += frame.count;
+        ++frames;
+        if (nearest == 1 << 30) {
+          ++missed;
+          continue;
+        }
+        reach += nearest;
+      }
+    }
+    ASSERT_GT(frames, 500);
+    EXPECT_LT(missed * 20, frames);
+    const double mean = double(reach) / (frames - missed);
+    EXPECT_GE(mean, c.low);
+    EXPECT_LE(mean, c.high);
+    EXPECT_GE(double(cells) / frames, c.fewestCells);
+    EXPECT_LE(double(cells) / frames, c.mostCells);
+    EXPECT_NEAR(double(kinds[0]) / cells, 0.5, 0.02);
+    EXPECT_NEAR(double(kinds[1]) / cells, 0.25, 0.02);
+  }
+}
+
+// The grid setting's columns are the main screen's; a wider screen beside it (a larger
+// monitor gets more columns) still gets whole bolts, not ones cut off part of the way.
+TEST_F(LightningTest, TheCellStoreHoldsABoltAcrossTheWidestScreen) {
+  Config.columns = 40;
+  Buffers[0] = new Buffer(40, 14);
+  Buffers[1] = new Buffer(240, 84);
+  MonitorCount = 2;
+  InitEvaluatorSeeded(3, 9);
+  SeedRandom(8, 15);
+  ASSERT_EQ(InitLightningModule(), 0);
+  EXPECT_EQ(BoltCap(), 240 * 8);
+  int wide = 0;
+  for (int run = 0; run < 30; ++run) {
+    StartLightning(0);
+    if (Lightning.screen != 1) continue;
+    ++wide;
+    for (int f = 2; f < Lightning.frameCount - 2; ++f) {
+      int far = 0, bottom = 0;
+      for (int i = 0; i < BoltFrames[f].count; ++i) {
+        const BoltCell& cell = BoltFrames[f].cells[i];
+        far = std::max(far, Lightning.leftward ? 239 - cell.column : cell.column);
+        bottom = std::max(bottom, cell.row);
+      }
+      ASSERT_TRUE(far >= 238 || bottom >= 82) << "frame " << f << ": " << far << " " << bottom;
+    }
+  }
+  EXPECT_GT(wide, 5);
 }
 
 TEST_F(LightningTest, TheSpeedSetsHowLongEachFrameShows) {

@@ -182,6 +182,20 @@ TEST_F(SmallBurstsTest, TheRingStaysInItsBoxUnlessItBlendsOut) {
   }
 }
 
+// A step that grows the ring by more than its border still covers every cell the ring
+// passed, so the look does not depend on the frame rate: with a border of one column and
+// steps of 2000 units (over 4 rows and 9 columns each) the whole box glows.
+TEST_F(SmallBurstsTest, ABigStepCoversEveryCellTheRingPassed) {
+  Config.smallb_width = 1;
+  Screens(1, 120, 42);
+  SmallBurst& s = OneBurst(60, 21, 20);
+  for (int step = 0; step < 5; ++step) StepSmallBursts(2000);
+  int missed = 0;
+  for (int y = 12; y < 30; ++y)
+    for (int x = 40; x < 80; ++x) missed += !(Age(s, x, y) > 0);
+  EXPECT_EQ(missed, 0);
+}
+
 // Blending out: the glow falls off linearly to nothing at twice the size on each axis.
 TEST_F(SmallBurstsTest, BlendOutFalloff) {
   Config.smallb_blend_out = 1;

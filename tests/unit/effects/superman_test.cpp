@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "effects_fixture.h"
@@ -74,6 +76,37 @@ TEST_F(SupermanTest, BandsOnEveryGrid) {
     EXPECT_TRUE(thickness.count(0));  // a quarter of the columns have a gap
     EXPECT_GT(thickness.size(), 3u);
   }
+}
+
+// Each band's centre line is R / 2 + (a c / 10^6) (R / 2) sin(...), a and c drawn from
+// 0..999: the middle row on average, spread as far as the screen's edges, on average
+// (1/4) (2 / pi) R / 2 = 0.0796 R from the middle. A span's top and bottom lie h either
+// side of it (h may be 0 or negative), so where neither is clamped the centre is their mean.
+TEST_F(SupermanTest, BandsCentreOnTheMiddleRowWithASineSwing) {
+  constexpr int kColumns = 120, kRows = 42;
+  Screens(1, kColumns, kRows);
+  double sum = 0, swing = 0;
+  int spans = 0, farthest = 0;
+  for (int run = 0; run < 20; ++run) {
+    StartSuperman(0);
+    for (int f = 1; f < Superman.frameCount - 1; ++f)
+      for (int j = 0; j < kSupermanBands; ++j)
+        for (int k = 0; k < kColumns; ++k) {
+          const BandSpan& s = SupermanFrames[f].bands[j][k];
+          if (s.top <= 0 || s.top >= kRows || s.bottom <= 0 || s.bottom >= kRows) continue;
+          ASSERT_EQ((s.top + s.bottom) % 2, 0);
+          const int centre = (s.top + s.bottom) / 2;
+          sum += centre;
+          swing += std::abs(centre - kRows / 2);
+          farthest = std::max(farthest, std::abs(centre - kRows / 2));
+          ++spans;
+        }
+  }
+  ASSERT_GT(spans, 100000);
+  // Truncating, then halving in whole rows, puts the centres half a row above the middle.
+  EXPECT_NEAR(sum / spans, kRows / 2 - 0.5, 0.2);
+  EXPECT_NEAR(swing / spans, 0.0796 * kRows, 0.3);
+  EXPECT_GE(farthest, kRows / 2 - 2);
 }
 
 TEST_F(SupermanTest, TheSpeedSetsHowLongEachFrameShows) {
