@@ -2,6 +2,7 @@
 
 #include "setup/dpiscale.h"
 #include "setup/pagelayout.h"
+#include "sys/testlog.h"
 
 namespace {
 
@@ -45,14 +46,19 @@ void EnableSetupDpiAwareness() {
   using AwarenessOf = int(WINAPI*)(HANDLE);
   const auto get_context = proc<GetContext>("user32.dll", "GetThreadDpiAwarenessContext");
   const auto awareness_of = proc<AwarenessOf>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
-  if (get_context && awareness_of && awareness_of(get_context()) == 2) return;
-  if (const auto set = proc<ContextCall>("user32.dll", "SetProcessDpiAwarenessContext")) {
-    if (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3))) return;
+  const char* how = "none";
+  if (get_context && awareness_of && awareness_of(get_context()) == 2) {
+    how = "manifest";
+  } else if (const auto set = proc<ContextCall>("user32.dll", "SetProcessDpiAwarenessContext");
+             set && (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)))) {
+    how = "context";
+  } else if (const auto set2 = proc<ShcoreCall>("shcore.dll", "SetProcessDpiAwareness");
+             set2 && SUCCEEDED(set2(2))) {
+    how = "shcore";
+  } else if (const auto set3 = proc<VistaCall>("user32.dll", "SetProcessDPIAware"); set3 && set3()) {
+    how = "system";
   }
-  if (const auto set = proc<ShcoreCall>("shcore.dll", "SetProcessDpiAwareness")) {
-    if (SUCCEEDED(set(2))) return;
-  }
-  if (const auto set = proc<VistaCall>("user32.dll", "SetProcessDPIAware")) set();
+  testlog::line("setup dpi awareness=%s", how);
 }
 
 int SystemDpi() {
