@@ -42,13 +42,14 @@ void EnableSetupDpiAwareness() {
   using ShcoreCall = HRESULT(WINAPI*)(int);
   using VistaCall = BOOL(WINAPI*)();
   // Already aware (by the manifest): nothing to do, and the calls below would fail anyway.
+  // The trace says which way it went.
   using GetContext = HANDLE(WINAPI*)();
   using AwarenessOf = int(WINAPI*)(HANDLE);
   const auto get_context = proc<GetContext>("user32.dll", "GetThreadDpiAwarenessContext");
   const auto awareness_of = proc<AwarenessOf>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
   const char* how = "none";
   if (get_context && awareness_of && awareness_of(get_context()) == 2) {
-    how = "manifest";
+    how = "given";  // by the manifest (Wine gives it to every program)
   } else if (const auto set = proc<ContextCall>("user32.dll", "SetProcessDpiAwarenessContext");
              set && (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)))) {
     how = "context";

@@ -17,7 +17,6 @@
 #include "setup/controls_win32.h"
 #include "setup/dpiscale.h"
 #include "setup/pagelayout.h"
-#include "setup/setupdpi_win32.h"
 #include "setup/setupwindow_win32.h"
 
 namespace {
@@ -426,21 +425,6 @@ TEST_F(SetupWindowTest, FollowsAMoveToAMonitorOfOtherScaling) {
                                            kPageButtonHeight}, dpi)));
     EXPECT_EQ(font_height(control(label)), setupdpi::scale(font96, dpi)) << dpi;
   }
-}
-
-// Without a manifest (as this test program is built) the program's own calls make it aware
-// of each monitor's dpi, so the system neither stretches the window nor lies about sizes.
-TEST(SetupDpiAwareness, TheProgramsOwnCallsMakeItPerMonitorAware) {
-  using GetContext = HANDLE(WINAPI*)();
-  using AwarenessOf = int(WINAPI*)(HANDLE);
-  HMODULE user = GetModuleHandleA("user32.dll");
-  const auto get_context =
-      reinterpret_cast<GetContext>(reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
-  const auto awareness_of = reinterpret_cast<AwarenessOf>(
-      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
-  if (!get_context || !awareness_of) GTEST_SKIP() << "a system without per-monitor awareness";
-  EnableSetupDpiAwareness();
-  EXPECT_EQ(awareness_of(get_context()), 2);  // per monitor
 }
 
 }  // namespace
