@@ -152,6 +152,11 @@ def test_window_text_and_hit_areas_scale(at_dpi, tmp_path):
             # Whole text, not cut by a control that kept its 96-DPI height.
             assert abs(measured - s.px(at96)) <= 2, (dpi, measured, at96)
 
+        # The slider takes the position under the mouse across its scaled length.
+        x, y, w_, h_ = s.controls[("characters", 0)]
+        s.click_at(x + w_ - s.px(2), y + h_ // 2)
+        s.trace.wait_for(r"^setup label 7102 Characters: (?!120 x 42)", timeout=10)
+
         # Every page button answers where it is drawn.
         for k in range(9):
             s.click_at(*s.page_button_centre(k))
