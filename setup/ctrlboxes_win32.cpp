@@ -3,6 +3,8 @@
 
 #include "setup/controls_win32.h"
 #include "setup/ctrlcommon_win32.h"
+#include "setup/dpiscale.h"
+#include "setup/setupdpi_win32.h"
 
 namespace ctl {
 namespace {
@@ -344,7 +346,8 @@ void placeField(HWND w, EditFrame* s) {
   RECT rc;
   GetClientRect(w, &rc);
   const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) != 0;
-  const int dx = framed ? 4 : 0, dy = framed ? 5 : 0;
+  const int dpi = ControlDpi(w);
+  const int dx = framed ? setupdpi::scale(4, dpi) : 0, dy = framed ? setupdpi::scale(5, dpi) : 0;
   MoveWindow(s->field, dx, dy, rc.right - 2 * dx, rc.bottom - 2 * dy, TRUE);
 }
 

@@ -1,6 +1,8 @@
 // The picture button (three bitmaps) and the framed text button.
 #include "setup/controls_win32.h"
 #include "setup/ctrlcommon_win32.h"
+#include "setup/dpiscale.h"
+#include "setup/setupdpi_win32.h"
 
 namespace ctl {
 namespace {
@@ -46,7 +48,15 @@ void paintPicture(HWND w, PictureButton* s) {
   if (bmp) {
     HDC src = CreateCompatibleDC(b.dc);
     HGDIOBJ old = SelectObject(src, bmp);
-    BitBlt(b.dc, 0, 0, b.width, b.height, src, 0, 0, SRCCOPY);
+    BITMAP info = {};
+    GetObjectW(bmp, sizeof info, &info);
+    if (info.bmWidth > 0 && info.bmHeight > 0 && (info.bmWidth != b.width || info.bmHeight != b.height)) {
+      // A larger button on a screen of more dpi: whole pixels grow, nothing blurs.
+      SetStretchBltMode(b.dc, COLORONCOLOR);
+      StretchBlt(b.dc, 0, 0, b.width, b.height, src, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    } else {
+      BitBlt(b.dc, 0, 0, b.width, b.height, src, 0, 0, SRCCOPY);
+    }
     SelectObject(src, old);
     DeleteDC(src);
   } else {
@@ -162,7 +172,7 @@ void paintTextButton(HWND w, TextButton* s) {
   const int n = GetWindowTextW(w, text, 256);
   HGDIOBJ oldFont = SelectObject(b.dc, fontOrDefault(s->font));
   SetTextColor(b.dc, p.textColour);
-  RECT r = {0, b.height / 2 - 7, b.width, b.height};
+  RECT r = {0, b.height / 2 - setupdpi::scale(7, ControlDpi(w)), b.width, b.height};
   DrawTextW(b.dc, text, n, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(b.dc, oldFont);
   endPaint(b);

@@ -4,6 +4,7 @@
 #include "setup/controls_win32.h"
 #include "setup/ctrlcommon_win32.h"
 #include "setup/ctrllist.h"
+#include "setup/setupdpi_win32.h"
 
 namespace ctl {
 namespace {
@@ -150,7 +151,8 @@ void paintList(HWND w, List* s) {
   for (int i = 0; i * rowH < b.height; ++i) {
     const int row = s->model.first + i;
     if (row >= rows) break;
-    RECT r = {s->indexWidth + kTextInset, i * rowH, b.width - kTextInset, (i + 1) * rowH};
+    const int inset = scaleForDpi(kTextInset, ControlDpi(w));
+    RECT r = {s->indexWidth + inset, i * rowH, b.width - inset, (i + 1) * rowH};
     uint32_t text = s->colour;
     if (row == s->model.selection) {
       const uint32_t band = focused ? s->focusColour : s->colour;
@@ -173,10 +175,8 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     s = createState<List>(w);
     // The row numbers are a child; the list's own paint must not cover them.
     SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
-    // Rows and the number column grow with the screen's DPI, as the fonts in them do.
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    // Rows and the number column grow with the window's dpi, as the fonts in them do.
+    const int dpi = ControlDpi(w);
     s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
     s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
@@ -284,11 +284,17 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       selectByUser(w, s, listRowForKey(s->model, int(wp), pageRows(w)));
       return 0;
-    case WM_SIZE:
+    case WM_SIZE: {
+      // Resized for another dpi (moved to a monitor of other scaling): rows follow.
+      const int dpi = ControlDpi(w);
+      s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
+      s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
+      if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);
       if (s->index) MoveWindow(s->index, 0, 0, s->indexWidth, short(HIWORD(lp)), TRUE);
       keepListInView(s->model, pageRows(w));
       changed(w, s);
       return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       changed(w, s);

@@ -32,11 +32,13 @@
 #include "settings/presets.h"
 #include "settings/value_store.h"
 #include "setup/controls_win32.h"
+#include "setup/dpiscale.h"
 #include "setup/easypage.h"
 #include "setup/labels.h"
 #include "setup/modecascade.h"
 #include "setup/pagelayout.h"
 #include "setup/presetdialogs.h"
+#include "setup/setupdpi_win32.h"
 #include "setup/swatch.h"
 #include "resources/resource.h"
 #include "sys/testlog.h"
@@ -80,6 +82,7 @@ struct SetupState {
   HWND close_button = nullptr;
   HWND page_buttons[kPageCount] = {};
   HWND tooltip = nullptr;
+  HWND divider = nullptr;
   const ControlSpec* specs = nullptr;
   size_t count = 0;
   HWND* controls = nullptr;
@@ -92,6 +95,9 @@ struct SetupState {
   aBitmap header, footer;
   HBITMAP close_bitmaps[3] = {};
   HFONT gui_font = nullptr, about_font = nullptr;
+  bool own_gui_font = false;  // made for this window's dpi, not the stock one
+  HFONT tip_font = nullptr;
+  int dpi = setupdpi::kBaseDpi;  // what the table's 96-DPI places are scaled to
   ModeLists modes = {};
   VersionReport version = {};
   bool newer_known = false;
@@ -110,6 +116,13 @@ const ModeTable* Modes = nullptr;
 const ModeTable kNoModes;
 
 const ModeTable& modes() { return Modes ? *Modes : kNoModes; }
+
+// A length of the 96-DPI layout at the window's dpi.
+int px(int v) { return setupdpi::scale(v, S ? S->dpi : setupdpi::kBaseDpi); }
+setupdpi::Place placed(int x, int y, int w, int h) {
+  return setupdpi::scalePlace({x, y, w, h}, S ? S->dpi : setupdpi::kBaseDpi);
+}
+setupdpi::Place placed(const ControlSpec& s) { return placed(s.x, s.y, s.w, s.h); }
 
 int index_of(int id) {
   const int i = id - kFirstControlId;
@@ -136,6 +149,7 @@ void trace_controls() {
   if (!testlog::enabled()) return;
   for (size_t i = 0; i < S->count; ++i) {
     const ControlSpec& s = S->specs[i];
+    const setupdpi::Place r = placed(s);
     const size_t a = size_t(s.action);
     testlog::line("setup control id=%d page=%d sub=%d name=%s arg=%d rect=%d,%d,%d,%d",
                   kFirstControlId + int(i), s.page, s.sub,
@@ -143,13 +157,14 @@ void trace_controls() {
                                                : a < sizeof kActionNames / sizeof *kActionNames
                                                      ? kActionNames[a]
                                                      : "?",
-                  s.arg, s.x, s.y, s.w, s.h);
+                  s.arg, r.x, r.y, r.w, r.h);
   }
 }
 
 // [creation] ----------------------------------------------------------------------------
 
-void add_tip(HWND control, unsigned tip, const RECT* area = nullptr) {
+// Adds a control's tip, or with `move` gives an added one its control's new size.
+void add_tip(HWND control, unsigned tip, const RECT* area = nullptr, bool move = false) {
   if (!S->tooltip || !control || !tip || !*text(tip)) return;
   TOOLINFOA ti = {};
   ti.cbSize = TTTOOLINFOA_V2_SIZE;
@@ -161,7 +176,7 @@ void add_tip(HWND control, unsigned tip, const RECT* area = nullptr) {
     ti.rect = *area;
   else
     GetClientRect(control, &ti.rect);
-  SendMessageA(S->tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageA(S->tooltip, move ? TTM_NEWTOOLRECTA : TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void create_tooltip(HINSTANCE instance) {
@@ -175,7 +190,7 @@ void create_tooltip(HINSTANCE instance) {
   SendMessageA(S->tooltip, TTM_SETTIPTEXTCOLOR, kGreen, 0);
   SendMessageA(S->tooltip, TTM_SETTIPBKCOLOR, 0, 0);
   SendMessageA(S->tooltip, TTM_SETTITLEA, TTI_INFO, reinterpret_cast<LPARAM>(kCaption));
-  SendMessageA(S->tooltip, TTM_SETMAXTIPWIDTH, 0, 320);
+  SendMessageA(S->tooltip, TTM_SETMAXTIPWIDTH, 0, px(320));
 }
 
 HWND child(const wchar_t* cls, const char* caption, DWORD style, int x, int y, int w, int h, int id) {
@@ -217,6 +232,7 @@ HWND create_control(size_t i) {
   const ControlSpec& s = S->specs[i];
   const int id = kFirstControlId + int(i);
   const char* caption = s.formatted ? "" : text(s.text);
+  const setupdpi::Place r = placed(s);
   char version[64];
   if (s.action == CtlAction::Version) {
     const FormatArg v = arg_real(double(kProgramVersion));
@@ -229,45 +245,58 @@ HWND create_control(size_t i) {
   }
   switch (s.kind) {
     case CtlKind::Title:
-      return child(ctl::kTitleClass, caption, 0, s.x, s.y, s.w, s.h, id);
+      return child(ctl::kTitleClass, caption, 0, r.x, r.y, r.w, r.h, id);
     case CtlKind::Text:
     case CtlKind::Link:
       // One-line labels end in "..." rather than wrap out of sight when a translation is long.
       return child(L"STATIC", caption,
                    (s.h > 20 ? SS_LEFT : SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS) | SS_NOPREFIX |
                        (s.kind == CtlKind::Link ? SS_NOTIFY : 0),
-                   s.x, s.y, s.w, s.h, id);
+                   r.x, r.y, r.w, r.h, id);
     case CtlKind::Check:
-      return child(ctl::kCheckClass, "", WS_TABSTOP, s.x, s.y, s.w, s.h, id);
+      return child(ctl::kCheckClass, "", WS_TABSTOP, r.x, r.y, r.w, r.h, id);
     case CtlKind::Slider:
       return child(ctl::kTickClass, "",
                    WS_TABSTOP | ctl::tick::StyleFrame | ctl::tick::StyleMarker | ctl::tick::StyleWideMarker,
-                   s.x, s.y, s.w, s.h, id);
+                   r.x, r.y, r.w, r.h, id);
     case CtlKind::VSlider:
       return child(ctl::kTickClass, "", WS_TABSTOP | ctl::tick::StyleFrame | ctl::tick::StyleVertical,
-                   s.x, s.y, s.w, s.h, id);
+                   r.x, r.y, r.w, r.h, id);
     case CtlKind::Edit:
-      return child(ctl::kEditClass, "", WS_TABSTOP | ctl::edit::StyleFrame, s.x, s.y, s.w, s.h, id);
+      return child(ctl::kEditClass, "", WS_TABSTOP | ctl::edit::StyleFrame, r.x, r.y, r.w, r.h, id);
     case CtlKind::Button:
     case CtlKind::SubButton:
-      return child(ctl::kButtonClass, caption, WS_TABSTOP, s.x, s.y, s.w, s.h, id);
+      return child(ctl::kButtonClass, caption, WS_TABSTOP, r.x, r.y, r.w, r.h, id);
     case CtlKind::Swatch:
-      return child(L"BUTTON", "", WS_TABSTOP | BS_OWNERDRAW, s.x, s.y, s.w, s.h, id);
+      return child(L"BUTTON", "", WS_TABSTOP | BS_OWNERDRAW, r.x, r.y, r.w, r.h, id);
     case CtlKind::Combo:
-      return child(L"COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, s.x, s.y, s.w, s.h, id);
+      return child(L"COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, r.x, r.y, r.w, r.h, id);
     case CtlKind::List:
-      return child(ctl::kListClass, "", WS_TABSTOP, s.x, s.y, s.w, s.h, id);
+      return child(ctl::kListClass, "", WS_TABSTOP, r.x, r.y, r.w, r.h, id);
     case CtlKind::Divider:
-      return child(ctl::kDividerClass, "", 0, s.x, s.y, s.w, s.h, id);
+      return child(ctl::kDividerClass, "", 0, r.x, r.y, r.w, r.h, id);
   }
   return nullptr;
+}
+
+// The window's own children at the window's dpi.
+setupdpi::Place close_place() { return placed(476, 0, 24, 24); }
+setupdpi::Place page_button_place(int k) {
+  return placed(0, kPageButtonTop + k * kPageButtonHeight, kPageButtonWidth, kPageButtonHeight);
+}
+setupdpi::Place divider_place() { return placed(140, 43, 14, 450); }
+// The web address at the bottom right has its tip over the lower right half of the last
+// 30 pixels.
+RECT link_area() {
+  const setupdpi::Place a = placed(250, kSetupHeight - 30, kSetupWidth - 250, 30);
+  return RECT{a.x, a.y, a.x + a.w, a.y + a.h};
 }
 
 void create_frame_controls() {
   // Like the close box of a caption, it is the mouse's: Tab never stops on it, so keys meant
   // for a control (Space, Enter) cannot close the window. Esc and Alt+F4 close it.
-  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE, 476, 0, 24, 24,
-                          kCloseButtonId);
+  const setupdpi::Place c = close_place();
+  S->close_button = child(ctl::kBitmapButtonClass, "", WS_VISIBLE, c.x, c.y, c.w, c.h, kCloseButtonId);
   const HINSTANCE self = GetModuleHandleA(nullptr);
   for (int k = 0; k < 3; ++k) {
     S->close_bitmaps[k] = static_cast<HBITMAP>(
@@ -278,18 +307,17 @@ void create_frame_controls() {
   }
   add_tip(S->close_button, 8821);
   for (int k = 0; k < kPageCount; ++k) {
-    HWND b = child(ctl::kButtonClass, text(kPageCaption + unsigned(k)), WS_VISIBLE | WS_TABSTOP, 0,
-                   kPageButtonTop + k * kPageButtonHeight, kPageButtonWidth, kPageButtonHeight,
-                   kPageButtonId + k);
+    const setupdpi::Place p = page_button_place(k);
+    HWND b = child(ctl::kButtonClass, text(kPageCaption + unsigned(k)), WS_VISIBLE | WS_TABSTOP, p.x,
+                   p.y, p.w, p.h, kPageButtonId + k);
     S->page_buttons[k] = b;
     colour(b, CtlKind::Button);
     add_tip(b, kPageTip + unsigned(k));
   }
-  HWND divider = child(ctl::kDividerClass, "", WS_VISIBLE, 140, 43, 14, 450, 0);
-  colour(divider, CtlKind::Divider);
-  // The web address at the bottom right has its tip over the lower right half of the
-  // last 30 pixels.
-  RECT link = {250, kSetupHeight - 30, kSetupWidth, kSetupHeight};
+  const setupdpi::Place d = divider_place();
+  S->divider = child(ctl::kDividerClass, "", WS_VISIBLE, d.x, d.y, d.w, d.h, 0);
+  colour(S->divider, CtlKind::Divider);
+  const RECT link = link_area();
   add_tip(S->window, 8820, &link);
 }
 
@@ -329,11 +357,94 @@ void create_colour_menus() {
   }
 }
 
+// The system's dialog font is made for the system's dpi; a window drawn at another dpi (a
+// monitor of other scaling, or a screen too small for the full scale) gets it resized.
 void create_fonts() {
-  S->gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  S->about_font = CreateFontA(-26, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  const HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  S->gui_font = stock;
+  S->own_gui_font = false;
+  const int system = SystemDpi();
+  LOGFONTA lf;
+  if (S->dpi != system && GetObjectA(stock, sizeof lf, &lf) == sizeof lf) {
+    lf.lfHeight = MulDiv(lf.lfHeight, S->dpi, system);
+    lf.lfWidth = MulDiv(lf.lfWidth, S->dpi, system);
+    if (HFONT f = CreateFontIndirectA(&lf)) {
+      S->gui_font = f;
+      S->own_gui_font = true;
+    }
+  }
+  S->about_font = CreateFontA(-px(26), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                               DEFAULT_PITCH, "Verdana");
+}
+
+// Tips are written in the system's status font, made for the system's dpi: away from it
+// they get their own copy at the window's dpi (and keep one once they had it).
+void set_tip_font() {
+  const int system = SystemDpi();
+  if (!S->tooltip || (S->dpi == system && !S->tip_font)) return;
+  NONCLIENTMETRICSA m = {};
+  m.cbSize = sizeof m;
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return;
+  m.lfStatusFont.lfHeight = MulDiv(m.lfStatusFont.lfHeight, S->dpi, system);
+  m.lfStatusFont.lfWidth = MulDiv(m.lfStatusFont.lfWidth, S->dpi, system);
+  HFONT f = CreateFontIndirectA(&m.lfStatusFont);
+  if (!f) return;
+  SendMessageW(S->tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+  if (S->tip_font) DeleteObject(S->tip_font);
+  S->tip_font = f;
+}
+
+void delete_fonts(HFONT gui, bool own_gui, HFONT about) {
+  if (own_gui && gui) DeleteObject(gui);
+  if (about) DeleteObject(about);
+}
+
+// Gives every child the current fonts.
+void apply_fonts() {
+  for (int k = 0; k < kPageCount; ++k)
+    if (S->page_buttons[k]) SendMessageW(S->page_buttons[k], WM_SETFONT, reinterpret_cast<WPARAM>(S->gui_font), TRUE);
+  for (size_t i = 0; i < S->count; ++i) {
+    HWND w = S->controls[i];
+    if (!w) continue;
+    const bool about = S->specs[i].action == CtlAction::Version ||
+                       (S->specs[i].kind == CtlKind::Title && S->specs[i].page == 8);
+    const HFONT f = about ? S->about_font : S->gui_font;
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+    if (S->specs[i].kind == CtlKind::List)
+      SendMessageW(w, ctl::list::SetFont, 0, reinterpret_cast<LPARAM>(S->gui_font));
+    if (S->specs[i].kind == CtlKind::Edit)
+      SendMessageW(w, ctl::edit::SetFont, 0, reinterpret_cast<LPARAM>(S->gui_font));
+  }
+  set_tip_font();
+}
+
+void move_child(HWND w, const setupdpi::Place& p) {
+  if (w) SetWindowPos(w, nullptr, p.x, p.y, p.w, p.h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window moved to a monitor of other scaling: every place, font and tip follows.
+void rescale(int dpi) {
+  if (dpi == S->dpi) return;
+  S->dpi = dpi;
+  SetSetupControlsDpi(S->window, dpi);
+  const HFONT old_gui = S->gui_font, old_about = S->about_font;
+  const bool old_own = S->own_gui_font;
+  create_fonts();
+  apply_fonts();
+  delete_fonts(old_gui, old_own, old_about);
+  move_child(S->close_button, close_place());
+  for (int k = 0; k < kPageCount; ++k) move_child(S->page_buttons[k], page_button_place(k));
+  move_child(S->divider, divider_place());
+  for (size_t i = 0; i < S->count; ++i) move_child(S->controls[i], placed(S->specs[i]));
+  add_tip(S->close_button, 8821, nullptr, true);
+  for (int k = 0; k < kPageCount; ++k) add_tip(S->page_buttons[k], kPageTip + unsigned(k), nullptr, true);
+  for (size_t i = 0; i < S->count; ++i) add_tip(S->controls[i], S->specs[i].tip, nullptr, true);
+  const RECT link = link_area();
+  add_tip(S->window, 8820, &link, true);
+  if (S->tooltip) SendMessageA(S->tooltip, TTM_SETMAXTIPWIDTH, 0, px(320));
+  trace_controls();
+  InvalidateRect(S->window, nullptr, FALSE);
 }
 
 // [refresh] -----------------------------------------------------------------------------
@@ -811,6 +922,29 @@ void mode_chosen(CtlAction a, HWND combo) {
 
 // [paint] -------------------------------------------------------------------------------
 
+// Pictures grow by whole source pixels (nearest neighbour), never blurred: at 200 % each
+// pixel becomes a 2 x 2 block.
+void draw_image(HDC dc, const aBitmap& img, int x, int y) {
+  if (S->dpi == setupdpi::kBaseDpi) {
+    img.drawTo(dc, x, y);
+    return;
+  }
+  const int w = img.width(), h = img.height();
+  if (w <= 0 || h <= 0) return;
+  std::vector<uint32_t> bits(size_t(w) * size_t(h));
+  abmDibPixels(img, bits.data());
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;  // bottom-up rows, as abmDibPixels gives them
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  const int old = SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, x, y, px(w), px(h), 0, 0, w, h, bits.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  SetStretchBltMode(dc, old);
+}
+
 void paint(HWND w) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w, &ps);
@@ -820,13 +954,13 @@ void paint(HWND w) {
   HBITMAP bmp = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
   HGDIOBJ old = SelectObject(mem, bmp);
   FillRect(mem, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  S->header.drawTo(mem, 0, 0);
-  S->footer.drawTo(mem, 0, kSetupHeight - kBannerHeight);
+  draw_image(mem, S->header, 0, 0);
+  draw_image(mem, S->footer, 0, px(kSetupHeight - kBannerHeight));
   HGDIOBJ font = SelectObject(mem, S->gui_font);
   SetBkMode(mem, TRANSPARENT);
   SetTextColor(mem, RGB(255, 255, 255));
   SetTextAlign(mem, TA_RIGHT | TA_TOP);
-  TextOutA(mem, 485, 529 - 8, kProductAddress, int(std::strlen(kProductAddress)));
+  TextOutA(mem, px(485), px(529 - 8), kProductAddress, int(std::strlen(kProductAddress)));
   SelectObject(mem, font);
   BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
@@ -863,9 +997,31 @@ bool create(HWND w) {
   create_tooltip(instance);
   S->header.loadResource(IDB_SETUP_HEADER);
   S->footer.loadResource(1002);
+  // Drawn at the dpi of the monitor it opens on; whoever created it at another size (not
+  // knowing that dpi) gets the size that goes with it.
+  S->dpi = SetupDpiForWindow(w);
+  SetSetupControlsDpi(w, S->dpi);
+  RECT frame;
+  GetWindowRect(w, &frame);
+  if (frame.right - frame.left != px(kSetupWidth) || frame.bottom - frame.top != px(kSetupHeight))
+    SetWindowPos(w, nullptr, 0, 0, px(kSetupWidth), px(kSetupHeight),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   create_fonts();
   create_frame_controls();
   create_page_controls();
+  if (S->own_gui_font) apply_fonts();
+  set_tip_font();
+  if (testlog::enabled()) {
+    TEXTMETRICA tm = {};
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, S->gui_font);
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    testlog::line("setup dpi=%d monitor-dpi=%d system-dpi=%d size=%dx%d text-height=%d", S->dpi,
+                  MonitorDpi(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST)), SystemDpi(),
+                  px(kSetupWidth), px(kSetupHeight), int(tm.tmHeight));
+  }
   trace_controls();
   refresh_controls();
   refresh_labels();
@@ -889,7 +1045,9 @@ void destroy() {
   if (S->accent_menu) DestroyMenu(S->accent_menu);
   for (HBITMAP b : S->close_bitmaps)
     if (b) DeleteObject(b);
-  if (S->about_font) DeleteObject(S->about_font);
+  delete_fonts(S->gui_font, S->own_gui_font, S->about_font);
+  if (S->tip_font) DeleteObject(S->tip_font);
+  SetSetupControlsDpi(S->window, 0);
   free(S->controls);
   free(S->shown);
   free(S->positions);
@@ -1021,11 +1179,13 @@ LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       const LRESULT hit = DefWindowProcW(w, m, wp, lp);
       POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
       ScreenToClient(w, &p);
-      return hit == HTCLIENT && p.y < kBannerHeight ? HTCAPTION : hit;
+      return hit == HTCLIENT && p.y < px(kBannerHeight) ? HTCAPTION : hit;
     }
     case WM_LBUTTONUP: {
       const int x = short(LOWORD(lp)), y = short(HIWORD(lp));
-      if (x > 250 && y > kSetupHeight - 29) {
+      RECT rc;
+      GetClientRect(w, &rc);
+      if (x > px(250) && y > rc.bottom - px(29)) {
         char address[128];
         std::snprintf(address, sizeof address, "http://%s", kProductAddress);
         open_address(address);
@@ -1034,6 +1194,24 @@ LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_COMMAND:
       if (S) command(wp, lp);
+      return 0;
+    case WM_DPICHANGED:
+      // Dragged onto a monitor of other scaling: the system suggests a place; the window
+      // takes the size of the new dpi there, inside that monitor's work area.
+      if (S && lp) {
+        const RECT& r = *reinterpret_cast<const RECT*>(lp);
+        HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
+        MONITORINFO mi = {};
+        mi.cbSize = sizeof mi;
+        GetMonitorInfoW(monitor, &mi);
+        const setupdpi::Place work = {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right - mi.rcWork.left,
+                                      mi.rcWork.bottom - mi.rcWork.top};
+        rescale(setupdpi::fittingDpi(HIWORD(wp), kSetupWidth, kSetupHeight, work.w, work.h));
+        const setupdpi::Place p =
+            setupdpi::keepInWork({r.left, r.top, px(kSetupWidth), px(kSetupHeight)}, work);
+        SetWindowPos(w, nullptr, p.x, p.y, p.w, p.h, SWP_NOZORDER | SWP_NOACTIVATE);
+        testlog::line("setup dpi changed dpi=%d", S->dpi);
+      }
       return 0;
     case WM_KEYDOWN:
       // Controls pass Tab on to us.

@@ -6,7 +6,9 @@
 class ModeTable;
 
 // The procedure of the class "The Korvex Pellory - Setup" (the program entry registers the
-// class and creates the window, 500 x 539, owned by the asking window's parent).
+// class and creates the window where SetupWindowRect says: 500 x 539 at 96 DPI, scaled by
+// its monitor's DPI / 96, owned by the asking window's parent). Created at another size,
+// the window gives itself the size that goes with its monitor's DPI.
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The display modes the Properties page offers; set before the window is created (null or

@@ -24,6 +24,7 @@
 #include "settings/config.h"
 #include "setup/controls_win32.h"
 #include "setup/presetdialogs.h"
+#include "setup/setupdpi_win32.h"
 #include "setup/setupwindow_win32.h"
 #include "shell/cmdline.h"
 #include "display/desktopfade_win32.h"
@@ -301,17 +302,20 @@ void runPreview(HWND host) {
 }
 
 void runSetup(uint64_t asker) {
+  EnableSetupDpiAwareness();  // before anything measures the screen
   CountMonitors();
   if (asker) SetupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
   if (SetupParent) EnableWindow(SetupParent, FALSE);
   testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(SetupParent)));
   Statistics.starts_setup += 1;
-  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   SetSetupModeTable(DisplayModes.get());
+  // Scaled to the dpi of the monitor it opens on, inside that monitor's work area.
+  const RECT place = SetupWindowRect(SetupParent, nullptr);
   SetupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
                                 WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
-                                sw / 2 - 250, sh / 2 - 269, 500, 539, SetupParent, nullptr,
-                                InstanceHandle, nullptr);
+                                place.left, place.top, place.right - place.left,
+                                place.bottom - place.top, SetupParent, nullptr, InstanceHandle,
+                                nullptr);
   if (!SetupWindow) return;
   initSound(SetupWindow);
   ShowWindow(SetupWindow, SW_SHOW);

@@ -15,6 +15,7 @@
 #include "settings/field_controls.h"
 #include "settings/presets.h"
 #include "setup/controls_win32.h"
+#include "setup/dpiscale.h"
 #include "setup/pagelayout.h"
 #include "setup/setupwindow_win32.h"
 
@@ -376,6 +377,54 @@ TEST_F(SetupWindowTest, APresetDeletedMeanwhileLeavesTheSettings) {
   pump();
   EXPECT_EQ(int(Config.columns), 99);
   EXPECT_EQ(boxes.answered(), 1);
+}
+
+// Moved onto a monitor of other scaling: every child takes its place at the new dpi and the
+// dialog font grows; back on a 96-DPI monitor every place is exactly as before.
+TEST_F(SetupWindowTest, FollowsAMoveToAMonitorOfOtherScaling) {
+  open();
+  size_t n;
+  const ControlSpec* specs = setup_controls(&n);
+  auto client_place = [&](HWND c) {
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return setupdpi::Place{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  };
+  auto same = [](const setupdpi::Place& a, const setupdpi::Place& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+  };
+  auto font_height = [](HWND c) {
+    LOGFONTW lf = {};
+    HFONT f = reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0));
+    if (!f) f = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    GetObjectW(f, sizeof lf, &lf);
+    return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  };
+  const int label = find(CtlKind::Slider, "speed") - 1;  // the label over the speed slider
+  const int font96 = font_height(control(label));
+  // 120 DPI: 625 x 674 fits the smallest screen the tests run on.
+  for (int dpi : {120, 96}) {
+    RECT suggested = {10, 10, 10 + setupdpi::scale(kSetupWidth, dpi), 10 + setupdpi::scale(kSetupHeight, dpi)};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    pump();
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, setupdpi::scale(kSetupWidth, dpi));
+    EXPECT_EQ(client.bottom, setupdpi::scale(kSetupHeight, dpi));
+    for (size_t i = 0; i < n; ++i) {
+      const setupdpi::Place want =
+          setupdpi::scalePlace({specs[i].x, specs[i].y, specs[i].w, specs[i].h}, dpi);
+      if (specs[i].kind == CtlKind::Combo) continue;  // the system sets a drop-down's height
+      EXPECT_TRUE(same(client_place(control(int(i))), want)) << i << " at " << dpi;
+    }
+    EXPECT_TRUE(same(client_place(GetDlgItem(window, kCloseButtonId)),
+                     setupdpi::scalePlace({476, 0, 24, 24}, dpi)));
+    EXPECT_TRUE(same(client_place(GetDlgItem(window, kPageButtonId + 8)),
+                     setupdpi::scalePlace({0, kPageButtonTop + 8 * kPageButtonHeight, kPageButtonWidth,
+                                           kPageButtonHeight}, dpi)));
+    EXPECT_EQ(font_height(control(label)), setupdpi::scale(font96, dpi)) << dpi;
+  }
 }
 
 }  // namespace
