@@ -147,6 +147,24 @@ void trace_controls() {
   }
 }
 
+// For automated runs: the place or state every slider and box shows, read from the
+// control itself.
+void trace_shown() {
+  if (!testlog::enabled()) return;
+  std::string line = "setup shows";
+  char item[32];
+  for (size_t i = 0; i < S->count; ++i) {
+    const CtlKind k = S->specs[i].kind;
+    if (!S->controls[i] || (k != CtlKind::Check && k != CtlKind::Slider && k != CtlKind::VSlider))
+      continue;
+    const UINT get = k == CtlKind::Check ? ctl::check::GetState : ctl::tick::GetPosition;
+    std::snprintf(item, sizeof item, " %d=%d", kFirstControlId + int(i),
+                  int(SendMessageW(S->controls[i], get, 0, 0)));
+    line += item;
+  }
+  testlog::line("%s", line.c_str());
+}
+
 // [creation] ----------------------------------------------------------------------------
 
 void add_tip(HWND control, unsigned tip, const RECT* area = nullptr) {
@@ -423,6 +441,7 @@ void after_change(HWND changed) {
   refresh_controls(changed);
   refresh_labels();
   invalidate_swatches();
+  trace_shown();
 }
 
 // [pages] -------------------------------------------------------------------------------
@@ -478,8 +497,11 @@ double desktop_aspect() {
   return characters_aspect(sw, sh, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
-void slider_moved(const ControlSpec& s, HWND w) {
+void slider_moved(size_t i, HWND w) {
+  const ControlSpec& s = S->specs[i];
   const int p = int(SendMessageW(w, ctl::tick::GetPosition, 0, 0));
+  // The user put it there: a later change to the same place must not be taken as no change.
+  S->positions[i] = p;
   switch (s.action) {
     case CtlAction::Field:
       if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, p);
@@ -875,6 +897,7 @@ bool create(HWND w) {
   show_page(0, 0);
   if (S->page_buttons[0]) SetFocus(S->page_buttons[0]);
   S->last_focus = S->page_buttons[0];
+  trace_shown();
   if (LocalConfig.check_version) start_version_check(w);
   testlog::line("setup ready ms=%u", unsigned(ms_since_process_start()));
   return true;
@@ -926,7 +949,7 @@ void command(WPARAM wp, LPARAM lp) {
       break;
     case CtlKind::Slider:
     case CtlKind::VSlider:
-      if (code == ctl::tick::Changed) slider_moved(s, from);
+      if (code == ctl::tick::Changed) slider_moved(size_t(i), from);
       break;
     case CtlKind::Edit:
       if (code == ctl::edit::Changed && s.action == CtlAction::TextLine) {

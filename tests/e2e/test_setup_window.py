@@ -209,3 +209,79 @@ def test_each_preset_row_activates_its_own_preset(wine, tmp_path):
         shown.append(characters()[-1])
     assert sorted(shown) == [150, 200]
     assert s.close_by_button() == 0
+
+
+def shown_positions(trace):
+    """Every "setup shows" line so far, each as {control id: place or state}."""
+    out = []
+    for line in trace.lines():
+        if line.startswith("setup shows"):
+            out.append({int(k): int(v) for k, v in (item.split("=") for item in line.split()[2:])})
+    return out
+
+
+def control_names(trace):
+    names = {}
+    for line in trace.lines():
+        m = re.match(r"setup control id=(\d+) page=(-?\d+) sub=(-?\d+) name=(\S+) arg=(\d+)", line)
+        if m:
+            names[int(m.group(1))] = f"{m.group(4)}/{m.group(5)} on page {m.group(2)}.{m.group(3)}"
+    return names
+
+
+def labels_shown(trace):
+    """The text each formatted label shows now, by its string id."""
+    labels = {}
+    for line in trace.lines():
+        m = re.match(r"setup label (\d+) (.*)$", line)
+        if m:
+            labels[int(m.group(1))] = m.group(2)
+    return labels
+
+
+def test_a_preset_moves_every_control_even_one_just_moved_by_hand(wine, tmp_path):
+    # A slider the user has just moved must still follow a later change of its field: after
+    # each move below, the "Default preset" brings every slider and box of every page back
+    # to what the stored record gives, which is what they showed when the window opened.
+    sk.fresh_settings(wine, check_version=0)
+    s = Setup(wine, tmp_path)
+    at_start = shown_positions(s.trace)[0]
+    labels_at_start = labels_shown(s.trace)
+    names = control_names(s.trace)
+    ids = {}
+    for i, n in names.items():
+        ids.setdefault(n.split(" ")[0], i)
+    s.click_at(250, 20)  # the top strip: brings the window forward, so keys reach it
+    cases = [  # page, sub-page, slider, key
+        (0, None, "characters", "Home"),
+        (2, None, "speed", "End"),
+        (2, None, "columns", "End"),
+        (5, 0, "dejavu_interval", "Home"),
+        (6, None, "halo", "End"),
+    ]
+    for page, sub, name, key in cases:
+        s.page(page)
+        if sub is not None:
+            s.click("sub-page", sub)
+            s.trace.wait_for(rf"^setup page={page} sub={sub}", timeout=10)
+        s.click(name)
+        s.keys(key)
+        moved = shown_positions(s.trace)[-1][ids[name + "/0"]]
+        assert moved == (0 if key == "Home" else 255), name
+        s.page(1)
+        x, y, w, h = s.controls[("preset-list", 0)]
+        s.click_at(x + w // 2, y + 9)  # the first row, "Default preset"
+        before = len(shown_positions(s.trace))
+        s.keys("Return")
+        sk.answer_box(wine, tmp_path, sk.CAPTION, 1)  # "Preset activated"
+        kpwine.poll(lambda: len(shown_positions(s.trace)) > before, 20,
+                    lambda: "no refresh after the preset")
+        after = shown_positions(s.trace)[-1]
+        wrong = [f"{names[i]}: shows {after.get(i)}, the record gives {at_start[i]}"
+                 for i in at_start if after.get(i) != at_start[i]]
+        assert not wrong, f"after moving {name} ({key}):\n" + "\n".join(wrong)
+        labels = labels_shown(s.trace)
+        assert {k: v for k, v in labels.items() if labels_at_start.get(k) != v} == {}, name
+    assert s.close_by_button() == 0
+    saved = wine.reg_query_binary(kpwine.KP_KEY)
+    assert saved == bytes(sk.default_config(wine))
