@@ -136,8 +136,30 @@ def test_typed_text_and_greying(wine, tmp_path):
     assert changed == {99, 363, 364, 365, 366, 367}
 
 
+def control_table(trace):
+    """(id, page, sub, name, (x, y, w, h)) of every page control, from the trace."""
+    out = []
+    for line in trace.lines():
+        m = re.match(r"setup control id=(\d+) page=(-?\d+) sub=(-?\d+) name=(\S+) arg=\d+ "
+                     r"rect=(-?\d+),(-?\d+),(\d+),(\d+)", line)
+        if m:
+            out.append((int(m.group(1)), int(m.group(2)), int(m.group(3)), m.group(4),
+                        tuple(int(v) for v in m.group(5, 6, 7, 8))))
+    return out
+
+
+def lit(image, box):
+    """Whether anything is drawn in box (x, y, w, h) of a screenshot: the window's
+    background is black."""
+    x, y, w, h = box
+    return any(max(p) > 48 for p in image.crop((x, y, x + w, y + h)).getdata())
+
+
 @pytest.mark.parametrize("lang", ["en", "cs"])
 def test_every_page_and_sub_page_shows(wine, tmp_path, lang):
+    # Each page and sub-page looks different from every other, and every control it has
+    # (labels, titles, boxes, sliders, buttons, fields) draws something where it stands.
+    from PIL import Image
     sk.fresh_settings(wine, check_version=0)
     env = {"LANG": "cs_CZ.UTF-8", "LC_ALL": "cs_CZ.UTF-8"} if lang == "cs" else None
     s = Setup(wine, tmp_path, env=env)
@@ -146,14 +168,32 @@ def test_every_page_and_sub_page_shows(wine, tmp_path, lang):
         assert "setup label 7102 Znaků: 120 × 42" in first
     else:
         assert "setup label 7102 Characters: 120 x 42" in first
-    for k in range(9):
-        s.page(k)
-        s.shot(os.path.join(str(tmp_path), f"{lang}-page{k}.png"))
-    s.page(5)
-    for sub in range(6):
-        s.click("sub-page", sub)
-        s.trace.wait_for(rf"^setup page=5 sub={sub}", timeout=10)
-        s.shot(os.path.join(str(tmp_path), f"{lang}-special{sub}.png"))
+    table = control_table(s.trace)
+    ox, oy = s.origin
+    views = [(k, 0) for k in range(9)] + [(5, sub) for sub in range(1, 6)]
+    content = {}
+    dark = []
+    for page, sub in views:
+        s.page(page)
+        if page == 5:
+            s.click("sub-page", sub)
+            s.trace.wait_for(rf"^setup page=5 sub={sub}", timeout=10)
+        name = f"{lang}-page{page}.png" if page != 5 else f"{lang}-special{sub}.png"
+        path = os.path.join(str(tmp_path), name)
+        s.shot(path)
+        image = Image.open(path).convert("RGB")
+        # Right of the page buttons, between the banners.
+        content[(page, sub)] = image.crop((ox + 154, oy + 41, ox + 500, oy + 498)).tobytes()
+        for cid, cpage, csub, cname, (x, y, w, h) in table:
+            if cpage != page or (page == 5 and csub >= 0 and csub != sub):
+                continue
+            if cname == "version-latest":  # shown only once a check has said so
+                continue
+            if not lit(image, (ox + x, oy + y, w, min(h, 60))):
+                dark.append(f"{name}: control {cid} ({cname}) at {x},{y},{w},{h}")
+    assert not dark, "\n".join(dark)
+    same = [(a, b) for i, a in enumerate(views) for b in views[i + 1:] if content[a] == content[b]]
+    assert not same, same
     s.wine.key(s.window, "Escape")
     assert wine.wait(s.proc, 30) == 0
     assert s.trace.has(r"^setup saved")
