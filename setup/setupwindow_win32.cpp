@@ -591,13 +591,22 @@ void version_outcome(WPARAM outcome) {
     default: break;
   }
   if (button) InvalidateRect(button, nullptr, FALSE);
+  if (!testlog::enabled()) return;
+  // What the user sees: the text of whichever of the two is in view, and where it is.
   char shown[256] = {};
-  if (r.outcome == VersionOutcome::Latest) {
-    std::snprintf(shown, sizeof shown, "%s", text(7135));
-  } else if (button) {
-    GetWindowTextA(button, shown, sizeof shown);
+  HWND in_view = latest && IsWindowVisible(latest) ? latest
+                 : button && IsWindowVisible(button) ? button
+                                                      : nullptr;
+  RECT at = {};
+  if (in_view) {
+    GetWindowTextA(in_view, shown, sizeof shown);
+    GetWindowRect(in_view, &at);
+    MapWindowPoints(nullptr, S->window, reinterpret_cast<POINT*>(&at), 2);
   }
   testlog::line("setup version outcome=%d shown=%s address=%s", int(r.outcome), shown, r.address);
+  testlog::line("setup version in-view=%s rect=%d,%d,%d,%d",
+                !in_view ? "none" : in_view == latest ? "latest" : "button", int(at.left),
+                int(at.top), int(at.right - at.left), int(at.bottom - at.top));
 }
 
 void mail_author(int k) {

@@ -4,6 +4,7 @@ setting, the three outcomes the window shows, and the sent statistics starting a
 after an exchange that succeeded."""
 import http.server
 import os
+import re
 import threading
 import time
 
@@ -72,16 +73,31 @@ def outcome_line(trace):
     return lines[0]
 
 
+def control_rect(trace, name):
+    for line in trace.lines():
+        m = re.match(rf"setup control id=\d+ .* name={name} arg=\d+ rect=(\S+)$", line)
+        if m:
+            return m.group(1)
+    raise AssertionError(f"no control {name} in the trace")
+
+
 def test_each_reply_shows_its_outcome(wine, tmp_path):
+    # The text is read from the window in view, and that window must stand where the page
+    # puts it: the latest-version line in place of the button, or the button itself.
     cases = [
         ("newer", 200, b"0.63 http://example.net/kp.zip\r\n",
-         "setup version outcome=1 shown=YES! Download 0.63 and install... address=http://example.net/kp.zip"),
-        ("latest", 200, b"0.62", "setup version outcome=2 shown=This is the latest version :) address="),
-        ("garbage", 200, b"<html>hello</html>", "setup version outcome=2 shown=This is the latest version :) address="),
-        ("not-web", 200, b"0.70 file:///C:/x.exe", "setup version outcome=1 shown=YES! Download 0.70 and install... address="),
-        ("error", 500, b"0.99 http://example.net/x", "setup version outcome=3 shown=ERROR! Try again... address="),
+         "setup version outcome=1 shown=YES! Download 0.63 and install... address=http://example.net/kp.zip",
+         "check-now"),
+        ("latest", 200, b"0.62", "setup version outcome=2 shown=This is the latest version :) address=",
+         "version-latest"),
+        ("garbage", 200, b"<html>hello</html>", "setup version outcome=2 shown=This is the latest version :) address=",
+         "version-latest"),
+        ("not-web", 200, b"0.70 file:///C:/x.exe", "setup version outcome=1 shown=YES! Download 0.70 and install... address=",
+         "check-now"),
+        ("error", 500, b"0.99 http://example.net/x", "setup version outcome=3 shown=ERROR! Try again... address=",
+         "check-now"),
     ]
-    for name, status, reply, want in cases:
+    for name, status, reply, want, in_view in cases:
         sk.fresh_settings(wine, check_version=1)
         server = Server(status, reply)
         try:
@@ -91,6 +107,9 @@ def test_each_reply_shows_its_outcome(wine, tmp_path):
         finally:
             server.close()
         assert outcome_line(trace) == want, name
+        view = trace.wait_for(r"^setup version in-view=(\S+) rect=(\S+)", timeout=5)
+        shown_as = "version-latest" if view.group(1) == "latest" else "check-now" if view.group(1) == "button" else "none"
+        assert (shown_as, view.group(2)) == (in_view, control_rect(trace, in_view)), name
         assert len(server.requests) == 1
 
 
