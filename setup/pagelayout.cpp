@@ -112,7 +112,8 @@ void easy_page(Builder& b) {
   b.skip(10);
   b.check(7115, "check_version");
   // The latest-version line takes the button's place once a check has said so.
-  b.add(CtlKind::Button, CtlAction::CheckNow, 7116, kContentLeft - 4, b.y(), 220, 46);
+  b.add(CtlKind::Button, CtlAction::CheckNow, 7116, kContentLeft - 4, b.y(), 220, 46).grey =
+      kGreyWithoutCheck;
   b.add(CtlKind::Text, CtlAction::VersionLatest, 7135, kContentLeft + 4, b.y() + 15,
         kContentRight - kContentLeft - 4, 16);
   b.skip(52);
@@ -367,5 +368,6 @@ const ControlSpec* setup_controls(size_t* count) {
 bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l) {
   if ((s.grey & kGreyWithoutText) && !c.text_enabled) return false;
   if ((s.grey & kGreyWithoutSound) && !l.sound_enabled) return false;
+  if ((s.grey & kGreyWithoutCheck) && !l.check_version) return false;
   return true;
 }

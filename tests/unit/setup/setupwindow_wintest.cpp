@@ -233,6 +233,13 @@ TEST_F(SetupWindowTest, GreyingFollowsTheTextAndSoundBoxes) {
   EXPECT_FALSE(IsWindowEnabled(control(find(CtlKind::Slider, "text_interval"))));
   tick(find(CtlKind::Check, "sound_enabled"), true);
   EXPECT_TRUE(IsWindowEnabled(control(volume)));
+  // The check is off in these tests: "Check now" is grey until the box allows it.
+  const int check_now = find(CtlKind::Button, nullptr, CtlAction::CheckNow);
+  EXPECT_FALSE(IsWindowEnabled(control(check_now)));
+  tick(find(CtlKind::Check, "check_version"), true);
+  EXPECT_TRUE(IsWindowEnabled(control(check_now)));
+  tick(find(CtlKind::Check, "check_version"), false);
+  EXPECT_FALSE(IsWindowEnabled(control(check_now)));
 }
 
 TEST_F(SetupWindowTest, TextLinesKeepAtMost126Characters) {
