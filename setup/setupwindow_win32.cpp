@@ -219,13 +219,9 @@ void colour(HWND w, CtlKind kind) {
       SendMessageW(w, ctl::edit::SetFocusTextColour, kFocusGreen, 0);
       SendMessageW(w, ctl::edit::SetFont, 0, reinterpret_cast<LPARAM>(S->gui_font));
       break;
-    case CtlKind::Check:
-    case CtlKind::Slider:
-    case CtlKind::VSlider:
-      SendMessageW(w, 1025, kGreen, 0);
-      SendMessageW(w, 1028, kFocusGreen, 0);
-      break;
     default:
+      // Boxes and sliders keep this colour with the focus too: the bright green marks
+      // only where typing goes (the edit fields and the preset list).
       SendMessageW(w, 1025, kGreen, 0);
       break;
   }

@@ -325,3 +325,52 @@ def test_a_preset_moves_every_control_even_one_just_moved_by_hand(wine, tmp_path
     assert s.close_by_button() == 0
     saved = wine.reg_query_binary(kpwine.KP_KEY)
     assert saved == bytes(sk.default_config(wine))
+
+
+def colours_in(image, box, inset=0):
+    x, y, w, h = box
+    return set(image.crop((x + inset, y + inset, x + w - inset, y + h - inset)).getdata())
+
+
+def test_focus_colours_and_grey_text(wine, tmp_path):
+    # The bright focus green belongs to the edit fields and the preset list; a focused box
+    # or slider keeps the light green. A greyed edit field shows its text at half intensity
+    # like every other greyed control, not in the system's grey.
+    from PIL import Image
+    sk.fresh_settings(wine, check_version=0)
+    s = Setup(wine, tmp_path)
+    ox, oy = s.origin
+    bright = (0x3F, 0xFF, 0x3F)
+
+    def focused(page, name, arg=0):
+        s.page(page)
+        s.click(name, arg)
+        path = os.path.join(str(tmp_path), f"focus-{name}.png")
+        s.shot(path)
+        x, y, w, h = s.controls[(name, arg)]
+        return colours_in(Image.open(path).convert("RGB"), (ox + x, oy + y, w, h))
+
+    # The two greens told apart by their tint (green over red: 0xC0 against 0x60), which
+    # survives the glow's brightening and dimming.
+    for page, name in ((4, "text_repeat"), (2, "speed")):
+        seen = focused(page, name)
+        assert any(0x40 <= g - r <= 0x70 for r, g, b in seen), (name, sorted(seen)[-8:])
+        assert not any(g - r > 0x90 for r, g, b in seen), (name, sorted(seen)[-8:])
+    s.page(4)
+    line = s.controls[("text-line", 0)]
+    s.click_at(line[0] + 30, line[1] + line[3] // 2)
+    s.keys("H", "E", "L", "L", "O")
+    path = os.path.join(str(tmp_path), "focus-edit.png")
+    s.shot(path)
+    edit_box = (ox + line[0], oy + line[1], line[2], line[3])
+    assert bright in colours_in(Image.open(path).convert("RGB"), edit_box, inset=4)
+
+    s.click("text_enabled")  # off: the page's inputs grey out
+    path = os.path.join(str(tmp_path), "grey-edit.png")
+    s.shot(path)
+    text = [c for c in colours_in(Image.open(path).convert("RGB"), edit_box, inset=4) if max(c) > 24]
+    assert text, "the greyed field shows no text"
+    # Half of 0x7FDF7F is 0x3F6F3F: green, never brighter than that, never grey.
+    wrong = [c for c in text if c[1] > 0x70 or c[1] < c[0] + 8]
+    assert not wrong, sorted(wrong)[:8]
+    assert s.close_by_button() == 0
