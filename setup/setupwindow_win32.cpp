@@ -307,6 +307,30 @@ void create_frame_controls() {
   add_tip(S->window, 8820, &link);
 }
 
+// For automated runs: a one-line label whose text is wider than its place (it would end
+// in "...").
+void trace_if_cut(size_t i) {
+  const ControlSpec& s = S->specs[i];
+  HWND w = S->controls[i];
+  if (!testlog::enabled() || !w || (s.kind != CtlKind::Text && s.kind != CtlKind::Link) || s.h > 20)
+    return;
+  char caption[512] = {};
+  const int n = GetWindowTextA(w, caption, sizeof caption);
+  if (n <= 0) return;
+  HDC dc = GetDC(w);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, caption, n, &size);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  RECT rc;
+  GetClientRect(w, &rc);
+  if (size.cx > rc.right)
+    testlog::line("setup label-cut id=%d width=%d needs=%d text=%s", kFirstControlId + int(i),
+                  int(rc.right), int(size.cx), caption);
+}
+
 void create_page_controls() {
   for (size_t i = 0; i < S->count; ++i) {
     HWND w = create_control(i);
@@ -321,6 +345,7 @@ void create_page_controls() {
       SendMessageW(w, ctl::title::SetFont, 0, reinterpret_cast<LPARAM>(S->about_font));
     }
     add_tip(w, S->specs[i].tip);
+    trace_if_cut(i);
   }
 }
 
@@ -401,6 +426,7 @@ void refresh_labels() {
     format_label_args(a, text, buffer, sizeof buffer);
     SetWindowTextA(S->controls[i], buffer);
     testlog::line("setup label %u %s", S->specs[i].text, buffer);
+    trace_if_cut(i);
   }
   refresh_greying();
 }

@@ -192,6 +192,10 @@ def test_every_page_and_sub_page_shows(wine, tmp_path, lang):
             if not lit(image, (ox + x, oy + y, w, min(h, 60))):
                 dark.append(f"{name}: control {cid} ({cname}) at {x},{y},{w},{h}")
     assert not dark, "\n".join(dark)
+    # No one-line label is wider than its place (it would end in "...").
+    cut = [l for l in open(s.trace.path, "rb").read().decode("cp1250", errors="replace").splitlines()
+           if l.startswith("setup label-cut")]
+    assert not cut, "\n".join(cut)
     same = [(a, b) for i, a in enumerate(views) for b in views[i + 1:] if content[a] == content[b]]
     assert not same, same
     s.wine.key(s.window, "Escape")
