@@ -247,9 +247,10 @@ HWND create_control(size_t i) {
     case CtlKind::Text:
     case CtlKind::Link:
       // One-line labels end in "..." rather than wrap out of sight when a translation is long.
+      // A label with a tip takes the mouse (SS_NOTIFY), or its tip would never show.
       return child(L"STATIC", caption,
                    (s.h > 20 ? SS_LEFT : SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS) | SS_NOPREFIX |
-                       (s.kind == CtlKind::Link ? SS_NOTIFY : 0),
+                       (s.kind == CtlKind::Link || s.tip ? SS_NOTIFY : 0),
                    s.x, s.y, s.w, s.h, id);
     case CtlKind::Check:
       return child(ctl::kCheckClass, "", WS_TABSTOP, s.x, s.y, s.w, s.h, id);

@@ -378,3 +378,37 @@ def test_focus_colours_and_grey_text(wine, tmp_path):
     wrong = [c for c in text if c[1] > 0x70 or c[1] < c[0] + 8]
     assert not wrong, sorted(wrong)[:8]
     assert s.close_by_button() == 0
+
+
+def test_labels_on_the_effect_sub_pages_show_their_tips(wine, tmp_path):
+    # Resting the mouse on a label of an effect sub-page shows the sub-page's tip beside
+    # it, as over its box or slider.
+    from PIL import Image
+    sk.fresh_settings(wine, check_version=0)
+    s = Setup(wine, tmp_path)
+    table = control_table(s.trace)
+    ox, oy = s.origin
+    s.page(5)
+    silent = []
+    for sub in range(6):
+        s.click("sub-page", sub)
+        s.trace.wait_for(rf"^setup page=5 sub={sub}", timeout=10)
+        label = next(r for _, p, cs, n, r in table if p == 5 and cs == sub and n == "none" and r[3] == 16)
+        x, y, w, h = label
+        # The balloon stands above or below the label, after the room there is.
+        around = (ox + x, oy + y - 60, 250, h + 120)
+        s.shot(os.path.join(str(tmp_path), f"sub{sub}-before.png"))
+        before = Image.open(os.path.join(str(tmp_path), f"sub{sub}-before.png")).convert("RGB")
+        s.wine.xdo("mousemove", str(ox + x + 6), str(oy + y + h // 2))
+        time.sleep(0.2)
+        s.wine.xdo("mousemove", str(ox + x + 8), str(oy + y + h // 2))
+        time.sleep(2.5)  # the tip comes after 1.5 s
+        path = os.path.join(str(tmp_path), f"sub{sub}-tip.png")
+        s.wine.screenshot(path)
+        after = Image.open(path).convert("RGB")
+        bx, by, bw, bh = around
+        if before.crop((bx, by, bx + bw, by + bh)).tobytes() == after.crop((bx, by, bx + bw, by + bh)).tobytes():
+            silent.append(f"sub-page {sub}: label at {label}")
+    assert not silent, silent
+    s.wine.key(s.window, "Escape")
+    assert wine.wait(s.proc, 30) == 0
