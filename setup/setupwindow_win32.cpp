@@ -95,6 +95,8 @@ struct SetupState {
   ModeLists modes = {};
   VersionReport version = {};
   bool newer_known = false;
+  HWND progress = nullptr;  // stands in the "Check now" button's place while a check runs
+  bool checking = false;
   HWND last_focus = nullptr;  // the child that had the focus when the window was left
   // The whole name behind each row of the preset list: a row shows at most 1023
   // characters, and a preset stored by an older version may have a longer name.
@@ -350,6 +352,17 @@ void create_page_controls() {
   }
 }
 
+// The progress strip sits inside the "Check now" button's place, in the page's colour.
+void create_progress() {
+  for (size_t i = 0; i < S->count; ++i) {
+    const ControlSpec& s = S->specs[i];
+    if (s.action != CtlAction::CheckNow) continue;
+    S->progress = child(ctl::kProgressClass, "", 0, s.x + 12, s.y + 12, s.w - 24, 21, 0);
+    if (S->progress) SendMessageW(S->progress, ctl::progress::SetColour, kGreen, 0);
+    return;
+  }
+}
+
 void create_colour_menus() {
   const struct {
     HMENU* menu;
@@ -482,10 +495,11 @@ void show_page(int page, int sub) {
         S->version.outcome != VersionOutcome::Latest)
       continue;  // shown only once the check says so
     if (now && S->specs[i].action == CtlAction::CheckNow &&
-        S->version.outcome == VersionOutcome::Latest)
-      continue;  // the latest-version line stands in its place
+        (S->version.outcome == VersionOutcome::Latest || S->checking))
+      continue;  // the latest-version line or the progress strip stands in its place
     if (was != now || now) ShowWindow(S->controls[i], now ? SW_SHOWNA : SW_HIDE);
   }
+  if (S->progress) ShowWindow(S->progress, S->checking && page == 0 ? SW_SHOWNA : SW_HIDE);
   S->page = page;
   S->sub = sub;
   testlog::line("setup page=%d sub=%d", page, sub);
@@ -569,6 +583,35 @@ void open_address(const char* address) {
   ShellExecuteA(S->window, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// For automated runs: whether a window is in view, and where in the setup window.
+void trace_window(const char* what, HWND w) {
+  RECT at = {};
+  // Its own visibility: at the window's creation the window itself is not shown yet.
+  const bool shown = w && (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE);
+  if (shown) {
+    GetWindowRect(w, &at);
+    MapWindowPoints(nullptr, S->window, reinterpret_cast<POINT*>(&at), 2);
+  }
+  testlog::line("setup version %s shown=%d rect=%d,%d,%d,%d", what, shown ? 1 : 0, int(at.left),
+                int(at.top), int(at.right - at.left), int(at.bottom - at.top));
+}
+
+// Starts a check: while it runs, the progress strip stands in the button's place.
+void begin_check() {
+  if (!start_version_check(S->window)) return;
+  S->checking = true;
+  HWND button = control_with(CtlAction::CheckNow);
+  if (button) ShowWindow(button, SW_HIDE);
+  if (S->progress) {
+    SendMessageW(S->progress, ctl::progress::Start, 0, 0);
+    if (S->page != 0) ShowWindow(S->progress, SW_HIDE);
+  }
+  if (testlog::enabled()) {
+    trace_window("progress", S->progress);
+    trace_window("button", button);
+  }
+}
+
 void check_now() {
   if (S->newer_known && S->version.address[0]) {
     const INT_PTR r = reinterpret_cast<INT_PTR>(
@@ -583,7 +626,7 @@ void check_now() {
     return;
   }
   PlaySetupSound(kClickSound);
-  start_version_check(S->window);
+  begin_check();
 }
 
 void version_outcome(WPARAM outcome) {
@@ -592,6 +635,8 @@ void version_outcome(WPARAM outcome) {
   VersionReport r = {};
   if (!version_check_report(&r)) r.outcome = VersionOutcome(outcome);
   r.address[sizeof r.address - 1] = 0;
+  S->checking = false;
+  if (S->progress) SendMessageW(S->progress, ctl::progress::Stop, 0, 0);
   S->version = r;
   S->newer_known = r.outcome == VersionOutcome::Newer && r.address[0];
   char caption[256];
@@ -600,6 +645,7 @@ void version_outcome(WPARAM outcome) {
       const FormatArg v = arg_real(double(r.version));
       format_text(caption, sizeof caption, text(7118), &v, 1);
       if (button) SetWindowTextA(button, caption);
+      if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
       break;
     }
@@ -609,9 +655,12 @@ void version_outcome(WPARAM outcome) {
       break;
     case VersionOutcome::Failed:
       if (button) SetWindowTextA(button, text(7119));
+      if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
       break;
-    default: break;
+    default:
+      if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
+      break;
   }
   if (button) InvalidateRect(button, nullptr, FALSE);
   if (!testlog::enabled()) return;
@@ -630,6 +679,7 @@ void version_outcome(WPARAM outcome) {
   testlog::line("setup version in-view=%s rect=%d,%d,%d,%d",
                 !in_view ? "none" : in_view == latest ? "latest" : "button", int(at.left),
                 int(at.top), int(at.right - at.left), int(at.bottom - at.top));
+  trace_window("progress", S->progress);
 }
 
 void mail_author(int k) {
@@ -920,6 +970,7 @@ bool create(HWND w) {
   create_fonts();
   create_frame_controls();
   create_page_controls();
+  create_progress();
   trace_controls();
   refresh_controls();
   refresh_labels();
@@ -930,7 +981,7 @@ bool create(HWND w) {
   if (S->page_buttons[0]) SetFocus(S->page_buttons[0]);
   S->last_focus = S->page_buttons[0];
   trace_shown();
-  if (LocalConfig.check_version) start_version_check(w);
+  if (LocalConfig.check_version) begin_check();
   testlog::line("setup ready ms=%u", unsigned(ms_since_process_start()));
   return true;
 }

@@ -17,7 +17,7 @@ STATS_KEY = kpwine.KP_KEY + r"\Statistics"
 class Server:
     """Answers every POST with `status` and `reply`; records what came in."""
 
-    def __init__(self, status=200, reply=b"0.62"):
+    def __init__(self, status=200, reply=b"0.62", delay=0.0):
         self.requests = []
         outer = self
 
@@ -25,6 +25,7 @@ class Server:
             def do_POST(self):
                 n = int(self.headers.get("Content-Length", "0"))
                 outer.requests.append((self.path, dict(self.headers), self.rfile.read(n)))
+                time.sleep(delay)
                 self.send_response(status)
                 self.send_header("Content-Length", str(len(reply)))
                 self.end_headers()
@@ -168,3 +169,51 @@ def test_sent_statistics_start_again_only_after_success(wine, tmp_path):
         kind, text = wine.reg_query(STATS_KEY, "starts")
         assert kind == "REG_DWORD"
         assert int(text, 16) == (7 if kept else 0), status
+
+
+def test_a_progress_strip_stands_in_for_the_button_while_the_check_runs(wine, tmp_path):
+    # A server that answers after four seconds, with an error: the strip glides in the
+    # button's place meanwhile, then goes, and the button is back ("ERROR! Try again...");
+    # clicking it runs the same way again.
+    from PIL import Image
+    sk.fresh_settings(wine, check_version=1)
+    server = Server(500, b"", delay=4.0)
+    try:
+        trace = sk.Trace(str(tmp_path))
+        p = wine.start(kpwine.SAVER, "/c", env=trace.env(KP_UPDATE_SERVER=server.address))
+        w = wine.wait_window(sk.SETUP_TITLE, timeout=40)
+        trace.wait_for(r"^setup ready", timeout=40)
+        ox, oy, _, _ = wine.window_geometry(w)
+        bx, by, bw, bh = (int(v) for v in control_rect(trace, "check-now").split(","))
+        strip = f"{bx + 12},{by + 12},{bw - 24},21"
+        for attempt in (1, 2):
+            def lines(pattern):
+                return [l for l in trace.lines() if re.match(pattern, l)]
+            kpwine.poll(lambda: len(lines(r"^setup version progress shown=1 ")) >= attempt, 20,
+                        "the strip did not show")
+            assert lines(r"^setup version progress shown=1 ")[-1].endswith("rect=" + strip)
+            assert lines(r"^setup version button shown=")[-1].startswith("setup version button shown=0")
+            assert len(lines(r"^setup version outcome=")) == attempt - 1, "the check ended early"
+            x, y = ox + bx + 12, oy + by + 12
+            pictures = []
+            for k in range(2):
+                path = os.path.join(str(tmp_path), f"strip{attempt}-{k}.png")
+                wine.screenshot(path)
+                pictures.append(Image.open(path).convert("RGB").crop((x, y, x + bw - 24, y + 21)))
+                time.sleep(0.5)
+            assert any(max(c) > 100 for c in pictures[0].getdata()), "the strip draws nothing"
+            assert pictures[0].tobytes() != pictures[1].tobytes(), "the strip does not move"
+            kpwine.poll(lambda: len(lines(r"^setup version outcome=")) >= attempt, 60,
+                        "no outcome")
+            assert lines(r"^setup version outcome=")[-1].startswith("setup version outcome=3 shown=ERROR! Try again...")
+            assert lines(r"^setup version in-view=")[-1] == f"setup version in-view=button rect={bx},{by},{bw},{bh}"
+            assert lines(r"^setup version progress shown=")[-1].startswith("setup version progress shown=0 ")
+            if attempt == 1:
+                wine.xdo("mousemove", str(ox + bx + bw // 2), str(oy + by + bh // 2))
+                wine.xdo("click", "1")
+        assert len(server.requests) == 2
+        wine.xdo("mousemove", str(ox + 488), str(oy + 12))
+        wine.xdo("click", "1")
+        assert wine.wait(p, 30) == 0
+    finally:
+        server.close()
