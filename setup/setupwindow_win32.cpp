@@ -666,9 +666,8 @@ void version_outcome(WPARAM outcome) {
   if (!testlog::enabled()) return;
   // What the user sees: the text of whichever of the two is in view, and where it is.
   char shown[256] = {};
-  HWND in_view = latest && IsWindowVisible(latest) ? latest
-                 : button && IsWindowVisible(button) ? button
-                                                      : nullptr;
+  const auto shown_itself = [](HWND w) { return w && (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE); };
+  HWND in_view = shown_itself(latest) ? latest : shown_itself(button) ? button : nullptr;
   RECT at = {};
   if (in_view) {
     GetWindowTextA(in_view, shown, sizeof shown);
