@@ -21,6 +21,7 @@ constexpr const wchar_t* kListClass = L"ZorListClass";
 constexpr const wchar_t* kIndexClass = L"ZorIndexClass";
 constexpr const wchar_t* kTitleClass = L"ZorTitleClass";
 constexpr const wchar_t* kEditClass = L"ZorEditClass";
+constexpr const wchar_t* kProgressClass = L"ZorProgressClass";
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -147,5 +148,17 @@ enum : uint32_t {
 };
 constexpr int MaxChars = 127;
 }  // namespace edit
+
+// "ZorProgressClass": a framed strip with a block gliding to and fro while something runs
+// whose length is unknown. It starts hidden and still.
+namespace progress {
+enum : unsigned {
+  SetColour = 1025,
+  Start = 1026,       // shows it and starts the animation
+  Stop = 1027,        // stops the animation and hides it
+  IsRunning = 1028,   // returns 1 while animating
+};
+constexpr int TickMs = 30;
+}  // namespace progress
 
 }  // namespace ctl

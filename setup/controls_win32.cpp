@@ -4,7 +4,8 @@ bool RegisterControlClasses(HINSTANCE instance) {
   return RegisterBitmapButtonClass(instance) && RegisterButtonClass(instance) &&
          RegisterDividerClass(instance) && RegisterCheckClass(instance) &&
          RegisterTickClass(instance) && RegisterListClass(instance) &&
-         RegisterIndexClass(instance) && RegisterTitleClass(instance) && RegisterEditClass(instance);
+         RegisterIndexClass(instance) && RegisterTitleClass(instance) && RegisterEditClass(instance) &&
+         RegisterProgressClass(instance);
 }
 
 namespace {

@@ -16,6 +16,7 @@ bool RegisterListClass(HINSTANCE instance);     // registers "ZorIndexClass" as 
 bool RegisterIndexClass(HINSTANCE instance);
 bool RegisterTitleClass(HINSTANCE instance);
 bool RegisterEditClass(HINSTANCE instance);
+bool RegisterProgressClass(HINSTANCE instance);
 // All of the above.
 bool RegisterControlClasses(HINSTANCE instance);
 

@@ -330,11 +330,40 @@ void editLeave(HWND frame, EditFrame* s) {
   startTimedAnimation(frame, s->hoverOut, kHoverOutTimer, kBoxTickMs, &s->hoverIn, kHoverInTimer);
 }
 
+// A disabled EDIT draws its text in the system's grey whatever colour its parent gives,
+// so a disabled field is painted here: its text at half intensity, like every other
+// disabled control.
+void paintDisabledField(HWND f, EditFrame* s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(f, &ps);
+  if (!dc) return;
+  RECT rc;
+  GetClientRect(f, &rc);
+  FillRect(dc, &rc, s->black);
+  wchar_t text[edit::MaxChars + 1] = {};
+  GetWindowTextW(f, text, edit::MaxChars + 1);
+  const DWORD margins = DWORD(CallWindowProcW(s->fieldProc, f, EM_GETMARGINS, 0, 0));
+  rc.left += LOWORD(margins);
+  rc.right -= HIWORD(margins);
+  const LONG style = GetWindowLongW(f, GWL_STYLE);
+  const UINT align = (style & ES_CENTER) ? DT_CENTER : (style & ES_RIGHT) ? DT_RIGHT : DT_LEFT;
+  HGDIOBJ old = SelectObject(dc, fontOrDefault(s->font));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, halfIntensity(s->colour));
+  DrawTextW(dc, text, -1, &rc, align | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, old);
+  EndPaint(f, &ps);
+}
+
 // The inner field hands Tab to the setup window (its grandparent) instead of beeping.
 LRESULT CALLBACK fieldProc(HWND f, UINT m, WPARAM wp, LPARAM lp) {
   HWND frame = GetParent(f);
   EditFrame* s = stateOf<EditFrame>(frame);
   if (!s || !s->fieldProc) return DefWindowProcW(f, m, wp, lp);
+  if (m == WM_PAINT && !IsWindowEnabled(f)) {
+    paintDisabledField(f, s);
+    return 0;
+  }
   if (m == WM_KEYDOWN && passTabToParent(frame, wp, lp)) return 0;
   if (m == WM_CHAR && wp == '\t') return 0;
   if (m == WM_MOUSEMOVE) editHover(frame, s, f);

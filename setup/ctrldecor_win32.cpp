@@ -114,3 +114,78 @@ bool RegisterDividerClass(HINSTANCE instance) {
 bool RegisterTitleClass(HINSTANCE instance) {
   return ctl::registerControl(instance, ctl::kTitleClass, ctl::titleProc, 0, &ctl::titleRegistered);
 }
+
+// ---- "ZorProgressClass" --------------------------------------------------------------
+
+namespace ctl {
+namespace {
+
+constexpr UINT_PTR kProgressTimer = 1;
+
+struct Progress {
+  uint32_t colour = kWhite;
+  unsigned step = 0;
+  bool running = false;
+};
+
+void paintProgress(HWND w, Progress* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  outlineBox(b.dc, {0, 0, b.width, b.height}, s->colour);
+  // The block with a fading trail of its last places, so the motion reads as a glow.
+  for (unsigned k = 3; k >= 1; --k)
+    fillBox(b.dc, progressBlock(b.width, b.height, s->step + kProgressSteps - 2 * k),
+            scaleColour(s->colour, 0.15 * (4 - k)));
+  fillBox(b.dc, progressBlock(b.width, b.height, s->step), s->colour);
+  endPaint(b);
+}
+
+LRESULT CALLBACK progressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DESTROY) KillTimer(w, kProgressTimer);
+  if (plainLifecycle<Progress>(w, m)) return 0;
+  Progress* s = stateOf<Progress>(w);
+  if (!s) return DefWindowProcW(w, m, wp, lp);
+  switch (m) {
+    case progress::SetColour:
+      s->colour = uint32_t(wp);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case progress::Start:
+      s->step = 0;
+      s->running = SetTimer(w, kProgressTimer, progress::TickMs, nullptr) != 0;
+      ShowWindow(w, SW_SHOWNA);
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case progress::Stop:
+      KillTimer(w, kProgressTimer);
+      s->running = false;
+      ShowWindow(w, SW_HIDE);
+      return 0;
+    case progress::IsRunning:
+      return s->running ? 1 : 0;
+    case WM_TIMER:
+      if (wp == kProgressTimer) {
+        s->step = (s->step + 1) % kProgressSteps;
+        InvalidateRect(w, nullptr, FALSE);
+      }
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paintProgress(w, s);
+      return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+volatile LONG progressRegistered = 0;
+
+}  // namespace
+}  // namespace ctl
+
+bool RegisterProgressClass(HINSTANCE instance) {
+  return ctl::registerControl(instance, ctl::kProgressClass, ctl::progressProc, 0, &ctl::progressRegistered);
+}

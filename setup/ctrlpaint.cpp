@@ -141,4 +141,14 @@ SliderMarker sliderMarker(uint32_t style, int position, int width, int height) {
   return m;
 }
 
+Box progressBlock(int width, int height, unsigned step) {
+  const int inner = width - 4;
+  if (inner <= 0 || height <= 4) return {0, 0, 0, 0};
+  const int block = inner / 5 > 1 ? inner / 5 : 1;
+  const double turn = double(step % kProgressSteps) / kProgressSteps;  // 0..1, once round
+  const double along = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * turn);
+  const int x = 2 + int(along * (inner - block) + 0.5);
+  return {x, 2, x + block, height - 2};
+}
+
 }  // namespace ctl

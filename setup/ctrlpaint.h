@@ -69,6 +69,12 @@ struct ButtonPicture {
 };
 ButtonPicture buttonPicture(int width, int height, const ButtonState& s, uint32_t colour);
 
+// The progress strip's block at animation step `step`: a fifth of the inner width (inside a
+// 2-pixel inset), gliding from the left end to the right end and back in kProgressSteps
+// steps, slowing at the ends.
+constexpr int kProgressSteps = 64;
+Box progressBlock(int width, int height, unsigned step);
+
 // Slider: the position the mouse at (x, y) selects, clamped to 0..255.
 int sliderPositionFromMouse(bool vertical, int x, int y, int width, int height);
 // The position a key leads to (virtual-key code), or -1 when the key is not the slider's.

@@ -59,11 +59,12 @@ class Builder {
     check_at(kContentLeft, right, text, f, grey, a);
     y_ += kRow;
   }
-  void checks2(uint16_t ta, const char* fa, uint16_t tb, const char* fb) {
-    const int mid = (kContentLeft + kContentRight) / 2;
+  // Two boxes in a row, split at `split` (the middle unless a long label needs more).
+  void checks2(uint16_t ta, const char* fa, uint16_t tb, const char* fb,
+               int split = (kContentLeft + kContentRight) / 2) {
     // Narrow gaps leave the (often longer, translated) labels as much room as possible.
-    check_at(kContentLeft, mid - 5, ta, fa, kGreyNever, CtlAction::Field);
-    check_at(mid + 5, kContentRight, tb, fb, kGreyNever, CtlAction::Field);
+    check_at(kContentLeft, split - 5, ta, fa, kGreyNever, CtlAction::Field);
+    check_at(split + 5, kContentRight, tb, fb, kGreyNever, CtlAction::Field);
     y_ += kRow;
   }
 
@@ -112,7 +113,8 @@ void easy_page(Builder& b) {
   b.skip(10);
   b.check(7115, "check_version");
   // The latest-version line takes the button's place once a check has said so.
-  b.add(CtlKind::Button, CtlAction::CheckNow, 7116, kContentLeft - 4, b.y(), 220, 46);
+  b.add(CtlKind::Button, CtlAction::CheckNow, 7116, kContentLeft - 4, b.y(), 220, 46).grey =
+      kGreyWithoutCheck;
   b.add(CtlKind::Text, CtlAction::VersionLatest, 7135, kContentLeft + 4, b.y() + 15,
         kContentRight - kContentLeft - 4, 16);
   b.skip(52);
@@ -153,11 +155,12 @@ void appearance_page(Builder& b) {
   b.heading(8804);
   b.sliders2(7408, "glowing_tracers", nullptr, "glow_intensity");
   b.sliders2(7409, "char_blur_level", nullptr, "char_englow");
+  // Swatches of 40 leave each label 116 pixels ("Glow accent colour:" needs 112).
   const int y = b.y(), mid = (kContentLeft + kContentRight) / 2;
-  b.add(CtlKind::Text, CtlAction::None, 7401, kContentLeft, y + 4, mid - kContentLeft - 60, 16);
-  b.add(CtlKind::Swatch, CtlAction::BaseSwatch, 7401, mid - 60, y, 48, 24);
-  b.add(CtlKind::Text, CtlAction::None, 7413, mid + 8, y + 4, kContentRight - mid - 8 - 52, 16);
-  b.add(CtlKind::Swatch, CtlAction::AccentSwatch, 7413, kContentRight - 48, y, 48, 24);
+  b.add(CtlKind::Text, CtlAction::None, 7401, kContentLeft, y + 4, mid - kContentLeft - 48, 16);
+  b.add(CtlKind::Swatch, CtlAction::BaseSwatch, 7401, mid - 44, y, 40, 24);
+  b.add(CtlKind::Text, CtlAction::None, 7413, mid + 4, y + 4, kContentRight - mid - 4 - 44, 16);
+  b.add(CtlKind::Swatch, CtlAction::AccentSwatch, 7413, kContentRight - 40, y, 40, 24);
   b.skip(30);
   b.check(7403, "allow_overwrite");
   b.check(7406, "simple_erasers");
@@ -228,8 +231,10 @@ void special_page(Builder& b) {
   b.default_tip(kSubTip + 1);
   b.heading(6200);
   b.checks2(6201, "bursts_enabled", 6212, "bursts_random_screen");
-  b.checks2(6202, "bursts_key_e", 6203, "bursts_key_r");
-  b.checks2(6204, "bursts_key_t", 6205, "bursts_random_position");
+  // The key labels are long (in Czech up to 170 pixels): whole rows, or most of one.
+  b.check(6202, "bursts_key_e");
+  b.checks2(6203, "bursts_key_r", 6205, "bursts_random_position", 352);
+  b.check(6204, "bursts_key_t");
   b.slider(6206, "bursts_length");
   b.slider(6207, "bursts_width");
   b.slider(6208, "bursts_interval_e");
@@ -272,11 +277,14 @@ void special_page(Builder& b) {
   b.page(kSpecialPage, 5, sub_top);
   b.default_tip(kSubTip + 5);
   b.heading(6600);
-  b.checks2(6501, "lightnings_enabled", 6502, "lightnings_key");
+  // "Enable superman flashing:" needs more than half a row; both effects alike.
+  b.check(6501, "lightnings_enabled");
+  b.check(6502, "lightnings_key");
   b.slider(6503, "lightnings_interval");
   b.slider(6504, "lightnings_speed");
   b.heading(6520);
-  b.checks2(6521, "superman_enabled", 6522, "superman_key");
+  b.check(6521, "superman_enabled");
+  b.check(6522, "superman_key");
   b.slider(6523, "superman_interval");
   b.slider(6524, "superman_speed");
 }
@@ -367,5 +375,6 @@ const ControlSpec* setup_controls(size_t* count) {
 bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l) {
   if ((s.grey & kGreyWithoutText) && !c.text_enabled) return false;
   if ((s.grey & kGreyWithoutSound) && !l.sound_enabled) return false;
+  if ((s.grey & kGreyWithoutCheck) && !l.check_version) return false;
   return true;
 }

@@ -63,6 +63,7 @@ enum CtlGrey : uint8_t {
   kGreyNever = 0,
   kGreyWithoutText = 1,   // disabled while the incoming text is switched off
   kGreyWithoutSound = 2,  // disabled while sound is off
+  kGreyWithoutCheck = 4,  // disabled while the version check is not allowed
 };
 
 struct ControlSpec {

@@ -101,6 +101,8 @@ struct SetupState {
   ModeLists modes = {};
   VersionReport version = {};
   bool newer_known = false;
+  HWND progress = nullptr;  // stands in the "Check now" button's place while a check runs
+  bool checking = false;
   HWND last_focus = nullptr;  // the child that had the focus when the window was left
   // The whole name behind each row of the preset list: a row shows at most 1023
   // characters, and a preset stored by an older version may have a longer name.
@@ -161,6 +163,24 @@ void trace_controls() {
   }
 }
 
+// For automated runs: the place or state every slider and box shows, read from the
+// control itself.
+void trace_shown() {
+  if (!testlog::enabled()) return;
+  std::string line = "setup shows";
+  char item[32];
+  for (size_t i = 0; i < S->count; ++i) {
+    const CtlKind k = S->specs[i].kind;
+    if (!S->controls[i] || (k != CtlKind::Check && k != CtlKind::Slider && k != CtlKind::VSlider))
+      continue;
+    const UINT get = k == CtlKind::Check ? ctl::check::GetState : ctl::tick::GetPosition;
+    std::snprintf(item, sizeof item, " %d=%d", kFirstControlId + int(i),
+                  int(SendMessageW(S->controls[i], get, 0, 0)));
+    line += item;
+  }
+  testlog::line("%s", line.c_str());
+}
+
 // [creation] ----------------------------------------------------------------------------
 
 // Adds a control's tip, or with `move` gives an added one its control's new size.
@@ -216,13 +236,9 @@ void colour(HWND w, CtlKind kind) {
       SendMessageW(w, ctl::edit::SetFocusTextColour, kFocusGreen, 0);
       SendMessageW(w, ctl::edit::SetFont, 0, reinterpret_cast<LPARAM>(S->gui_font));
       break;
-    case CtlKind::Check:
-    case CtlKind::Slider:
-    case CtlKind::VSlider:
-      SendMessageW(w, 1025, kGreen, 0);
-      SendMessageW(w, 1028, kFocusGreen, 0);
-      break;
     default:
+      // Boxes and sliders keep this colour with the focus too: the bright green marks
+      // only where typing goes (the edit fields and the preset list).
       SendMessageW(w, 1025, kGreen, 0);
       break;
   }
@@ -249,9 +265,10 @@ HWND create_control(size_t i) {
     case CtlKind::Text:
     case CtlKind::Link:
       // One-line labels end in "..." rather than wrap out of sight when a translation is long.
+      // A label with a tip takes the mouse (SS_NOTIFY), or its tip would never show.
       return child(L"STATIC", caption,
                    (s.h > 20 ? SS_LEFT : SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS) | SS_NOPREFIX |
-                       (s.kind == CtlKind::Link ? SS_NOTIFY : 0),
+                       (s.kind == CtlKind::Link || s.tip ? SS_NOTIFY : 0),
                    r.x, r.y, r.w, r.h, id);
     case CtlKind::Check:
       return child(ctl::kCheckClass, "", WS_TABSTOP, r.x, r.y, r.w, r.h, id);
@@ -321,6 +338,30 @@ void create_frame_controls() {
   add_tip(S->window, 8820, &link);
 }
 
+// For automated runs: a one-line label whose text is wider than its place (it would end
+// in "...").
+void trace_if_cut(size_t i) {
+  const ControlSpec& s = S->specs[i];
+  HWND w = S->controls[i];
+  if (!testlog::enabled() || !w || (s.kind != CtlKind::Text && s.kind != CtlKind::Link) || s.h > 20)
+    return;
+  char caption[512] = {};
+  const int n = GetWindowTextA(w, caption, sizeof caption);
+  if (n <= 0) return;
+  HDC dc = GetDC(w);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, caption, n, &size);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  RECT rc;
+  GetClientRect(w, &rc);
+  if (size.cx > rc.right)
+    testlog::line("setup label-cut id=%d width=%d needs=%d text=%s", kFirstControlId + int(i),
+                  int(rc.right), int(size.cx), caption);
+}
+
 void create_page_controls() {
   for (size_t i = 0; i < S->count; ++i) {
     HWND w = create_control(i);
@@ -335,7 +376,28 @@ void create_page_controls() {
       SendMessageW(w, ctl::title::SetFont, 0, reinterpret_cast<LPARAM>(S->about_font));
     }
     add_tip(w, S->specs[i].tip);
+    trace_if_cut(i);
   }
+}
+
+// The progress strip sits inside the "Check now" button's place, in the page's colour.
+// The progress strip stands inside the "Check now" button's place.
+const ControlSpec* check_now_spec() {
+  for (size_t i = 0; i < S->count; ++i)
+    if (S->specs[i].action == CtlAction::CheckNow) return &S->specs[i];
+  return nullptr;
+}
+
+setupdpi::Place progress_place(const ControlSpec& s) {
+  return placed(s.x + 12, s.y + 12, s.w - 24, 21);
+}
+
+void create_progress() {
+  const ControlSpec* s = check_now_spec();
+  if (!s) return;
+  const setupdpi::Place r = progress_place(*s);
+  S->progress = child(ctl::kProgressClass, "", 0, r.x, r.y, r.w, r.h, 0);
+  if (S->progress) SendMessageW(S->progress, ctl::progress::SetColour, kGreen, 0);
 }
 
 void create_colour_menus() {
@@ -437,6 +499,7 @@ void rescale(int dpi) {
   for (int k = 0; k < kPageCount; ++k) move_child(S->page_buttons[k], page_button_place(k));
   move_child(S->divider, divider_place());
   for (size_t i = 0; i < S->count; ++i) move_child(S->controls[i], placed(S->specs[i]));
+  if (const ControlSpec* s = check_now_spec()) move_child(S->progress, progress_place(*s));
   add_tip(S->close_button, 8821, nullptr, true);
   for (int k = 0; k < kPageCount; ++k) add_tip(S->page_buttons[k], kPageTip + unsigned(k), nullptr, true);
   for (size_t i = 0; i < S->count; ++i) add_tip(S->controls[i], S->specs[i].tip, nullptr, true);
@@ -498,6 +561,7 @@ void refresh_labels() {
     format_label_args(a, text, buffer, sizeof buffer);
     SetWindowTextA(S->controls[i], buffer);
     testlog::line("setup label %u %s", S->specs[i].text, buffer);
+    trace_if_cut(i);
   }
   refresh_greying();
 }
@@ -534,6 +598,7 @@ void after_change(HWND changed) {
   refresh_controls(changed);
   refresh_labels();
   invalidate_swatches();
+  trace_shown();
 }
 
 // [pages] -------------------------------------------------------------------------------
@@ -551,10 +616,11 @@ void show_page(int page, int sub) {
         S->version.outcome != VersionOutcome::Latest)
       continue;  // shown only once the check says so
     if (now && S->specs[i].action == CtlAction::CheckNow &&
-        S->version.outcome == VersionOutcome::Latest)
-      continue;  // the latest-version line stands in its place
+        (S->version.outcome == VersionOutcome::Latest || S->checking))
+      continue;  // the latest-version line or the progress strip stands in its place
     if (was != now || now) ShowWindow(S->controls[i], now ? SW_SHOWNA : SW_HIDE);
   }
+  if (S->progress) ShowWindow(S->progress, S->checking && page == 0 ? SW_SHOWNA : SW_HIDE);
   S->page = page;
   S->sub = sub;
   testlog::line("setup page=%d sub=%d", page, sub);
@@ -589,8 +655,11 @@ double desktop_aspect() {
   return characters_aspect(sw, sh, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
-void slider_moved(const ControlSpec& s, HWND w) {
+void slider_moved(size_t i, HWND w) {
+  const ControlSpec& s = S->specs[i];
   const int p = int(SendMessageW(w, ctl::tick::GetPosition, 0, 0));
+  // The user put it there: a later change to the same place must not be taken as no change.
+  S->positions[i] = p;
   switch (s.action) {
     case CtlAction::Field:
       if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, p);
@@ -635,6 +704,35 @@ void open_address(const char* address) {
   ShellExecuteA(S->window, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// For automated runs: whether a window is in view, and where in the setup window.
+void trace_window(const char* what, HWND w) {
+  RECT at = {};
+  // Its own visibility: at the window's creation the window itself is not shown yet.
+  const bool shown = w && (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE);
+  if (shown) {
+    GetWindowRect(w, &at);
+    MapWindowPoints(nullptr, S->window, reinterpret_cast<POINT*>(&at), 2);
+  }
+  testlog::line("setup version %s shown=%d rect=%d,%d,%d,%d", what, shown ? 1 : 0, int(at.left),
+                int(at.top), int(at.right - at.left), int(at.bottom - at.top));
+}
+
+// Starts a check: while it runs, the progress strip stands in the button's place.
+void begin_check() {
+  if (!start_version_check(S->window)) return;
+  S->checking = true;
+  HWND button = control_with(CtlAction::CheckNow);
+  if (button) ShowWindow(button, SW_HIDE);
+  if (S->progress) {
+    SendMessageW(S->progress, ctl::progress::Start, 0, 0);
+    if (S->page != 0) ShowWindow(S->progress, SW_HIDE);
+  }
+  if (testlog::enabled()) {
+    trace_window("progress", S->progress);
+    trace_window("button", button);
+  }
+}
+
 void check_now() {
   if (S->newer_known && S->version.address[0]) {
     const INT_PTR r = reinterpret_cast<INT_PTR>(
@@ -649,7 +747,7 @@ void check_now() {
     return;
   }
   PlaySetupSound(kClickSound);
-  start_version_check(S->window);
+  begin_check();
 }
 
 void version_outcome(WPARAM outcome) {
@@ -658,6 +756,8 @@ void version_outcome(WPARAM outcome) {
   VersionReport r = {};
   if (!version_check_report(&r)) r.outcome = VersionOutcome(outcome);
   r.address[sizeof r.address - 1] = 0;
+  S->checking = false;
+  if (S->progress) SendMessageW(S->progress, ctl::progress::Stop, 0, 0);
   S->version = r;
   S->newer_known = r.outcome == VersionOutcome::Newer && r.address[0];
   char caption[256];
@@ -666,6 +766,7 @@ void version_outcome(WPARAM outcome) {
       const FormatArg v = arg_real(double(r.version));
       format_text(caption, sizeof caption, text(7118), &v, 1);
       if (button) SetWindowTextA(button, caption);
+      if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
       break;
     }
@@ -675,18 +776,30 @@ void version_outcome(WPARAM outcome) {
       break;
     case VersionOutcome::Failed:
       if (button) SetWindowTextA(button, text(7119));
+      if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
       break;
-    default: break;
+    default:
+      if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
+      break;
   }
   if (button) InvalidateRect(button, nullptr, FALSE);
+  if (!testlog::enabled()) return;
+  // What the user sees: the text of whichever of the two is in view, and where it is.
   char shown[256] = {};
-  if (r.outcome == VersionOutcome::Latest) {
-    std::snprintf(shown, sizeof shown, "%s", text(7135));
-  } else if (button) {
-    GetWindowTextA(button, shown, sizeof shown);
+  const auto shown_itself = [](HWND w) { return w && (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE); };
+  HWND in_view = shown_itself(latest) ? latest : shown_itself(button) ? button : nullptr;
+  RECT at = {};
+  if (in_view) {
+    GetWindowTextA(in_view, shown, sizeof shown);
+    GetWindowRect(in_view, &at);
+    MapWindowPoints(nullptr, S->window, reinterpret_cast<POINT*>(&at), 2);
   }
   testlog::line("setup version outcome=%d shown=%s address=%s", int(r.outcome), shown, r.address);
+  testlog::line("setup version in-view=%s rect=%d,%d,%d,%d",
+                !in_view ? "none" : in_view == latest ? "latest" : "button", int(at.left),
+                int(at.top), int(at.right - at.left), int(at.bottom - at.top));
+  trace_window("progress", S->progress);
 }
 
 void mail_author(int k) {
@@ -1022,6 +1135,7 @@ bool create(HWND w) {
                   MonitorDpi(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST)), SystemDpi(),
                   px(kSetupWidth), px(kSetupHeight), int(tm.tmHeight));
   }
+  create_progress();
   trace_controls();
   refresh_controls();
   refresh_labels();
@@ -1031,7 +1145,8 @@ bool create(HWND w) {
   show_page(0, 0);
   if (S->page_buttons[0]) SetFocus(S->page_buttons[0]);
   S->last_focus = S->page_buttons[0];
-  if (LocalConfig.check_version) start_version_check(w);
+  trace_shown();
+  if (LocalConfig.check_version) begin_check();
   testlog::line("setup ready ms=%u", unsigned(ms_since_process_start()));
   return true;
 }
@@ -1084,7 +1199,7 @@ void command(WPARAM wp, LPARAM lp) {
       break;
     case CtlKind::Slider:
     case CtlKind::VSlider:
-      if (code == ctl::tick::Changed) slider_moved(s, from);
+      if (code == ctl::tick::Changed) slider_moved(size_t(i), from);
       break;
     case CtlKind::Edit:
       if (code == ctl::edit::Changed && s.action == CtlAction::TextLine) {

@@ -26,11 +26,13 @@ struct Output {
   HANDLE thread = nullptr;
   std::atomic<bool> quit{false};
   std::atomic<uint32_t> underruns{0};
+  std::atomic<uint32_t> written{0};
   WAVEHDR headers[kBuffers] = {};
   int16_t pcm[kBuffers][kFrames * 2] = {};
 };
 
 Output* Active = nullptr;
+SoundDeviceState LastState = SoundDeviceState::Off;
 
 bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
   wchar_t wtype[16] = {};
@@ -54,7 +56,9 @@ bool submitBuffer(void* context, int b) {
   Output& o = *static_cast<Output*>(context);
   WAVEHDR& h = o.headers[b];
   h.dwFlags &= ~WHDR_DONE;
-  return waveOutWrite(o.device, &h, sizeof h) == MMSYSERR_NOERROR;
+  if (waveOutWrite(o.device, &h, sizeof h) != MMSYSERR_NOERROR) return false;
+  o.written.fetch_add(1);
+  return true;
 }
 
 bool bufferFinished(void* context, int b) {
@@ -116,6 +120,10 @@ Output* openOutput() {
 
 void initSound(HWND) { initSoundWith(readResource); }
 
+SoundDeviceState soundDeviceState() { return LastState; }
+
+uint32_t soundBuffersWritten() { return Active ? Active->written.load() : 0; }
+
 uint32_t soundUnderruns() { return Active ? Active->underruns.load() : 0; }
 
 void initSoundWith(SoundResourceReader read) {
@@ -125,11 +133,13 @@ void initSoundWith(SoundResourceReader read) {
   // (the setup window's clicks go through PlaySound and need none of this).
   if (!LocalConfig.sound_enabled || int32_t(LocalConfig.volume) == 0) {
     testlog::line("sound device=off");
+    LastState = SoundDeviceState::Off;
     return;
   }
   Output* o = openOutput();
   if (!o) {
     testlog::line("sound device=none");
+    LastState = SoundDeviceState::None;
     return;
   }
   const SoundLoadReport r = startSoundCore(read, kRate);
@@ -142,9 +152,11 @@ void initSoundWith(SoundResourceReader read) {
     waveOutClose(o->device);
     CloseHandle(o->event);
     delete o;
+    LastState = SoundDeviceState::None;
     return;
   }
   Active = o;
+  LastState = SoundDeviceState::Open;
 }
 
 void shutdownSound() {

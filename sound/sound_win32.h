@@ -18,6 +18,15 @@ void initSoundWith(SoundResourceReader read);
 // that does not answer in that time is left to the process exit.
 void shutdownSound();
 
+// What the last initSound found: sound turned off (the device is not even looked for), no
+// device (or it refused to open), or the device open and fed by the output thread.
+enum class SoundDeviceState { Off, None, Open };
+SoundDeviceState soundDeviceState();
+
+// How many buffers the output thread has handed to the device since it was opened; 0
+// without a device.
+uint32_t soundBuffersWritten();
+
 // How often the output thread found every buffer played (a gap the listener heard) since
 // the device was opened; 0 without a device.
 uint32_t soundUnderruns();

@@ -4,6 +4,7 @@ setting, the three outcomes the window shows, and the sent statistics starting a
 after an exchange that succeeded."""
 import http.server
 import os
+import re
 import threading
 import time
 
@@ -16,7 +17,7 @@ STATS_KEY = kpwine.KP_KEY + r"\Statistics"
 class Server:
     """Answers every POST with `status` and `reply`; records what came in."""
 
-    def __init__(self, status=200, reply=b"0.62"):
+    def __init__(self, status=200, reply=b"0.62", delay=0.0):
         self.requests = []
         outer = self
 
@@ -24,6 +25,7 @@ class Server:
             def do_POST(self):
                 n = int(self.headers.get("Content-Length", "0"))
                 outer.requests.append((self.path, dict(self.headers), self.rfile.read(n)))
+                time.sleep(delay)
                 self.send_response(status)
                 self.send_header("Content-Length", str(len(reply)))
                 self.end_headers()
@@ -72,16 +74,31 @@ def outcome_line(trace):
     return lines[0]
 
 
+def control_rect(trace, name):
+    for line in trace.lines():
+        m = re.match(rf"setup control id=\d+ .* name={name} arg=\d+ rect=(\S+)$", line)
+        if m:
+            return m.group(1)
+    raise AssertionError(f"no control {name} in the trace")
+
+
 def test_each_reply_shows_its_outcome(wine, tmp_path):
+    # The text is read from the window in view, and that window must stand where the page
+    # puts it: the latest-version line in place of the button, or the button itself.
     cases = [
         ("newer", 200, b"0.63 http://example.net/kp.zip\r\n",
-         "setup version outcome=1 shown=YES! Download 0.63 and install... address=http://example.net/kp.zip"),
-        ("latest", 200, b"0.62", "setup version outcome=2 shown=This is the latest version :) address="),
-        ("garbage", 200, b"<html>hello</html>", "setup version outcome=2 shown=This is the latest version :) address="),
-        ("not-web", 200, b"0.70 file:///C:/x.exe", "setup version outcome=1 shown=YES! Download 0.70 and install... address="),
-        ("error", 500, b"0.99 http://example.net/x", "setup version outcome=3 shown=ERROR! Try again... address="),
+         "setup version outcome=1 shown=YES! Download 0.63 and install... address=http://example.net/kp.zip",
+         "check-now"),
+        ("latest", 200, b"0.62", "setup version outcome=2 shown=This is the latest version :) address=",
+         "version-latest"),
+        ("garbage", 200, b"<html>hello</html>", "setup version outcome=2 shown=This is the latest version :) address=",
+         "version-latest"),
+        ("not-web", 200, b"0.70 file:///C:/x.exe", "setup version outcome=1 shown=YES! Download 0.70 and install... address=",
+         "check-now"),
+        ("error", 500, b"0.99 http://example.net/x", "setup version outcome=3 shown=ERROR! Try again... address=",
+         "check-now"),
     ]
-    for name, status, reply, want in cases:
+    for name, status, reply, want, in_view in cases:
         sk.fresh_settings(wine, check_version=1)
         server = Server(status, reply)
         try:
@@ -91,6 +108,9 @@ def test_each_reply_shows_its_outcome(wine, tmp_path):
         finally:
             server.close()
         assert outcome_line(trace) == want, name
+        view = trace.wait_for(r"^setup version in-view=(\S+) rect=(\S+)", timeout=5)
+        shown_as = "version-latest" if view.group(1) == "latest" else "check-now" if view.group(1) == "button" else "none"
+        assert (shown_as, view.group(2)) == (in_view, control_rect(trace, in_view)), name
         assert len(server.requests) == 1
 
 
@@ -149,3 +169,51 @@ def test_sent_statistics_start_again_only_after_success(wine, tmp_path):
         kind, text = wine.reg_query(STATS_KEY, "starts")
         assert kind == "REG_DWORD"
         assert int(text, 16) == (7 if kept else 0), status
+
+
+def test_a_progress_strip_stands_in_for_the_button_while_the_check_runs(wine, tmp_path):
+    # A server that answers after four seconds, with an error: the strip glides in the
+    # button's place meanwhile, then goes, and the button is back ("ERROR! Try again...");
+    # clicking it runs the same way again.
+    from PIL import Image
+    sk.fresh_settings(wine, check_version=1)
+    server = Server(500, b"", delay=4.0)
+    try:
+        trace = sk.Trace(str(tmp_path))
+        p = wine.start(kpwine.SAVER, "/c", env=trace.env(KP_UPDATE_SERVER=server.address))
+        w = wine.wait_window(sk.SETUP_TITLE, timeout=40)
+        trace.wait_for(r"^setup ready", timeout=40)
+        ox, oy, _, _ = wine.window_geometry(w)
+        bx, by, bw, bh = (int(v) for v in control_rect(trace, "check-now").split(","))
+        strip = f"{bx + 12},{by + 12},{bw - 24},21"
+        for attempt in (1, 2):
+            def lines(pattern):
+                return [l for l in trace.lines() if re.match(pattern, l)]
+            kpwine.poll(lambda: len(lines(r"^setup version progress shown=1 ")) >= attempt, 20,
+                        "the strip did not show")
+            assert lines(r"^setup version progress shown=1 ")[-1].endswith("rect=" + strip)
+            assert lines(r"^setup version button shown=")[-1].startswith("setup version button shown=0")
+            assert len(lines(r"^setup version outcome=")) == attempt - 1, "the check ended early"
+            x, y = ox + bx + 12, oy + by + 12
+            pictures = []
+            for k in range(2):
+                path = os.path.join(str(tmp_path), f"strip{attempt}-{k}.png")
+                wine.screenshot(path)
+                pictures.append(Image.open(path).convert("RGB").crop((x, y, x + bw - 24, y + 21)))
+                time.sleep(0.5)
+            assert any(max(c) > 100 for c in pictures[0].getdata()), "the strip draws nothing"
+            assert pictures[0].tobytes() != pictures[1].tobytes(), "the strip does not move"
+            kpwine.poll(lambda: len(lines(r"^setup version outcome=")) >= attempt, 60,
+                        "no outcome")
+            assert lines(r"^setup version outcome=")[-1].startswith("setup version outcome=3 shown=ERROR! Try again...")
+            assert lines(r"^setup version in-view=")[-1] == f"setup version in-view=button rect={bx},{by},{bw},{bh}"
+            assert lines(r"^setup version progress shown=")[-1].startswith("setup version progress shown=0 ")
+            if attempt == 1:
+                wine.xdo("mousemove", str(ox + bx + bw // 2), str(oy + by + bh // 2))
+                wine.xdo("click", "1")
+        assert len(server.requests) == 2
+        wine.xdo("mousemove", str(ox + 488), str(oy + 12))
+        wine.xdo("click", "1")
+        assert wine.wait(p, 30) == 0
+    finally:
+        server.close()

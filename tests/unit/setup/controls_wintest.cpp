@@ -150,7 +150,8 @@ TEST_F(Controls, ClassesRegisterOnceWithTheirStyles) {
   const struct { const wchar_t* name; bool dblclks; } classes[] = {
       {ctl::kBitmapButtonClass, false}, {ctl::kButtonClass, false}, {ctl::kDividerClass, false},
       {ctl::kCheckClass, false},        {ctl::kTickClass, false},   {ctl::kListClass, true},
-      {ctl::kIndexClass, false},        {ctl::kTitleClass, false},  {ctl::kEditClass, false}};
+      {ctl::kIndexClass, false},        {ctl::kTitleClass, false},  {ctl::kEditClass, false},
+      {ctl::kProgressClass, false}};
   for (auto c : classes) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
@@ -164,6 +165,21 @@ TEST_F(Controls, ClassesRegisterOnceWithTheirStyles) {
     EXPECT_NE(CreateWindowExA(0, narrow.c_str(), "", WS_CHILD, 0, 0, 10, 10, parent, nullptr,
                               GetModuleHandleW(nullptr), nullptr), nullptr) << c.name;
   }
+}
+
+TEST_F(Controls, ProgressShowsAndGlidesOnlyWhileRunning) {
+  HWND p = make(ctl::kProgressClass, L"", 0, 10, 10, 196, 21, 9);
+  ShowWindow(p, SW_HIDE);
+  EXPECT_FALSE(SendMessageW(p, ctl::progress::IsRunning, 0, 0));
+  SendMessageW(p, ctl::progress::SetColour, 0x7FDF7F, 0);
+  SendMessageW(p, ctl::progress::Start, 0, 0);
+  EXPECT_TRUE(GetWindowLongW(p, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(SendMessageW(p, ctl::progress::IsRunning, 0, 0));
+  SendMessageW(p, ctl::progress::Stop, 0, 0);
+  EXPECT_FALSE(GetWindowLongW(p, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_FALSE(SendMessageW(p, ctl::progress::IsRunning, 0, 0));
+  SendMessageW(p, ctl::progress::Stop, 0, 0);  // twice is harmless
+  DestroyWindow(p);  // while running too
 }
 
 TEST_F(Controls, SliderSetPositionIsSilentAndRefusesValuesPast255) {

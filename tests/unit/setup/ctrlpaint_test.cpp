@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "setup/controls.h"
 
 namespace {
@@ -198,6 +200,31 @@ TEST(SliderMarker, VerticalRunsUpFromTheBottom) {
   EXPECT_EQ(block.marker.right, 18);
   const SliderMarker tiny = sliderMarker(StyleFrame, 255, 3, 3);  // nothing left inside
   EXPECT_EQ(tiny.marker.left, tiny.marker.right);
+}
+
+TEST(ProgressBlock, GlidesEndToEndAndBackInsideTheFrame) {
+  const int w = 196, h = 21;
+  int least = w, most = 0;
+  for (unsigned step = 0; step < 2 * kProgressSteps; ++step) {
+    const Box b = progressBlock(w, h, step);
+    EXPECT_EQ(b.right - b.left, (w - 4) / 5);
+    EXPECT_GE(b.left, 2);
+    EXPECT_LE(b.right, w - 2);
+    EXPECT_EQ(b.top, 2);
+    EXPECT_EQ(b.bottom, h - 2);
+    least = std::min(least, b.left);
+    most = std::max(most, b.right);
+  }
+  EXPECT_EQ(least, 2);
+  EXPECT_EQ(most, w - 2);
+  EXPECT_EQ(progressBlock(w, h, 0).left, progressBlock(w, h, kProgressSteps).left);
+  EXPECT_LT(progressBlock(w, h, kProgressSteps / 4).left, progressBlock(w, h, kProgressSteps / 4 + 1).left);
+  EXPECT_GT(progressBlock(w, h, 3 * kProgressSteps / 4).left, progressBlock(w, h, 3 * kProgressSteps / 4 + 1).left);
+  // Too small to hold anything: an empty block, never one outside the window.
+  for (int tiny : {0, 3, 4}) {
+    const Box b = progressBlock(tiny, tiny, 5);
+    EXPECT_EQ(b.right - b.left, 0) << tiny;
+  }
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
   EXPECT_TRUE(control_enabled(enable, c, l));
   EXPECT_TRUE(control_enabled(volume, c, l));
   EXPECT_TRUE(control_enabled(sound, c, l));
+
+  // "Check now" only while the check is allowed, so a click never seems to do nothing.
+  const ControlSpec* check_now = nullptr;
+  for (size_t i = 0; i < n; ++i)
+    if (s[i].action == CtlAction::CheckNow) check_now = &s[i];
+  ASSERT_NE(check_now, nullptr);
+  l.check_version = 1;
+  EXPECT_TRUE(control_enabled(*check_now, c, l));
+  l.check_version = 0;
+  EXPECT_FALSE(control_enabled(*check_now, c, l));
+  EXPECT_TRUE(control_enabled(find("check_version"), c, l));
 }
 
 }  // namespace

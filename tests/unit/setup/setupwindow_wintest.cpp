@@ -1,9 +1,13 @@
 // The setup window as a real window under Wine: page switching, what its controls write into
 // the records, greying, and saving on close. The test program has no string table or
 // images of its own, so this also shows the window copes without them.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <atomic>
 #include <cstring>
@@ -22,6 +26,54 @@
 namespace {
 
 const wchar_t kClass[] = L"KpSetupUnderTest";
+
+// Nothing these tests do may reach beyond the machine: the version check is off in every
+// test, and should one start anyway it goes to this loopback listener, which counts it.
+class LoopbackServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    WSADATA wsa;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(listener_, INVALID_SOCKET);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof a;
+    ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener_, 16), 0);
+    ASSERT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    char server[64];
+    std::snprintf(server, sizeof server, "127.0.0.1:%u", unsigned(ntohs(a.sin_port)));
+    _putenv_s("KP_UPDATE_SERVER", server);
+  }
+  void TearDown() override {
+    EXPECT_EQ(requests(1000), 0) << "a version check was started";
+    if (listener_ != INVALID_SOCKET) closesocket(listener_);
+    WSACleanup();
+  }
+  // Connections that arrived within wait_ms (each accepted and closed at once).
+  int requests(int wait_ms) {
+    int n = 0;
+    for (;;) {
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(listener_, &ready);
+      timeval tv = {wait_ms / 1000, (wait_ms % 1000) * 1000};
+      if (select(0, &ready, nullptr, nullptr, &tv) != 1) return n;
+      SOCKET s = accept(listener_, nullptr, nullptr);
+      if (s == INVALID_SOCKET) return n;
+      closesocket(s);
+      ++n;
+      wait_ms = 0;
+    }
+  }
+
+ private:
+  SOCKET listener_ = INVALID_SOCKET;
+};
+LoopbackServer* const Loopback =
+    static_cast<LoopbackServer*>(::testing::AddGlobalTestEnvironment(new LoopbackServer));
 
 void pump() {
   MSG msg;
@@ -49,6 +101,7 @@ class SetupWindowTest : public ::testing::Test {
   void SetUp() override {
     Config = kDefaultConfig;
     LocalConfig = kDefaultLocalConfig;
+    LocalConfig.check_version = 0;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = SetupWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -59,6 +112,7 @@ class SetupWindowTest : public ::testing::Test {
   void TearDown() override {
     if (window) DestroyWindow(window);
     pump();
+    EXPECT_EQ(Loopback->requests(0), 0) << "the window started a version check";
   }
   void open() {
     window = CreateWindowExW(0, kClass, L"setup under test", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
@@ -180,6 +234,13 @@ TEST_F(SetupWindowTest, GreyingFollowsTheTextAndSoundBoxes) {
   EXPECT_FALSE(IsWindowEnabled(control(find(CtlKind::Slider, "text_interval"))));
   tick(find(CtlKind::Check, "sound_enabled"), true);
   EXPECT_TRUE(IsWindowEnabled(control(volume)));
+  // The check is off in these tests: "Check now" is grey until the box allows it.
+  const int check_now = find(CtlKind::Button, nullptr, CtlAction::CheckNow);
+  EXPECT_FALSE(IsWindowEnabled(control(check_now)));
+  tick(find(CtlKind::Check, "check_version"), true);
+  EXPECT_TRUE(IsWindowEnabled(control(check_now)));
+  tick(find(CtlKind::Check, "check_version"), false);
+  EXPECT_FALSE(IsWindowEnabled(control(check_now)));
 }
 
 TEST_F(SetupWindowTest, TextLinesKeepAtMost126Characters) {

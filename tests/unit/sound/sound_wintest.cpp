@@ -1,6 +1,7 @@
 #include "sound/sound_win32.h"
 
 #include <gtest/gtest.h>
+#include <mmsystem.h>
 
 #include <cmath>
 #include <cstring>
@@ -40,14 +41,24 @@ TEST(SoundWin32, StartPlayRestartStopWithoutResources) {
 }
 
 TEST(SoundWin32, SoundOffKeepsTheDeviceClosed) {
-  LocalConfig = kDefaultLocalConfig;
-  LocalConfig.sound_enabled = 0;
-  initSound(nullptr);
-  playEffectA(0);
-  shutdownSound();
-  std::vector<int16_t> out(64, 7);
-  renderSound(out.data(), 32);
-  for (int16_t v : out) EXPECT_EQ(v, 0);
+  // Sound switched off, or its volume at zero: the device is not even looked for.
+  const struct {
+    uint8_t enabled;
+    int32_t volume;
+  } cases[] = {{0, 200}, {1, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    LocalConfig = kDefaultLocalConfig;
+    LocalConfig.sound_enabled = c.enabled;
+    LocalConfig.volume = c.volume;
+    initSound(nullptr);
+    EXPECT_EQ(soundDeviceState(), SoundDeviceState::Off) << int(c.enabled) << " " << c.volume;
+    playEffectA(0);
+    EXPECT_EQ(soundBuffersWritten(), 0u);
+    shutdownSound();
+    std::vector<int16_t> out(64, 7);
+    renderSound(out.data(), 32);
+    for (int16_t v : out) EXPECT_EQ(v, 0);
+  }
 }
 
 }  // namespace
@@ -85,12 +96,18 @@ TEST(SoundWin32, LeftEdgeEffectsThroughTheDevice) {
   LocalConfig.sound_enabled = 1;
   LocalConfig.volume = 256;
   Config = kDefaultConfig;
+  if (waveOutGetNumDevs() == 0) GTEST_SKIP() << "no wave device here (the e2e test gives it one)";
   initSoundWith(toneOnly);
+  ASSERT_EQ(soundDeviceState(), SoundDeviceState::Open);
   for (int i = 0; i < 8; ++i) {
     playEffectA(0);
     Sleep(125);
   }
+  // About a second of 23 ms buffers went to the device; half of them is plenty of margin
+  // for a slow machine, none means the output thread never fed it.
+  EXPECT_GE(soundBuffersWritten(), 20u);
   shutdownSound();
+  EXPECT_EQ(soundBuffersWritten(), 0u);  // closed
 }
 
 }  // namespace
