@@ -205,11 +205,7 @@ def test_fits_a_small_screen_at_200_percent(make_display, tmp_path):
     w = kpwine.Wine(d)
     w.wait_server_idle()  # a running wineserver keeps the layout of its first display
     try:
-        try:
-            s = ScaledSetup(w, tmp_path, 192)
-        except BaseException:
-            set_dpi(w, 96)  # the other tests run at 96
-            raise
+        s = ScaledSetup(w, tmp_path, 192)
         try:
             traced_dpi, monitor_dpi, _, width, height, _ = s.traced
             assert monitor_dpi == 192 and traced_dpi < 192
@@ -224,5 +220,6 @@ def test_fits_a_small_screen_at_200_percent(make_display, tmp_path):
         finally:
             s.close()
     finally:
+        set_dpi(w, 96)  # the other tests run at 96
         w.close()
         w.wait_server_idle()
