@@ -10,7 +10,7 @@
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 BurstState Burst;
@@ -29,13 +29,9 @@ float* Ages;
 BurstSnapshot* Snapshot;
 size_t Capacity;  // cells in each map
 
-// The settings as the setup window's sliders bound them; a damaged stored value gives the
-// nearest one the window could have set.
-int32_t clampSetting(int32_t v, int32_t low, int32_t high) {
-  return v < low ? low : v > high ? high : v;
-}
-int32_t ringWidth() { return clampSetting(Config.bursts_width, 1, 32); }
-int32_t ringLength() { return clampSetting(Config.bursts_length, 2000, 27500); }
+// A damaged stored value gives the nearest one the setup window could have set.
+int32_t ringWidth() { return bounded(&ConfigRecord::bursts_width); }
+int32_t ringLength() { return bounded(&ConfigRecord::bursts_length); }
 // How long a covered cell glows, in row steps beyond its first two.
 float glowSpan() { return float(ringWidth()) * float(ringLength()) / 32000.0f; }
 
@@ -162,8 +158,8 @@ void pushFrozen(Buffer& b, int x, int y, float level) {
 
 // The lit heads of a Trace Code burst; once the ring runs, each fades as it reaches it.
 void pushHeads(Buffer& b, float baseLevel, float glowLevel, bool fadeByRing) {
-  const int blurred = Config.char_blur_level != 0 ? 1 : 0;
-  const float glow = Config.glow_intensity;
+  const int blurred = settings().char_blur_level != 0 ? 1 : 0;
+  const float glow = settings().glow_intensity;
   for (int i = 0; i < Burst.traceCount; ++i) {
     const BurstTrace& t = BurstTraces[i];
     if (!b.at(t.column, t.row)) continue;
@@ -174,10 +170,10 @@ void pushHeads(Buffer& b, float baseLevel, float glowLevel, bool fadeByRing) {
       base *= 1 - a;
       accent *= 1 - a;
     }
-    b.pushLayer(t.column, t.row, GlyphName(kPlainSet, t.glyph), Config.base_color_r * base,
-                Config.base_color_g * base, Config.base_color_b * base, blurred);
-    b.pushLayer(t.column, t.row, GlyphName(kGlowSet, t.glyph), Config.accent_color_r * accent * glow,
-                Config.accent_color_g * accent * glow, Config.accent_color_b * accent * glow, 1);
+    b.pushLayer(t.column, t.row, GlyphName(kPlainSet, t.glyph), settings().base_color_r * base,
+                settings().base_color_g * base, settings().base_color_b * base, blurred);
+    b.pushLayer(t.column, t.row, GlyphName(kGlowSet, t.glyph), settings().accent_color_r * accent * glow,
+                settings().accent_color_g * accent * glow, settings().accent_color_b * accent * glow, 1);
   }
 }
 
@@ -220,10 +216,10 @@ void commonStart() {
   std::memset(BurstTraces, 0, sizeof BurstTraces);
   std::memset(&Burst, 0, sizeof Burst);
   const int screens = EffectScreenCount();
-  Burst.screen = Config.bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
+  Burst.screen = settings().bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
   const Buffer* b = screen();
   const int columns = b ? b->columns : 0, rows = b ? b->rows : 0;
-  if (Config.bursts_random_position) {
+  if (settings().bursts_random_position) {
     Burst.centreColumn = RandomInt(columns);
     Burst.centreRow = RandomInt(rows);
   } else {
@@ -254,7 +250,7 @@ void freeMaps() {
 }
 
 void buildPaths() {
-  const double r = Config.accent_color_r, g = Config.accent_color_g, b = Config.accent_color_b;
+  const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
   BurstRisePath.resize(0);
   BurstRisePath.addKey(0, 0, 0, 0);
   BurstRisePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);

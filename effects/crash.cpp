@@ -11,7 +11,7 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/crashoverlay.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 CrashState* Crash;
@@ -36,55 +36,27 @@ void event(const char* what, int value) {
 Buffer* screen(int j) { return EffectScreen(j, DarknessCapacity); }
 
 int32_t linksWanted() {
-  const int64_t n = int64_t(int32_t(Config.crash_effects)) * EffectScreenCount();
+  const int64_t n = int64_t(int32_t(settings().crash_effects)) * EffectScreenCount();
   return n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : int32_t(n);
 }
 
 bool finished() { return Crash->done > linksWanted(); }
 
-void saveAndForceSettings() {
-  CrashSavedSettings& s = Crash->saved;
-  s.dejavu_rewrite = Config.dejavu_rewrite;
-  s.dejavu_randomize = Config.dejavu_randomize;
-  s.dejavu_base_color = Config.dejavu_base_color;
-  s.dejavu_solid = Config.dejavu_solid;
-  s.dejavu_sparse = Config.dejavu_sparse;
-  s.dejavu_length = Config.dejavu_length;
-  s.dejavu_bars = Config.dejavu_bars;
-  s.bursts_length = Config.bursts_length;
-  s.smallb_length = Config.smallb_length;
-  s.smallb_bursts = Config.smallb_bursts;
-  s.smallb_solid = Config.smallb_solid;
-  s.smallb_blend_out = Config.smallb_blend_out;
-  s.drops_number = Config.drops_number;
-  s.lightnings_speed = Config.lightnings_speed;
-  Config.dejavu_rewrite = 0;
-  Config.dejavu_length = 4000;
-  Config.dejavu_randomize = 0;
-  Config.bursts_length = 12000;
-  Config.smallb_length = 9200;
-  Config.smallb_bursts = 8;
-  Config.smallb_solid = 1;
-  Config.drops_number = 8;
-  Config.lightnings_speed = 1000;
-}
-
-void restoreSettings() {
-  const CrashSavedSettings& s = Crash->saved;
-  Config.dejavu_rewrite = s.dejavu_rewrite;
-  Config.dejavu_randomize = s.dejavu_randomize;
-  Config.dejavu_base_color = s.dejavu_base_color;
-  Config.dejavu_solid = s.dejavu_solid;
-  Config.dejavu_sparse = s.dejavu_sparse;
-  Config.dejavu_length = s.dejavu_length;
-  Config.dejavu_bars = s.dejavu_bars;
-  Config.bursts_length = s.bursts_length;
-  Config.smallb_length = s.smallb_length;
-  Config.smallb_bursts = s.smallb_bursts;
-  Config.smallb_solid = s.smallb_solid;
-  Config.smallb_blend_out = s.smallb_blend_out;
-  Config.drops_number = s.drops_number;
-  Config.lightnings_speed = s.lightnings_speed;
+// The chain's effects run with some settings forced; the overrides are laid over the
+// settings view and lifted when the chain ends, so Config itself is never written.
+void forceSettings() {
+  SettingsOverlay& o = Crash->overrides;
+  o.clear();
+  o.set(&ConfigRecord::dejavu_rewrite, uint8_t{0});
+  o.set(&ConfigRecord::dejavu_length, int32_t{4000});
+  o.set(&ConfigRecord::dejavu_randomize, uint8_t{0});
+  o.set(&ConfigRecord::bursts_length, int32_t{12000});
+  o.set(&ConfigRecord::smallb_length, int32_t{9200});
+  o.set(&ConfigRecord::smallb_bursts, uint32_t{8});
+  o.set(&ConfigRecord::smallb_solid, uint8_t{1});
+  o.set(&ConfigRecord::drops_number, int32_t{8});
+  o.set(&ConfigRecord::lightnings_speed, int32_t{1000});
+  laySettingsOverlay(&o);
 }
 
 void scatterRectangles(CrashScreen& s, int C, int R) {
@@ -138,7 +110,7 @@ void startErrorFlash(CrashScreen& s, int j) {
 // Returns whether the flash asks for an error flash.
 bool startFlash(CrashScreen& s, int C) {
   const int r = RandomInt(3);
-  const bool flashes = Config.crash_flashes != 0, dirtyFlashes = Config.crash_dirty_flashes != 0;
+  const bool flashes = settings().crash_flashes != 0, dirtyFlashes = settings().crash_dirty_flashes != 0;
   const bool dirty = flashes && dirtyFlashes ? r == 1 : !flashes;
   bool wantsError = false;
   s.flashRunning = 1;
@@ -146,7 +118,7 @@ bool startFlash(CrashScreen& s, int C) {
   if (dirty) {
     s.flashLeft = 7000;
     s.flashLength = 6000;
-    wantsError = Config.crash_error_flashes && RandomInt(2) != 0;
+    wantsError = settings().crash_error_flashes && RandomInt(2) != 0;
     s.glareCount = C * 3 / 2 < kCrashMaxGlare ? C * 3 / 2 : kCrashMaxGlare;
   } else {
     s.flashLeft = 4000;
@@ -164,11 +136,11 @@ void triggerFlashes(CrashScreen& s, int j, int C, int R, int32_t oldClock) {
   const int64_t crossings = int64_t(Crash->clock) / period - int64_t(oldClock) / period;
   for (int64_t k = 0; k < crossings; ++k) {
     bool started = false, wantsError = false;
-    if (!s.flashRunning && RandomInt(3) == 0 && (Config.crash_flashes || Config.crash_dirty_flashes)) {
+    if (!s.flashRunning && RandomInt(3) == 0 && (settings().crash_flashes || settings().crash_dirty_flashes)) {
       started = true;
       wantsError = startFlash(s, C);
     }
-    if (!Config.crash_error_flashes) continue;
+    if (!settings().crash_error_flashes) continue;
     if (started && wantsError)
       startErrorFlash(s, j);
     else if (!s.errorRunning && RandomInt(2) == 0)
@@ -178,23 +150,26 @@ void triggerFlashes(CrashScreen& s, int j, int C, int R, int32_t oldClock) {
 
 bool includedLink(int a) {
   switch (a) {
-    case kEffectDejaVu: return Config.crash_dejavu != 0;
+    case kEffectDejaVu: return settings().crash_dejavu != 0;
     case kEffectMovementBurst:
     case kEffectStillBurst:
-    case kEffectTraceBurst: return Config.crash_bursts != 0;
-    case kEffectSmallBursts: return Config.crash_small_bursts != 0;
-    case kEffectDrops: return Config.crash_drops != 0;
-    case kEffectLightnings: return Config.crash_lightnings != 0;
-    case kEffectSuperman: return Config.crash_superman != 0;
+    case kEffectTraceBurst: return settings().crash_bursts != 0;
+    case kEffectSmallBursts: return settings().crash_small_bursts != 0;
+    case kEffectDrops: return settings().crash_drops != 0;
+    case kEffectLightnings: return settings().crash_lightnings != 0;
+    case kEffectSuperman: return settings().crash_superman != 0;
     default: return false;  // never the crash itself
   }
 }
 
 void forceDejaVuLook() {
-  Config.dejavu_solid = 1;
-  Config.dejavu_base_color = uint8_t(RandomInt(2) != 0);
-  Config.dejavu_sparse = uint8_t(RandomInt(4) != 0);
-  Config.dejavu_bars = Config.dejavu_sparse ? 8 : 24;
+  SettingsOverlay& o = Crash->overrides;
+  o.set(&ConfigRecord::dejavu_solid, uint8_t{1});
+  o.set(&ConfigRecord::dejavu_base_color, uint8_t(RandomInt(2) != 0));
+  const bool sparse = RandomInt(4) != 0;
+  o.set(&ConfigRecord::dejavu_sparse, uint8_t(sparse));
+  o.set(&ConfigRecord::dejavu_bars, int32_t{sparse ? 8 : 24});
+  refreshSettings();
 }
 
 void chooseLink() {
@@ -355,6 +330,8 @@ void stepChain(int dt) {
 }
 
 void freeAll() {
+  // A chain cut short must not leave its overrides laid over the settings.
+  if (Crash) liftSettingsOverlay();
   std::free(Crash);
   std::free(CrashDarkness);
   Crash = nullptr;
@@ -401,11 +378,11 @@ int StartCrash(int) {
     s.flashRunning = 0;
     s.errorRunning = 0;
     SetCrashOverlayIntensity(j, 0.0f);
-    s.takesPart = uint8_t(b && (Config.crash_stable || screens == 1 || RandomInt(4) != 0));
+    s.takesPart = uint8_t(b && (settings().crash_stable || screens == 1 || RandomInt(4) != 0));
     s.rectangleCount = 0;
     if (b) scatterRectangles(s, b->columns, b->rows);
   }
-  saveAndForceSettings();
+  forceSettings();
   return 0;
 }
 
@@ -433,7 +410,7 @@ int StepCrash(int units) {
   const bool over = finished();
   Crash->idle = uint8_t(over);
   if (over && !Crash->subRunning && Crash->pause == 0) {
-    restoreSettings();
+    liftSettingsOverlay();
     ClearCrashOverlay();
     for (int j = 0; j < screens; ++j) Crash->screens[j].flashRunning = Crash->screens[j].errorRunning = 0;
     event("over", Crash->done);

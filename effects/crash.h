@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "render/buffer.h"
+#include "settings/view.h"
 
 constexpr int kCrashRectangles = 512;
 constexpr int kCrashBlocks = 16;  // a 4 x 4 grid of the screen
@@ -35,23 +36,11 @@ struct CrashScreen {
   CrashRectangle rectangles[kCrashRectangles];
 };
 
-// The settings the chain changes, as they were when the crash started.
-struct CrashSavedSettings {
-  uint8_t dejavu_rewrite, dejavu_randomize, dejavu_base_color, dejavu_solid, dejavu_sparse;
-  int32_t dejavu_length, dejavu_bars;
-  int32_t bursts_length;
-  int32_t smallb_length;
-  uint32_t smallb_bursts;
-  uint8_t smallb_solid, smallb_blend_out;
-  int32_t drops_number;
-  int32_t lightnings_speed;
-};
-
 struct CrashState {
   int32_t clock;  // units since the start
   int32_t done;   // finished links of the chain (effects, pauses and flashes)
   uint8_t idle;   // no crash runs
-  CrashSavedSettings saved;
+  SettingsOverlay overrides;  // laid over the settings while the chain runs
   CrashScreen screens[kMaxOutputs];
   uint8_t subRunning;
   int32_t subEffect;

@@ -9,7 +9,7 @@
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 DejaVuState DejaVu;
@@ -30,7 +30,7 @@ int8_t PlainGlyphOf[65536];
 
 // Bar lifetime in units; a damaged negative setting gives bars that end at once.
 int32_t barLength() {
-  const int32_t length = Config.dejavu_length;
+  const int32_t length = settings().dejavu_length;
   return length < 0 ? 0 : length;
 }
 
@@ -60,8 +60,8 @@ int32_t patternAt(int slot, const Buffer& b, int r, int c) {
 
 void fillPattern(int slot, const Buffer& b) {
   int32_t* p = Patterns[slot];
-  const int32_t positive = Config.positive_density;
-  const int32_t negative = Config.negative_density;
+  const int32_t positive = settings().positive_density;
+  const int32_t negative = settings().negative_density;
   for (int c = 0; c < b.columns; ++c) {
     if (RandomInt(6) == 0) {
       for (int r = 0; r < b.rows; ++r) p[size_t(r) * b.columns + c] = -1;
@@ -230,9 +230,9 @@ int InitDejaVuModule() {
                             "int InitDejaVuModule()");
   }
   PatternCapacity = entries;
-  buildPath(DejaVuAccentPath, Config.accent_color_r, Config.accent_color_g,
-            Config.accent_color_b, barLength());
-  buildPath(DejaVuBasePath, Config.base_color_r, Config.base_color_g, Config.base_color_b,
+  buildPath(DejaVuAccentPath, settings().accent_color_r, settings().accent_color_g,
+            settings().accent_color_b, barLength());
+  buildPath(DejaVuBasePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
             barLength());
   registerEffect(StartDejaVu, StepDejaVu);
   return 0;
@@ -250,21 +250,21 @@ int StartDejaVu(int) {
   // Screens without a usable grid get no bars, so they must not be waited for either.
   int usable = 0;
   for (int k = 0; k < screens; ++k) usable += screenBuffer(k) != nullptr;
-  const int32_t bars = Config.dejavu_bars;
+  const int32_t bars = settings().dejavu_bars;
   int64_t left = int64_t(usable) * (int64_t(bars / 2) + RandomInt(bars));
   if (left > INT32_MAX) left = INT32_MAX;
   if (left < INT32_MIN) left = INT32_MIN;
   DejaVu.barsLeft = int32_t(left);
   if (screens > 1)
     for (int k = 0; k < screens; ++k) DejaVu.screenDelay[k] = RandomInt(16);
-  if (!Config.dejavu_randomize) {
-    DejaVu.useAccent = !Config.dejavu_base_color;
-    DejaVu.solid = Config.dejavu_solid != 0;
-    DejaVu.sparse = Config.dejavu_sparse != 0;
+  if (!settings().dejavu_randomize) {
+    DejaVu.useAccent = !settings().dejavu_base_color;
+    DejaVu.solid = settings().dejavu_solid != 0;
+    DejaVu.sparse = settings().dejavu_sparse != 0;
   } else {
-    DejaVu.useAccent = Config.dejavu_base_color ? RandomInt(2) : 1;
-    DejaVu.solid = Config.dejavu_solid ? RandomInt(2) : 0;
-    DejaVu.sparse = Config.dejavu_sparse ? RandomInt(2) : 0;
+    DejaVu.useAccent = settings().dejavu_base_color ? RandomInt(2) : 1;
+    DejaVu.solid = settings().dejavu_solid ? RandomInt(2) : 0;
+    DejaVu.sparse = settings().dejavu_sparse ? RandomInt(2) : 0;
   }
   return 0;
 }
@@ -299,7 +299,7 @@ int StepDejaVu(int units) {
       if (DejaVu.barsLeft <= 0) break;
       continue;
     }
-    if (Config.dejavu_rewrite && slot.timeLeft <= length / 2 && !slot.rewritten && tick) {
+    if (settings().dejavu_rewrite && slot.timeLeft <= length / 2 && !slot.rewritten && tick) {
       DejaVu.slots[s].rewritten = 1;
       rewrite(s);
     }

@@ -10,7 +10,7 @@
 #include "engine/random.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 Drop Drops[kDropSlots];
@@ -26,7 +26,7 @@ int PatternRows;  // entries in each pattern
 
 // Drops per series as the setup window's slider bounds it (1..256).
 int32_t dropsNumber() {
-  const int32_t n = Config.drops_number;
+  const int32_t n = settings().drops_number;
   return n < 1 ? 1 : n > 256 ? 256 : n;
 }
 
@@ -39,7 +39,7 @@ Buffer* screen(const Drop& d) {
 // sparse one, a run ending on average every rows / 4 rows. The run in progress carries on
 // into the next drop of the series, so a drop may begin sparse, as a stream would.
 void fillPattern(Drop& d, int rows, bool& dense) {
-  const int32_t positive = Config.positive_density, negative = Config.negative_density;
+  const int32_t positive = settings().positive_density, negative = settings().negative_density;
   for (int i = 0; i < rows; ++i) {
     const int change = RandomInt(rows / 4);
     d.pattern[i] = RandomInt(100) < (dense ? positive : negative) ? RandomInt(texname::kGlyphsPerSet) : -1;
@@ -50,7 +50,7 @@ void fillPattern(Drop& d, int rows, bool& dense) {
 void drawDrop(const Drop& d) {
   Buffer* b = screen(d);
   if (!b) return;
-  const int blurred = Config.char_blur_level != 0 ? 1 : 0;
+  const int blurred = settings().char_blur_level != 0 ? 1 : 0;
   for (int i = 0; i < b->rows; ++i) {
     const int32_t g = d.pattern[i];
     if (g < 0) continue;
@@ -77,7 +77,7 @@ void freePatterns() {
 }
 
 void buildPaths() {
-  const double r = Config.accent_color_r, g = Config.accent_color_g, b = Config.accent_color_b;
+  const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
   DropGlowPath.resize(0);
   DropGlowPath.addKey(0, 0, 0, 0);
   DropGlowPath.addKey(1.0, r, g, b);

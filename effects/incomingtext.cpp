@@ -10,7 +10,7 @@
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "render/render.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sound/sound.h"
 
 IncomingTextState IncomingText = {1, 0, {}, 0, 0, 0, 0.0f, 0, {}};
@@ -35,8 +35,8 @@ void Tell(const char* event, int value) {
 // The grid the letters land on: the main output's, or the configured one without it.
 void MainGrid(int* columns, int* rows) {
   const Buffer* b = MonitorCount > 0 ? Buffers[0] : nullptr;
-  *columns = b ? b->columns : Config.columns;
-  *rows = b ? b->rows : Config.rows;
+  *columns = b ? b->columns : settings().columns;
+  *rows = b ? b->rows : settings().rows;
 }
 
 // Control characters are never letters, whatever the font holds; other codes are letters
@@ -88,7 +88,7 @@ void Begin() {
   FreezeTracers();
   const char* lines[3] = {};
   int n = 0;
-  for (const char* line : {Config.text_line1, Config.text_line2, Config.text_line3})
+  for (const char* line : {settings().text_line1, settings().text_line2, settings().text_line3})
     if (line[0] != '\0') lines[n++] = line;
   s.shared.letterCount = 0;
   s.firstRow = 0;
@@ -98,24 +98,24 @@ void Begin() {
 
 void Wait(int units) {
   IncomingTextState& s = IncomingText;
-  if (Config.text_zoom) s.zoomClock = 0;
-  if (!Config.text_enabled || !s.allowed || effectRunning()) return;
+  if (settings().text_zoom) s.zoomClock = 0;
+  if (!settings().text_enabled || !s.allowed || effectRunning()) return;
   s.waitClock = AddUnits(s.waitClock, units);
-  const int64_t interval = Config.text_interval < 0 ? 0 : Config.text_interval;
-  const int64_t rows = Config.rows > 1 ? Config.rows : 1;
+  const int64_t interval = settings().text_interval < 0 ? 0 : settings().text_interval;
+  const int64_t rows = settings().rows > 1 ? settings().rows : 1;
   if (s.waitClock >= rows * 1000 * (interval + 1)) Begin();
 }
 
 void StepZoom(int units) {
   IncomingTextState& s = IncomingText;
-  if (!Config.text_zoom) {
+  if (!settings().text_zoom) {
     s.zoom = 0;
     return;
   }
   s.zoomClock = AddUnits(s.zoomClock, units);
   // Without letters there is nothing to close in on.
   if (s.firstRow >= 0) return;
-  const float speed = Config.speed;
+  const float speed = settings().speed;
   const double k = speed > 12 ? 12.0 / speed : 1.0;
   double x = 1.5 * k * s.zoomClock / (-static_cast<double>(s.firstRow) * 3000.0);
   if (x > 1) x = 1;
@@ -152,7 +152,7 @@ void RunBatch() {
 void End() {
   IncomingTextState& s = IncomingText;
   s.running = 0;
-  s.allowed = Config.text_repeat != 0;
+  s.allowed = settings().text_repeat != 0;
   s.textClock = 0;
   s.shared.holdRelease = 0;
   s.shared.letterCount = 0;
@@ -167,12 +167,12 @@ void StepHoldAndLeave(int units) {
   if (s.shared.landedCount >= s.shared.letterCount) {
     if (s.shared.landedCount == s.shared.letterCount && s.textClock == 0 && s.shared.letterCount)
       Tell("landed", s.shared.letterCount);
-    const float speed = Config.speed;
+    const float speed = settings().speed;
     // Four per real millisecond whatever the speed; a damaged speed still lets it end.
     const double add = speed > 0 ? units * 4.0 / speed : 4.0 * units;
     s.textClock = AddUnits(s.textClock, add > 1e6 ? 1000000 : static_cast<int64_t>(add));
   }
-  const bool fastOut = Config.text_double_speed_out != 0;
+  const bool fastOut = settings().text_double_speed_out != 0;
   if (s.textClock < (fastOut ? 20000 : 10000)) return;
   if (s.textClock <= 29000) {
     for (int j = 1; j < kTextBatches; ++j) {

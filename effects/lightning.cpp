@@ -10,7 +10,7 @@
 #include "render/buffer.h"
 #include "resources/resource.h"
 #include "render/texnames.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 BoltFrame BoltFrames[kBoltFrames];
@@ -29,11 +29,8 @@ int32_t Cap;
 uint8_t* Taken;
 size_t TakenSize;
 
-// Units per frame as the setup window's slider bounds it (500..3050).
-int32_t framePeriod() {
-  const int32_t v = Config.lightnings_speed;
-  return v < 500 ? 500 : v > 3050 ? 3050 : v;
-}
+// Units per frame as the setup window's slider bounds it.
+int32_t framePeriod() { return bounded(&ConfigRecord::lightnings_speed); }
 
 Buffer* screen() { return EffectScreen(Lightning.screen, TakenSize); }
 
@@ -141,7 +138,7 @@ void drawFrame(Buffer& b, int f, double t) {
   if (f < 0 || f >= kBoltFrames || f >= Lightning.frameCount) return;
   const PathValue p = LightningPath.evaluate(t);
   if (p.a <= 0 && p.b <= 0 && p.c <= 0) return;  // black layers would change nothing
-  const int blurred = Config.char_blur_level != 0 ? 1 : 0;
+  const int blurred = settings().char_blur_level != 0 ? 1 : 0;
   BoltFrame& frame = BoltFrames[f];
   for (int i = 0; i < frame.count; ++i)
     if (frame.cells[i].kind != 0) drawCell(b, frame.cells[i], p, blurred);
@@ -164,13 +161,13 @@ int InitLightningModule() {
   registerEffect(StartLightning, StepLightning);
   LightningPath.resize(0);
   LightningPath.addKey(0, 0, 0, 0);
-  LightningPath.addKey(1.0, Config.accent_color_r, Config.accent_color_g, Config.accent_color_b);
+  LightningPath.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
   LightningPath.addKey(2.0, 0, 0, 0);
   freeCells();
   int columns, rows;
   LargestGrid(columns, rows);
   // The grid setting's columns, but never fewer than the widest screen's.
-  int64_t width = int32_t(Config.columns);
+  int64_t width = int32_t(settings().columns);
   if (width < columns) width = columns;
   if (width > 65536) width = 65536;
   Cap = int32_t(width * 8);

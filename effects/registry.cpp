@@ -4,7 +4,7 @@
 
 #include "engine/hooks.h"
 #include "engine/random.h"
-#include "settings/config.h"
+#include "settings/view.h"
 
 EffectRegistry Effects;
 int32_t EffectCounters[kKnownEffects];
@@ -71,7 +71,7 @@ namespace {
 // probability 1/5.
 void countFor(int index, bool enabled, int32_t interval) {
   if (!enabled || interval > 254) return;
-  const int32_t spacing = effectCheckSpacing(interval, Config.rows);
+  const int32_t spacing = effectCheckSpacing(interval, settings().rows);
   if (++EffectCounters[index] < spacing) return;
   EffectCounters[index] = 0;
   if (RandomInt(5) == 0) startEffect(index);
@@ -80,19 +80,19 @@ void countFor(int index, bool enabled, int32_t interval) {
 }  // namespace
 
 void stepEffectCounters() {
-  countFor(kEffectDejaVu, Config.dejavu_enabled, Config.dejavu_interval);
-  if (Config.bursts_enabled) {
-    countFor(kEffectMovementBurst, true, Config.bursts_interval_e);
-    countFor(kEffectStillBurst, true, Config.bursts_interval_r);
-    countFor(kEffectTraceBurst, true, Config.bursts_interval_t);
+  countFor(kEffectDejaVu, settings().dejavu_enabled, settings().dejavu_interval);
+  if (settings().bursts_enabled) {
+    countFor(kEffectMovementBurst, true, settings().bursts_interval_e);
+    countFor(kEffectStillBurst, true, settings().bursts_interval_r);
+    countFor(kEffectTraceBurst, true, settings().bursts_interval_t);
   }
-  countFor(kEffectSmallBursts, Config.smallb_enabled, Config.smallb_interval);
-  countFor(kEffectDrops, Config.drops_enabled, Config.drops_interval);
-  countFor(kEffectLightnings, Config.lightnings_enabled, Config.lightnings_interval);
-  countFor(kEffectSuperman, Config.superman_enabled, Config.superman_interval);
+  countFor(kEffectSmallBursts, settings().smallb_enabled, settings().smallb_interval);
+  countFor(kEffectDrops, settings().drops_enabled, settings().drops_interval);
+  countFor(kEffectLightnings, settings().lightnings_enabled, settings().lightnings_interval);
+  countFor(kEffectSuperman, settings().superman_enabled, settings().superman_interval);
 }
 
-void stepCrashCounter() { countFor(kEffectCrash, Config.crash_enabled, Config.crash_interval); }
+void stepCrashCounter() { countFor(kEffectCrash, settings().crash_enabled, settings().crash_interval); }
 
 void installEffectHooks() {
   Hooks.stepEffectCounters = stepEffectCounters;

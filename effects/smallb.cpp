@@ -11,7 +11,7 @@
 #include "engine/random.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 SmallBurst SmallBursts[kSmallBurstSlots];
@@ -26,19 +26,13 @@ constexpr const char* kInit = "int InitSmallBurstsModule()";
 
 size_t Capacity;  // cells in each map
 
-// The settings as the setup window's sliders bound them; a damaged stored value gives the
-// nearest one the window could have set.
-int32_t clampSetting(int64_t v, int32_t low, int32_t high) {
-  return int32_t(v < low ? low : v > high ? high : v);
-}
-int32_t ringWidth() { return clampSetting(Config.smallb_width, 1, 32); }
-int32_t growLength() { return clampSetting(Config.smallb_length, 2000, 27500); }
-int32_t burstsPerScreen() { return clampSetting(uint32_t(Config.smallb_bursts), 2, 65); }
-float sizeDivisor() {
-  const float v = Config.smallb_size;
-  if (!std::isfinite(v)) return 3.0f;
-  return v < 1.0f ? 1.0f : v > 4.98f ? 4.98f : v;
-}
+// A damaged stored value gives the nearest one the setup window could have set.
+int32_t ringWidth() { return bounded(&ConfigRecord::smallb_width); }
+int32_t growLength() { return bounded(&ConfigRecord::smallb_length); }
+int32_t burstsPerScreen() { return int32_t(bounded(&ConfigRecord::smallb_bursts)); }
+// The bursts' size never quite reaches the slider's top (4.984375): the look stops at 4.98.
+constexpr float kLargestSizeDivisor = 4.98f;
+float sizeDivisor() { return std::fmin(bounded(&ConfigRecord::smallb_size), kLargestSizeDivisor); }
 float glowSpan() { return float(ringWidth()) * float(growLength()) / 32000.0f; }
 
 size_t index(const Buffer& b, int x, int y) { return size_t(y) * size_t(b.columns) + size_t(x); }
@@ -80,7 +74,7 @@ void growRing(SmallBurst& s, const Buffer& b, int dt) {
   const int64_t x0 = s.centreColumn - hx, x1 = s.centreColumn + hx;
   // The columns and rows a cell may take.
   int64_t left = 0, right = C, top = 0, bottom = R;
-  if (!Config.smallb_blend_out) {
+  if (!settings().smallb_blend_out) {
     const int64_t lim = rowLimit(s, b);
     left = s.centreColumn - int64_t(s.sizeA);
     right = s.centreColumn + int64_t(s.sizeA);
@@ -123,7 +117,7 @@ float falloff(int64_t offset, int64_t limit, float limitF) {
 }
 
 float blendFactor(const SmallBurst& s, const Buffer& b, int x, int y) {
-  if (!Config.smallb_blend_out) return 1.0f;
+  if (!settings().smallb_blend_out) return 1.0f;
   const float limF = float(s.sizeA) * 4.0f * float(b.rows) / (3.0f * float(b.columns));
   return falloff(x - s.centreColumn, s.sizeA, float(s.sizeA)) *
          falloff(y - s.centreRow, rowLimit(s, b), limF);
@@ -139,7 +133,7 @@ float brightness(const Cell& c) {
 // burst's own character where there is no code.
 void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float span) {
   Cell* c = b.at(x, y);
-  const bool solid = Config.smallb_solid != 0;
+  const bool solid = settings().smallb_solid != 0;
   if (!c || (!c->active && !solid)) return;
   uint16_t name;
   int kind;
@@ -190,7 +184,7 @@ bool ageCells(SmallBurst& s, Buffer& b, int dt, float span) {
 // The burst's own characters, column by column like the code: a sixth of the columns
 // empty, most at the code's density and some at the sparse one.
 void fillGlyphs(SmallBurst& s, const Buffer& b) {
-  const int32_t positive = Config.positive_density, negative = Config.negative_density;
+  const int32_t positive = settings().positive_density, negative = settings().negative_density;
   for (int x = 0; x < b.columns; ++x) {
     const bool empty = RandomInt(6) == 0;
     const int32_t density = RandomInt(8) != 0 ? positive : negative;
@@ -205,7 +199,7 @@ void fillGlyphs(SmallBurst& s, const Buffer& b) {
 void place(SmallBurst& s, int i, int screens) {
   std::memset(s.ageMap, 0, Capacity * sizeof(float));
   s.clock = int32_t(-int64_t(growLength() >> 1) * i);
-  s.screen = Config.smallb_random_screen ? RandomInt(screens) : 0;
+  s.screen = settings().smallb_random_screen ? RandomInt(screens) : 0;
   s.lastHalfWidth = s.lastHalfHeight = 0;
   s.left = 0;
   s.right = -1;
@@ -218,9 +212,9 @@ void place(SmallBurst& s, int i, int screens) {
   s.centreColumn = RandomInt(b->columns);
   s.centreRow = RandomInt(b->rows);
   float f = 1.0f / sizeDivisor();
-  if (Config.smallb_random_sizes) f *= 1.2f - 0.1f * float(RandomInt(5));
+  if (settings().smallb_random_sizes) f *= 1.2f - 0.1f * float(RandomInt(5));
   s.sizeA = s.sizeB = int32_t(float(b->columns / 2) * f);
-  if (Config.smallb_solid) fillGlyphs(s, *b);
+  if (settings().smallb_solid) fillGlyphs(s, *b);
 }
 
 void freeMaps() {
@@ -234,7 +228,7 @@ void freeMaps() {
 }
 
 void buildPaths() {
-  const double r = Config.accent_color_r, g = Config.accent_color_g, b = Config.accent_color_b;
+  const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
   SmallBurstRisePath.resize(0);
   SmallBurstRisePath.addKey(0, 0, 0, 0);
   SmallBurstRisePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);

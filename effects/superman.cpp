@@ -11,7 +11,7 @@
 #include "render/buffer.h"
 #include "resources/resource.h"
 #include "render/texnames.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 SupermanFrame SupermanFrames[kSupermanFrames];
@@ -24,11 +24,8 @@ constexpr int kAllocError = IDS_FLASH_ALLOC;
 
 int BandColumns;  // spans in each band
 
-// Units per frame as the setup window's slider bounds it (1000..13750).
-int32_t framePeriod() {
-  const int32_t v = Config.superman_speed;
-  return v < 1000 ? 1000 : v > 13750 ? 13750 : v;
-}
+// Units per frame as the setup window's slider bounds it.
+int32_t framePeriod() { return bounded(&ConfigRecord::superman_speed); }
 
 Buffer* screen() {
   Buffer* b = EffectScreen(Superman.screen, size_t(-1));
@@ -78,7 +75,7 @@ void drawFrame(Buffer& b, int f, double t) {
   if (f < 0 || f >= kSupermanFrames) return;
   const PathValue p = SupermanPath.evaluate(t);
   if (p.a <= 0 && p.b <= 0 && p.c <= 0) return;  // black layers would change nothing
-  const int blurred = Config.char_blur_level != 0 ? 1 : 0;
+  const int blurred = settings().char_blur_level != 0 ? 1 : 0;
   for (int j = 0; j < kSupermanBands; ++j) {
     const BandSpan* spans = SupermanFrames[f].bands[j];
     for (int k = 0; k < b.columns; ++k)
@@ -99,7 +96,7 @@ int InitSupermanModule() {
   registerEffect(StartSuperman, StepSuperman);
   SupermanPath.resize(0);
   SupermanPath.addKey(0, 0, 0, 0);
-  SupermanPath.addKey(1.0, Config.accent_color_r, Config.accent_color_g, Config.accent_color_b);
+  SupermanPath.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
   SupermanPath.addKey(2.0, 0, 0, 0);
   freeBands();
   int columns, rows;

@@ -10,7 +10,7 @@
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
 
@@ -95,14 +95,14 @@ inline int RowsOf(const Tracer& t) {
 }
 
 void Release() {
-  const int shift = Config.release_shift;
+  const int shift = settings().release_shift;
   const bool releases =
       shift > 8 || shift <= 0 || (ReleaseTick & ((int64_t{1} << shift) - 1)) == 0;
   if (!releases) return;
-  int64_t q = Config.release_count < 0 ? 0 : Config.release_count;
-  const uint32_t every = Config.splash_every;
+  int64_t q = settings().release_count < 0 ? 0 : settings().release_count;
+  const uint32_t every = settings().splash_every;
   if (RandomInt(every > INT_MAX ? INT_MAX : static_cast<int>(every)) == 0)
-    q *= Config.splash_factor < 0 ? 0 : Config.splash_factor;
+    q *= settings().splash_factor < 0 ? 0 : settings().splash_factor;
   // More than the pool can never start; this also keeps the draws in range.
   const int Q = q > kTracerCount ? kTracerCount : static_cast<int>(q);
   const int m = RandomInt(RandomInt(Q) + 1) + 1;
@@ -169,15 +169,15 @@ void TracerSound() {
     ++L;
     S += t.column;
   }
-  const int columns = Config.columns;
+  const int columns = settings().columns;
   if (L > 0 && columns != 0 && Hooks.setTracerPan)
     Hooks.setTracerPan(static_cast<float>(S * 2) / (static_cast<float>(L) * columns) - 1.0f);
   const int64_t cells = static_cast<int64_t>(columns) * MonitorCount;
   if (cells == 0 || !Hooks.setTracerVolume) return;
-  bool set = !Config.console_start;
+  bool set = !settings().console_start;
   if (!set) {
     const int64_t after =
-        Config.jumpin_start ? 54000 + 4000 * static_cast<int64_t>(Config.rows) : 54000;
+        settings().jumpin_start ? 54000 + 4000 * static_cast<int64_t>(settings().rows) : 54000;
     set = EngineClock > after;
   }
   if (set) Hooks.setTracerVolume(static_cast<float>(L) / static_cast<float>(cells));
@@ -227,7 +227,7 @@ int InitEvaluatorSeeded(int ij, int kl) {
 
   // Every tracer's rows: four screens of the configured height, and at least the rows of
   // the tallest output (a secondary display can have far more rows than the primary).
-  const int rows = Config.rows > 1 ? Config.rows : 1;
+  const int rows = settings().rows > 1 ? settings().rows : 1;
   int64_t cellRows = 4 * static_cast<int64_t>(rows);
   const int outputs = MonitorCount < kMaxOutputs ? MonitorCount : kMaxOutputs;
   for (int i = 0; i < outputs; ++i)
@@ -243,7 +243,7 @@ int InitEvaluatorSeeded(int ij, int kl) {
   CellRows = static_cast<int>(cellRows);
   for (int s = 0; s < kTracerCount; ++s) Tracers[s].cells = CellBlock + static_cast<size_t>(s) * CellRows;
 
-  if (Config.keep_pattern) {
+  if (settings().keep_pattern) {
     for (int i = 0; i < outputs; ++i) {
       Buffer* b = Buffers[i];
       if (!b) continue;
@@ -254,7 +254,7 @@ int InitEvaluatorSeeded(int ij, int kl) {
                               "int InitEvaluator()");
       for (size_t e = 0; e < n; ++e) {
         PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
-        PatternMemory[i][e].rotator = RandomInt(10) < Config.rotators;
+        PatternMemory[i][e].rotator = RandomInt(10) < settings().rotators;
       }
     }
   }
@@ -262,6 +262,9 @@ int InitEvaluatorSeeded(int ij, int kl) {
 }
 
 void EvaluateStep(int units, bool quick) {
+  // Changes to Config since the last step (the speed keys) reach a laid overlay's view
+  // before any worker reads it.
+  refreshSettings();
   // A step carries at most one row; longer frames come as several steps.
   if (units < 0) units = 0;
   if (units > 1000) units = 1000;

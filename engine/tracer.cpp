@@ -11,7 +11,7 @@
 #include "engine/hooks.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "settings/config.h"
+#include "settings/view.h"
 
 Tracer Tracers[kTracerCount];
 int CellRows = 0;
@@ -48,7 +48,7 @@ inline int ClampProduct(int64_t v) {
 // Odds of a random pause per row: 1 in (R / 2) x length_spread. A stored spread below 1
 // would make every row pause, so it counts as 1.
 inline int PauseOdds(int rows) {
-  int spread = Config.length_spread < 1 ? 1 : Config.length_spread;
+  int spread = settings().length_spread < 1 ? 1 : settings().length_spread;
   return ClampProduct(static_cast<int64_t>(rows / 2) * spread);
 }
 
@@ -88,7 +88,7 @@ int ChooseColumn(int b) {
   Buffer* o = Output(b);
   if (!o || o->columns <= 0) return -1;
   const int C = o->columns;
-  if (Config.allow_overwrite) return RandomInt(C);
+  if (settings().allow_overwrite) return RandomInt(C);
 
   constexpr int kMaxCandidates = 1024;
   int K = C / 8 > 2 ? C / 8 : 2;
@@ -139,7 +139,7 @@ int ChooseColumn(int b) {
 void Tracer::fillRows(int rows, int density) {
   Buffer* o = Output(buffer);
   const PatternEntry* pattern =
-      (Config.keep_pattern && o && column >= 0 && column < o->columns) ? PatternMemory[buffer]
+      (settings().keep_pattern && o && column >= 0 && column < o->columns) ? PatternMemory[buffer]
                                                                        : nullptr;
   for (int r = 0; r < rows; ++r) {
     TraceCell& c = cells[r];
@@ -151,7 +151,7 @@ void Tracer::fillRows(int rows, int density) {
       rotator = e.rotator != 0;
       glyph = e.glyph;
     } else {
-      rotator = RandomInt(10) < Config.rotators;
+      rotator = RandomInt(10) < settings().rotators;
       glyph = RandomInt(kGlyphCount);
     }
     c.glyph = static_cast<uint8_t>(glyph);
@@ -177,19 +177,19 @@ int Tracer::start() {
   if (c < 0) return 2;
   column = static_cast<int16_t>(c);
 
-  const int rows = Config.rows;
-  const int length = Config.stream_length < 0 ? 0 : Config.stream_length;
+  const int rows = settings().rows;
+  const int length = settings().stream_length < 0 ? 0 : settings().stream_length;
   head = -1;
   tail = ClampRow(-static_cast<int64_t>(rows / 2) -
                   RandomInt(ClampProduct(static_cast<int64_t>(rows) * length)));
 
-  const int density = RandomInt(8) == 0 ? Config.negative_density : Config.positive_density;
+  const int density = RandomInt(8) == 0 ? settings().negative_density : settings().positive_density;
   fillRows(RowsOf(buffer), density);
 
-  glowing = RandomInt(10) < Config.glowing_tracers;
+  glowing = RandomInt(10) < settings().glowing_tracers;
 
   // Above ten tenths the slow side would turn negative and run streams backwards.
-  const int V = Clamp(Config.speed_variability, 0, 10);
+  const int V = bounded(&ConfigRecord::speed_variability);
   if (V == 0)
     speed_factor = 1.0f;
   else if (RandomInt(10) != 0)
@@ -197,10 +197,10 @@ int Tracer::start() {
   else
     speed_factor = static_cast<float>(1.0 - 0.1 * RandomInt(V));
 
-  colour[0] = Config.base_color_r;
-  colour[1] = Config.base_color_g;
-  colour[2] = Config.base_color_b;
-  if (Config.intensity_variance > 0 || Config.reserved_2d0 > 0 || Config.color_variance > 0) {
+  colour[0] = settings().base_color_r;
+  colour[1] = settings().base_color_g;
+  colour[2] = settings().base_color_b;
+  if (settings().intensity_variance > 0 || settings().reserved_2d0 > 0 || settings().color_variance > 0) {
     // A stream that follows another in the same column keeps its colour.
     const Tracer* same = nullptr;
     for (const Tracer& t : Tracers)
@@ -213,13 +213,13 @@ int Tracer::start() {
     } else {
       float h, s, l;
       RgbToHsl(colour[0], colour[1], colour[2], &h, &s, &l);
-      const float cv = Config.color_variance;
+      const float cv = settings().color_variance;
       if (cv > 0) {
         h += cv * (RandomUnit() - 0.5f);
         if (h < 0) h += 1;
         else if (h > 1) h -= 1;
       }
-      const float iv = Config.intensity_variance;
+      const float iv = settings().intensity_variance;
       if (iv > 0) {
         l += (RandomUnit() - 0.5f) * iv;
         l = l < 0 ? 0 : (l > 1 ? 1 : l);
@@ -246,7 +246,7 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
   letter = static_cast<int16_t>(ch);
   stop_row = static_cast<int16_t>(Clamp(stopRow, INT16_MIN, INT16_MAX));
 
-  const int rows = Config.rows;
+  const int rows = settings().rows;
   // Start above the screen, and above every stream of this column whose eraser is
   // already past the starting row. Kept well inside 16 bits.
   constexpr int64_t kHighestStart = INT16_MIN / 2;
@@ -263,9 +263,9 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
   tail = ClampRow(static_cast<int64_t>(head) - RandomInt(rows / 2) - 12);
 
   int fill = stop_row < RowsOf(0) ? stop_row : RowsOf(0);
-  fillRows(fill > 0 ? fill : 0, Config.positive_density);
+  fillRows(fill > 0 ? fill : 0, settings().positive_density);
 
-  speed_factor = Config.text_double_speed_in ? 2.0f : 1.0f;
+  speed_factor = settings().text_double_speed_in ? 2.0f : 1.0f;
   active = 1;
   return 0;
 }
@@ -293,16 +293,16 @@ void Tracer::land() {
   TextShared& text = Text();
   text.landedCount++;
   // Clear some room around the text: a few long or resting streams fade out.
-  int64_t quota = Config.columns / (text.letterCount > 1 ? text.letterCount : 1) + int64_t{1};
+  int64_t quota = settings().columns / (text.letterCount > 1 ? text.letterCount : 1) + int64_t{1};
   for (Tracer& t : Tracers) {
     if (quota <= 0) break;
     if (!t.active || t.is_letter || t.fade_timer != 0) continue;
-    if (t.head - t.tail > Config.rows / 4 || t.head_pause != 0 || t.tail_pause != 0) {
+    if (t.head - t.tail > settings().rows / 4 || t.head_pause != 0 || t.tail_pause != 0) {
       t.fade_timer = FadeStart(t.head_acc);
       --quota;
     }
   }
-  if (Config.text_hide_trailer) startFade();
+  if (settings().text_hide_trailer) startFade();
 }
 
 // Returns true when this stream merged into another and ended.
@@ -347,8 +347,8 @@ bool Tracer::advanceHead(int u, int rows) {
     if (!is_letter && head_pause == 0 && !Text().holdRelease &&
         RandomInt(PauseOdds(rows)) == 0)
       head_pause = (RandomInt(rows) / 2 + rows / 2) * 2000;
-    if (!Config.allow_overwrite && collide(rows)) return false;
-    if (!is_letter && Config.fade_out_bottom && head == rows && fade_timer == 0)
+    if (!settings().allow_overwrite && collide(rows)) return false;
+    if (!is_letter && settings().fade_out_bottom && head == rows && fade_timer == 0)
       fade_timer = FadeStart(head_acc);
   }
   return true;
@@ -375,7 +375,7 @@ void Tracer::advanceTail(int u, int rows, int columns) {
       } else {
         if (Text().holdRelease) startFade();
         if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tail_time = tail_acc;
-        const int length = Config.stream_length < 0 ? 0 : Config.stream_length;
+        const int length = settings().stream_length < 0 ? 0 : settings().stream_length;
         head_pause = ClampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * 1000);
         tail_pause = ClampProduct(
             head_pause +
@@ -421,7 +421,7 @@ int Tracer::advanceSlice(int u) {
   }
 
   if (!headPaused && dissolve != 0) {
-    const float speed = Config.speed;
+    const float speed = settings().speed;
     const float x = speed != 0 ? 0.002f / speed * u : 0.0f;
     dissolve += x < 0.001f ? 0.0005f : x * 0.5f;
   }
@@ -507,7 +507,7 @@ void ComposeHeads(const Tracer& t, const Paint& p, float fade) {
     float col[3];
     for (int i = 0; i < 3; ++i) col[i] = GlowingHeadChannel(time, p.A[i], t.colour[i]) * fade;
     PushScaled(p, r, GlyphName(0, c.glyph), col, 1, p.kind);
-    const float gi = Config.glow_intensity;
+    const float gi = settings().glow_intensity;
     if (gi > 0) {
       const float w = Evaluate(GlowCurve, time) * (gi < 1 ? gi : 1.0f) * fade;
       PushScaled(p, r, GlyphName(3, c.glyph), t.colour, w, 1);
@@ -519,7 +519,7 @@ void ComposeHeads(const Tracer& t, const Paint& p, float fade) {
 void ComposeErasers(const Tracer& t, const Paint& p) {
   const int from = t.tail - 3 > 0 ? t.tail - 3 : 0;
   const int to = t.tail + 1 < p.rows - 1 ? t.tail + 1 : p.rows - 1;
-  const bool simple = Config.simple_erasers != 0;
+  const bool simple = settings().simple_erasers != 0;
   for (int r = from; r <= to; ++r) {
     const TraceCell& c = t.cells[r];
     if (!c.visible) continue;
@@ -540,7 +540,7 @@ void ComposeBodies(const Tracer& t, const Paint& p) {
   const int to = t.head - 3 < p.rows - 1 ? t.head - 3 : p.rows - 1;
   if (from > to) return;
   const float s = static_cast<float>(EngineClock % 3000) / 1000.0f;
-  const bool plain = Config.plain_rotators != 0;
+  const bool plain = settings().plain_rotators != 0;
   const float r1 = Evaluate(RotateCurve, s), r2 = Evaluate(RotateCurve, 3 - s);
   const float b1 = Evaluate(RotateBlurCurve, s), b2 = Evaluate(RotateBlurCurve, 3 - s);
   for (int r = from; r <= to; ++r) {
@@ -570,8 +570,8 @@ void Tracer::compose() const {
                    column,
                    RowsOf(buffer),
                    {colour[0] * fade, colour[1] * fade, colour[2] * fade},
-                   Config.char_blur_level != 0 ? 1 : 0,
-                   {Config.accent_color_r, Config.accent_color_g, Config.accent_color_b}};
+                   settings().char_blur_level != 0 ? 1 : 0,
+                   {settings().accent_color_r, settings().accent_color_g, settings().accent_color_b}};
   if (is_letter)
     ComposeLetter(*this, p);
   else

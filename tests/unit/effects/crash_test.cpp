@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "effects/crash.h"
+#include "settings/view.h"
 #include "effects/glyphs.h"
 #include "effects/modules.h"
 #include "effects_fixture.h"
@@ -138,9 +139,14 @@ TEST_F(CrashTest, WithNothingIncludedTheChainIsPausesAndSettingsComeBack) {
   World(1, 20, 12);
   startEffect(kEffectCrash);
   ASSERT_TRUE(effectRunning());
-  EXPECT_EQ(int32_t(Config.dejavu_length), 4000);  // forced while the crash runs
-  EXPECT_EQ(int32_t(Config.drops_number), 8);
-  EXPECT_EQ(int32_t(Config.lightnings_speed), 1000);
+  EXPECT_EQ(int32_t(settings().dejavu_length), 4000);  // forced while the crash runs
+  EXPECT_EQ(int32_t(settings().drops_number), 8);
+  EXPECT_EQ(int32_t(settings().lightnings_speed), 1000);
+  EXPECT_EQ(settings().smallb_blend_out, 1);  // not forced
+  // ... over the settings, never in Config itself.
+  EXPECT_EQ(int32_t(Config.dejavu_length), 777);
+  EXPECT_EQ(int32_t(Config.drops_number), 3);
+  EXPECT_EQ(int32_t(Config.lightnings_speed), 55);
   // The first pause of 6000, then pauses of 3000 until done exceeds 2 links.
   int steps = 0;
   while (effectRunning() && steps < 1000) {
@@ -155,6 +161,7 @@ TEST_F(CrashTest, WithNothingIncludedTheChainIsPausesAndSettingsComeBack) {
   EXPECT_EQ(int32_t(Config.drops_number), 3);
   EXPECT_EQ(int32_t(Config.lightnings_speed), 55);
   EXPECT_EQ(Config.smallb_blend_out, 1);
+  EXPECT_EQ(&settings(), &Config);  // the overrides are lifted
   EXPECT_EQ(Crash->idle, 1);
 }
 
@@ -200,11 +207,13 @@ TEST_F(CrashTest, DejaVuLinksForceTheirLook) {
   StartCrash(0);
   for (int i = 0; i < 7 && Started.empty(); ++i) StepCrash(1000);
   ASSERT_EQ(Started, std::vector<int>{0});
-  EXPECT_EQ(Config.dejavu_solid, 1);
-  EXPECT_EQ(int32_t(Config.dejavu_bars), Config.dejavu_sparse ? 8 : 24);
-  RunToEnd();
+  EXPECT_EQ(settings().dejavu_solid, 1);
+  EXPECT_EQ(int32_t(settings().dejavu_bars), settings().dejavu_sparse ? 8 : 24);
   EXPECT_EQ(int32_t(Config.dejavu_bars), 13);
   EXPECT_EQ(Config.dejavu_solid, 0);
+  RunToEnd();
+  EXPECT_EQ(int32_t(settings().dejavu_bars), 13);
+  EXPECT_EQ(settings().dejavu_solid, 0);
 }
 
 TEST_F(CrashTest, ARefusedLinkBecomesAPause) {
