@@ -11,29 +11,26 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/crashoverlay.h"
+#include "resources/resource.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
 CrashState* Crash;
-float* CrashDarkness;
-void (*CrashEvent)(const char* event, int value);
 
 namespace {
 
-constexpr int kAllocError = 9110;
+constexpr int kAllocError = IDS_CRASH_ALLOC;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;
 constexpr int kLinkDraws = 64;
 constexpr float kDarkest = 0.96f;
 
-size_t DarknessCapacity;  // cells of the darkness map
-
 void event(const char* what, int value) {
-  if (CrashEvent) CrashEvent(what, value);
+  if (EffectCalls.crashEvent) EffectCalls.crashEvent(what, value);
 }
 
-Buffer* screen(int j) { return EffectScreen(j, DarknessCapacity); }
+Buffer* screen(int j) { return EffectScreen(j, Crash->darknessCapacity); }
 
 int32_t linksWanted() {
   const int64_t n = int64_t(int32_t(settings().crash_effects)) * EffectScreenCount();
@@ -194,7 +191,7 @@ void chooseLink() {
 }
 
 void buildDarkness(const CrashScreen& s, int C, int R) {
-  float* map = CrashDarkness;
+  float* map = Crash->darkness;
   std::fill(map, map + size_t(C) * R, 0.0f);
   for (int i = 0; i < s.rectangleCount; ++i) {
     const CrashRectangle& q = s.rectangles[i];
@@ -226,7 +223,7 @@ void flashBlocks(CrashScreen& s, int C, int R, int dt) {
     const float f = share * s.blocks[i];
     const int bx = i % 4, by = i / 4;
     for (int r = by * R / 4; r < (by + 1) * R / 4; ++r)
-      for (int c = bx * C / 4; c < (bx + 1) * C / 4; ++c) CrashDarkness[size_t(r) * C + c] -= f;
+      for (int c = bx * C / 4; c < (bx + 1) * C / 4; ++c) Crash->darkness[size_t(r) * C + c] -= f;
   }
   s.flashLeft -= dt;
   if (s.flashLeft < 1) {
@@ -240,7 +237,7 @@ uint8_t scaled(uint8_t v, float f) { return Buffer::ColourByte(float(v) / 255.0f
 void applyDarkness(Buffer& b) {
   const int n = b.columns * b.rows;
   for (int k = 0; k < n; ++k) {
-    const float m = CrashDarkness[k];
+    const float m = Crash->darkness[k];
     if (m == 0.0f) continue;
     Cell& cell = b.cells[k];
     if (m >= 1.0f) {
@@ -330,13 +327,12 @@ void stepChain(int dt) {
 }
 
 void freeAll() {
+  if (!Crash) return;
   // A chain cut short must not leave its overrides laid over the settings.
-  if (Crash) liftSettingsOverlay();
+  liftSettingsOverlay();
+  std::free(Crash->darkness);
   std::free(Crash);
-  std::free(CrashDarkness);
   Crash = nullptr;
-  CrashDarkness = nullptr;
-  DarknessCapacity = 0;
 }
 
 }  // namespace
@@ -344,14 +340,15 @@ void freeAll() {
 int InitCrashModule() {
   registerEffect(StartCrash, StepCrash);
   freeAll();
-  Crash = static_cast<CrashState*>(EffectCalloc(1, sizeof(CrashState)));
+  Crash = static_cast<CrashState*>(effectCalloc(1, sizeof(CrashState)));
   if (!Crash)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 692, "int InitCrashModule()");
   int columns, rows;
   LargestGrid(columns, rows);
-  DarknessCapacity = size_t(columns) * size_t(rows);
-  CrashDarkness = static_cast<float*>(EffectCalloc(DarknessCapacity ? DarknessCapacity : 1, sizeof(float)));
-  if (!CrashDarkness)
+  Crash->darknessCapacity = size_t(columns) * size_t(rows);
+  const size_t cells = Crash->darknessCapacity;
+  Crash->darkness = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
+  if (!Crash->darkness)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 697, "int InitCrashModule()");
   Crash->idle = 1;
   return 0;

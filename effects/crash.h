@@ -5,6 +5,7 @@
 // after another, through their own start and step functions, with some of their settings
 // forced for the occasion and put back when the chain ends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "render/buffer.h"
@@ -45,15 +46,14 @@ struct CrashState {
   uint8_t subRunning;
   int32_t subEffect;
   int32_t pause;  // units left of a pause link
+  float* darkness;          // largest columns x rows, one screen at a time
+  size_t darknessCapacity;  // cells of the darkness map
 };
 
-// Both allocated by the initialiser; null before it and after the shutdown.
+// Allocated by the initialiser with its darkness map; null before it and after the
+// shutdown. The effect table calls start and step without a context, so it is process-wide.
 extern CrashState* Crash;
-extern float* CrashDarkness;  // largest columns x rows, one screen at a time
 
-// Told of the crash's steps for the trace: "link" n (effect n joins the chain), "end" n,
-// "refused" n, "pause" units, "flash"/"dirty", "error" kind, "over" links; null = nobody.
-extern void (*CrashEvent)(const char* event, int value);
 
 // Registers effect 7 and allocates the state block and the darkness map (a failed
 // allocation is fatal).

@@ -13,20 +13,10 @@
 #include "sys/fatal.h"
 
 DejaVuState DejaVu;
-int32_t DejaVuPace;
-aPath DejaVuAccentPath;
-aPath DejaVuBasePath;
 
 namespace {
 
 constexpr int kAllocError = IDS_DEJAVU_ALLOC;
-
-int32_t* Patterns[kDejaVuSlots];
-size_t PatternCapacity;  // entries per pattern
-
-// Glyph number of each set-1 texture name, -1 for other names; rebuilt before drawing
-// because the renderer may rename the textures after start-up.
-int8_t PlainGlyphOf[65536];
 
 // Bar lifetime in units; a damaged negative setting gives bars that end at once.
 int32_t barLength() {
@@ -47,7 +37,7 @@ Buffer* screenBuffer(int k) {
   if (k < 0 || k >= screenCount()) return nullptr;
   Buffer* b = Buffers[k];
   if (!b || b->columns <= 0 || b->rows <= 0) return nullptr;
-  if (size_t(b->columns) * size_t(b->rows) > PatternCapacity) return nullptr;
+  if (size_t(b->columns) * size_t(b->rows) > DejaVu.patternCapacity) return nullptr;
   return b;
 }
 
@@ -55,11 +45,11 @@ Buffer* screenBuffer(int k) {
 // bar taller than a tiny screen).
 int32_t patternAt(int slot, const Buffer& b, int r, int c) {
   if (r < 0 || r >= b.rows || c < 0 || c >= b.columns) return -1;
-  return Patterns[slot][size_t(r) * b.columns + c];
+  return DejaVu.patterns[slot][size_t(r) * b.columns + c];
 }
 
 void fillPattern(int slot, const Buffer& b) {
-  int32_t* p = Patterns[slot];
+  int32_t* p = DejaVu.patterns[slot];
   const int32_t positive = settings().positive_density;
   const int32_t negative = settings().negative_density;
   for (int c = 0; c < b.columns; ++c) {
@@ -74,31 +64,31 @@ void fillPattern(int slot, const Buffer& b) {
 }
 
 bool rowsTaken(int screen, int top, int bottom) {
-  for (const DejaVuSlot& s : DejaVu.slots)
+  for (const DejaVuSlot& s : DejaVu.run.slots)
     if (s.active && s.screen == screen && top <= s.bottom && bottom >= s.top) return true;
   return false;
 }
 
 void generate(int k) {
-  if (DejaVu.screenDelay[k] != 0) {
-    DejaVu.screenDelay[k]--;
+  if (DejaVu.run.screenDelay[k] != 0) {
+    DejaVu.run.screenDelay[k]--;
     return;
   }
   int n = RandomInt(8);
-  if (DejaVu.sparse) n = 1 + RandomInt(2);
-  if (DejaVu.barsLeft <= 0 || n <= 0) return;
+  if (DejaVu.run.sparse) n = 1 + RandomInt(2);
+  if (DejaVu.run.barsLeft <= 0 || n <= 0) return;
   Buffer* b = screenBuffer(k);
   if (!b) return;
   const int32_t length = barLength();
   int remaining = n;
   for (int s = 0; s < kDejaVuSlots && s < remaining; ++s) {
-    DejaVuSlot& slot = DejaVu.slots[s];
+    DejaVuSlot& slot = DejaVu.run.slots[s];
     if (slot.active) continue;
     slot.screen = k;
     slot.timeLeft = length;
     int h = (b->rows * 3 / 4) / n - RandomInt(4);
     if (h < 4) h = 4;
-    if (DejaVu.sparse) {
+    if (DejaVu.run.sparse) {
       if (n == 1) h >>= 1;
       else if (n == 2) h = 2 * h / 3;
     }
@@ -119,7 +109,7 @@ void generate(int k) {
 
 // Writes the bar's pattern into the code cells of the tracers of its screen.
 void rewrite(int s) {
-  const DejaVuSlot& slot = DejaVu.slots[s];
+  const DejaVuSlot& slot = DejaVu.run.slots[s];
   Buffer* b = screenBuffer(slot.screen);
   if (!b) return;
   int from = slot.top < 0 ? 0 : slot.top;
@@ -147,16 +137,16 @@ void rewrite(int s) {
 }
 
 void buildPlainGlyphTable() {
-  std::memset(PlainGlyphOf, -1, sizeof PlainGlyphOf);
-  for (int g = kGlyphCount - 1; g >= 0; --g) PlainGlyphOf[Hooks.glyphSets[0][g]] = int8_t(g);
+  std::memset(DejaVu.plainGlyphOf, -1, sizeof DejaVu.plainGlyphOf);
+  for (int g = kGlyphCount - 1; g >= 0; --g) DejaVu.plainGlyphOf[Hooks.glyphSets[0][g]] = int8_t(g);
 }
 
 void draw(int s) {
-  const DejaVuSlot& slot = DejaVu.slots[s];
+  const DejaVuSlot& slot = DejaVu.run.slots[s];
   Buffer* b = screenBuffer(slot.screen);
   if (!b || slot.top > slot.bottom) return;
   const int32_t length = barLength();
-  const PathValue base = (DejaVu.useAccent ? DejaVuAccentPath : DejaVuBasePath)
+  const PathValue base = (DejaVu.run.useAccent ? DejaVu.accentPath : DejaVu.basePath)
                              .evaluate((double(length) - slot.timeLeft) * 0.001);
   const int first = slot.top < 0 ? 0 : slot.top;
   const int last = slot.bottom >= b->rows ? b->rows - 1 : slot.bottom;
@@ -173,14 +163,14 @@ void draw(int s) {
         }
         double f = 6.0 * sum / (3.0 * cell->count);
         if (f > 1) f = 1;
-        if (DejaVu.solid && !DejaVu.useAccent) f *= 0.25;
+        if (DejaVu.run.solid && !DejaVu.run.useAccent) f *= 0.25;
         f *= edge;
         uint16_t name = cell->layers[0].name;
-        const int j = PlainGlyphOf[name];
+        const int j = DejaVu.plainGlyphOf[name];
         if (j >= 0) name = Hooks.glyphSets[3][j];
         b->pushLayer(c, i, name, float(r * f), float(g * f), float(bl * f), 1);
       } else {
-        double f = DejaVu.solid ? 1.0 : 0.125;
+        double f = DejaVu.run.solid ? 1.0 : 0.125;
         f *= edge;
         const int32_t p = patternAt(s, *b, i - slot.top, c);  // from the bar's top
         if (p >= 0)
@@ -192,11 +182,11 @@ void draw(int s) {
 }
 
 void freePatterns() {
-  for (int32_t*& p : Patterns) {
+  for (int32_t*& p : DejaVu.patterns) {
     std::free(p);
     p = nullptr;
   }
-  PatternCapacity = 0;
+  DejaVu.patternCapacity = 0;
 }
 
 void buildPath(aPath& path, float r, float g, float b, int32_t length) {
@@ -211,7 +201,7 @@ void buildPath(aPath& path, float r, float g, float b, int32_t length) {
 }  // namespace
 
 int32_t* DejaVuPattern(int slot) {
-  return slot >= 0 && slot < kDejaVuSlots ? Patterns[slot] : nullptr;
+  return slot >= 0 && slot < kDejaVuSlots ? DejaVu.patterns[slot] : nullptr;
 }
 
 int InitDejaVuModule() {
@@ -223,16 +213,16 @@ int InitDejaVuModule() {
     if (Buffers[k]->rows > rows) rows = Buffers[k]->rows;
   }
   const size_t entries = size_t(columns) * size_t(rows);
-  for (int32_t*& p : Patterns) {
+  for (int32_t*& p : DejaVu.patterns) {
     p = static_cast<int32_t*>(std::calloc(entries ? entries : 1, sizeof(int32_t)));
     if (!p)
       sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "dejavu", 333,
                             "int InitDejaVuModule()");
   }
-  PatternCapacity = entries;
-  buildPath(DejaVuAccentPath, settings().accent_color_r, settings().accent_color_g,
+  DejaVu.patternCapacity = entries;
+  buildPath(DejaVu.accentPath, settings().accent_color_r, settings().accent_color_g,
             settings().accent_color_b, barLength());
-  buildPath(DejaVuBasePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
+  buildPath(DejaVu.basePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
             barLength());
   registerEffect(StartDejaVu, StepDejaVu);
   return 0;
@@ -240,12 +230,12 @@ int InitDejaVuModule() {
 
 void ShutdownDejaVuModule() {
   freePatterns();
-  DejaVuAccentPath.resize(0);
-  DejaVuBasePath.resize(0);
+  DejaVu.accentPath.resize(0);
+  DejaVu.basePath.resize(0);
 }
 
 int StartDejaVu(int) {
-  std::memset(&DejaVu, 0, sizeof DejaVu);
+  DejaVu.run = DejaVuRun{};
   const int screens = screenCount();
   // Screens without a usable grid get no bars, so they must not be waited for either.
   int usable = 0;
@@ -254,17 +244,17 @@ int StartDejaVu(int) {
   int64_t left = int64_t(usable) * (int64_t(bars / 2) + RandomInt(bars));
   if (left > INT32_MAX) left = INT32_MAX;
   if (left < INT32_MIN) left = INT32_MIN;
-  DejaVu.barsLeft = int32_t(left);
+  DejaVu.run.barsLeft = int32_t(left);
   if (screens > 1)
-    for (int k = 0; k < screens; ++k) DejaVu.screenDelay[k] = RandomInt(16);
+    for (int k = 0; k < screens; ++k) DejaVu.run.screenDelay[k] = RandomInt(16);
   if (!settings().dejavu_randomize) {
-    DejaVu.useAccent = !settings().dejavu_base_color;
-    DejaVu.solid = settings().dejavu_solid != 0;
-    DejaVu.sparse = settings().dejavu_sparse != 0;
+    DejaVu.run.useAccent = !settings().dejavu_base_color;
+    DejaVu.run.solid = settings().dejavu_solid != 0;
+    DejaVu.run.sparse = settings().dejavu_sparse != 0;
   } else {
-    DejaVu.useAccent = settings().dejavu_base_color ? RandomInt(2) : 1;
-    DejaVu.solid = settings().dejavu_solid ? RandomInt(2) : 0;
-    DejaVu.sparse = settings().dejavu_sparse ? RandomInt(2) : 0;
+    DejaVu.run.useAccent = settings().dejavu_base_color ? RandomInt(2) : 1;
+    DejaVu.run.solid = settings().dejavu_solid ? RandomInt(2) : 0;
+    DejaVu.run.sparse = settings().dejavu_sparse ? RandomInt(2) : 0;
   }
   return 0;
 }
@@ -274,14 +264,14 @@ int StepDejaVu(int units) {
   const int32_t length = barLength();
 
   // Generation ticks come every length / 2000 row crossings.
-  const int32_t before = DejaVu.clock;
-  DejaVu.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
+  const int32_t before = DejaVu.run.clock;
+  DejaVu.run.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
   bool tick = false;
-  if (before / 1000 != DejaVu.clock / 1000) {
-    if (DejaVuPace < length / 2000) {
-      DejaVuPace++;
+  if (before / 1000 != DejaVu.run.clock / 1000) {
+    if (DejaVu.pace < length / 2000) {
+      DejaVu.pace++;
     } else {
-      DejaVuPace = 1;
+      DejaVu.pace = 1;
       tick = true;
     }
   }
@@ -290,28 +280,28 @@ int StepDejaVu(int units) {
     for (int k = 0; k < screens; ++k) generate(k);
 
   for (int s = 0; s < kDejaVuSlots; ++s) {
-    DejaVuSlot& slot = DejaVu.slots[s];
+    DejaVuSlot& slot = DejaVu.run.slots[s];
     if (!slot.active) continue;
     slot.timeLeft -= units;
     if (slot.timeLeft <= 0) {
       slot.active = 0;
-      DejaVu.barsLeft--;
-      if (DejaVu.barsLeft <= 0) break;
+      DejaVu.run.barsLeft--;
+      if (DejaVu.run.barsLeft <= 0) break;
       continue;
     }
     if (settings().dejavu_rewrite && slot.timeLeft <= length / 2 && !slot.rewritten && tick) {
-      DejaVu.slots[s].rewritten = 1;
+      DejaVu.run.slots[s].rewritten = 1;
       rewrite(s);
     }
   }
 
   bool anyActive = false;
-  for (const DejaVuSlot& slot : DejaVu.slots) anyActive = anyActive || slot.active;
+  for (const DejaVuSlot& slot : DejaVu.run.slots) anyActive = anyActive || slot.active;
   if (anyActive) {
     buildPlainGlyphTable();
     for (int s = 0; s < kDejaVuSlots; ++s)
-      if (DejaVu.slots[s].active) draw(s);
+      if (DejaVu.run.slots[s].active) draw(s);
   }
   // Also ends a run that never had a bar to wait for (no screens, or too few bars set).
-  return DejaVu.barsLeft <= 0 && !anyActive ? 1 : 0;
+  return DejaVu.run.barsLeft <= 0 && !anyActive ? 1 : 0;
 }

@@ -13,26 +13,18 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-Drop Drops[kDropSlots];
-DropsState DropRun;
-aPath DropGlowPath;
-aPath DropFlarePath;
+DropsState Drops;
 
 namespace {
 
 constexpr int kAllocError = IDS_DROPS_ALLOC;
 
-int PatternRows;  // entries in each pattern
-
-// Drops per series as the setup window's slider bounds it (1..256).
-int32_t dropsNumber() {
-  const int32_t n = settings().drops_number;
-  return n < 1 ? 1 : n > 256 ? 256 : n;
-}
+// Drops per series as the setup window's slider bounds it.
+int32_t dropsNumber() { return bounded(&ConfigRecord::drops_number); }
 
 Buffer* screen(const Drop& d) {
   Buffer* b = EffectScreen(d.screen, size_t(-1));
-  return b && b->rows <= PatternRows ? b : nullptr;
+  return b && b->rows <= Drops.patternRows ? b : nullptr;
 }
 
 // The drop's column pattern: runs of the code's density alternating with runs of the
@@ -57,12 +49,12 @@ void drawDrop(const Drop& d) {
     const double t = double(d.position) - double(i) / b->rows;
     // Outside its paths' spans a row would only get black layers.
     if (t > 0 && t < 2) {
-      const PathValue glow = DropGlowPath.evaluate(t);
+      const PathValue glow = Drops.glowPath.evaluate(t);
       b->pushLayer(d.column, i, GlyphName(kPlainSet, g), float(glow.a), float(glow.b),
                    float(glow.c), blurred);
     }
     if (t > 1.5 && t < 3) {
-      const PathValue flare = DropFlarePath.evaluate(t);
+      const PathValue flare = Drops.flarePath.evaluate(t);
       b->pushLayer(d.column, i, GlyphName(kEraserSet, g), float(flare.a), float(flare.b),
                    float(flare.c), 1);
     }
@@ -70,23 +62,23 @@ void drawDrop(const Drop& d) {
 }
 
 void freePatterns() {
-  for (Drop& d : Drops) std::free(d.pattern);
-  std::memset(Drops, 0, sizeof Drops);
-  std::memset(&DropRun, 0, sizeof DropRun);
-  PatternRows = 0;
+  for (Drop& d : Drops.drops) std::free(d.pattern);
+  std::memset(Drops.drops, 0, sizeof Drops.drops);
+  Drops.slotCount = Drops.current = 0;
+  Drops.patternRows = 0;
 }
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  DropGlowPath.resize(0);
-  DropGlowPath.addKey(0, 0, 0, 0);
-  DropGlowPath.addKey(1.0, r, g, b);
-  DropGlowPath.addKey(1.5, r, g, b);
-  DropGlowPath.addKey(2.0, 0, 0, 0);
-  DropFlarePath.resize(0);
-  DropFlarePath.addKey(1.5, 0, 0, 0);
-  DropFlarePath.addKey(2.0, r, g, b);
-  DropFlarePath.addKey(3.0, 0, 0, 0);
+  Drops.glowPath.resize(0);
+  Drops.glowPath.addKey(0, 0, 0, 0);
+  Drops.glowPath.addKey(1.0, r, g, b);
+  Drops.glowPath.addKey(1.5, r, g, b);
+  Drops.glowPath.addKey(2.0, 0, 0, 0);
+  Drops.flarePath.resize(0);
+  Drops.flarePath.addKey(1.5, 0, 0, 0);
+  Drops.flarePath.addKey(2.0, r, g, b);
+  Drops.flarePath.addKey(3.0, 0, 0, 0);
 }
 
 }  // namespace
@@ -96,21 +88,21 @@ int InitDropsModule() {
   freePatterns();
   int columns, rows;
   LargestGrid(columns, rows);
-  for (Drop& d : Drops) {
-    d.pattern = static_cast<int32_t*>(EffectCalloc(rows > 0 ? size_t(rows) : 1, sizeof(int32_t)));
+  for (Drop& d : Drops.drops) {
+    d.pattern = static_cast<int32_t*>(effectCalloc(rows > 0 ? size_t(rows) : 1, sizeof(int32_t)));
     if (!d.pattern)
       sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "drops", 104,
                             "int InitDropsModule()");
   }
-  PatternRows = rows;
+  Drops.patternRows = rows;
   buildPaths();
   return 0;
 }
 
 void ShutdownDropsModule() {
   freePatterns();
-  DropGlowPath.resize(0);
-  DropFlarePath.resize(0);
+  Drops.glowPath.resize(0);
+  Drops.flarePath.resize(0);
 }
 
 int StartDrops(int) {
@@ -122,7 +114,7 @@ int StartDrops(int) {
   int32_t made = 0, walked = 0;
   bool dense = true;  // for the whole series
   for (int i = 0; i < kDropSlots && made < wanted && screens > 0; ++i) {
-    Drop& d = Drops[i];
+    Drop& d = Drops.drops[i];
     d.active = 0;
     d.position = 0;
     walked = i + 1;
@@ -135,17 +127,17 @@ int StartDrops(int) {
     d.active = 1;
     ++made;
   }
-  DropRun.slotCount = walked;
-  DropRun.current = 0;
+  Drops.slotCount = walked;
+  Drops.current = 0;
   return 0;
 }
 
 int StepDrops(int units) {
   if (units < 0) units = 0;
-  if (DropRun.current >= DropRun.slotCount) return 1;
-  Drop& d = Drops[DropRun.current];
+  if (Drops.current >= Drops.slotCount) return 1;
+  Drop& d = Drops.drops[Drops.current];
   if (d.active) drawDrop(d);
   d.position += float(units) * 0.001f;
-  if (d.position > kDropSpan) DropRun.current++;
-  return DropRun.current >= DropRun.slotCount ? 1 : 0;
+  if (d.position > kDropSpan) Drops.current++;
+  return Drops.current >= Drops.slotCount ? 1 : 0;
 }

@@ -14,7 +14,6 @@
 #include "sound/sound.h"
 
 IncomingTextState IncomingText = {1, 0, {}, 0, 0, 0, 0.0f, 0, {}};
-void (*TextEvent)(const char* event, int value) = nullptr;
 
 namespace {
 
@@ -29,7 +28,7 @@ inline int ClampInt(int64_t v) {
 }
 
 void Tell(const char* event, int value) {
-  if (TextEvent) TextEvent(event, value);
+  if (EffectCalls.textEvent) EffectCalls.textEvent(event, value);
 }
 
 // The grid the letters land on: the main output's, or the configured one without it.
@@ -128,7 +127,7 @@ void Leave(Tracer& t) {
 }
 
 void RunBatch() {
-  static int16_t letters[kTracerCount];
+  int16_t letters[kTracerCount];
   int n = 0;
   for (int s = 0; s < kTracerCount; ++s)
     if (Tracers[s].active && Tracers[s].is_letter) letters[n++] = static_cast<int16_t>(s);
@@ -210,12 +209,6 @@ void resetIncomingText() {
 }
 
 bool incomingTextRunning() { return IncomingText.running != 0; }
-
-void installIncomingText() {
-  Hooks.text = &IncomingText.shared;
-  Hooks.textStep = textStep;
-  IncomingTextRunning = incomingTextRunning;
-}
 
 int startText(const char* line1, const char* line2, const char* line3) {
   if (!line1) return -1;

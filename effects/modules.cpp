@@ -31,17 +31,17 @@ uint64_t EffectScreensOf(int effect) {
     case kEffectMovementBurst:
     case kEffectStillBurst:
     case kEffectTraceBurst:
-      mask = bit(Burst.screen);
+      mask = bit(Bursts.run.screen);
       break;
     case kEffectSmallBursts:
-      for (int i = 0; i < SmallBurstCount && i < kSmallBurstSlots; ++i) mask |= bit(SmallBursts[i].screen);
+      for (int i = 0; i < SmallBursts.count && i < kSmallBurstSlots; ++i) mask |= bit(SmallBursts.bursts[i].screen);
       break;
     case kEffectDrops:
-      for (int i = 0; i < DropRun.slotCount && i < kDropSlots; ++i)
-        if (Drops[i].active) mask |= bit(Drops[i].screen);
+      for (int i = 0; i < Drops.slotCount && i < kDropSlots; ++i)
+        if (Drops.drops[i].active) mask |= bit(Drops.drops[i].screen);
       break;
     case kEffectLightnings:
-      mask = bit(Lightning.screen);
+      mask = bit(Lightning.run.screen);
       break;
     case kEffectCrash:
       if (Crash)

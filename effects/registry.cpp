@@ -2,19 +2,15 @@
 
 #include <cstring>
 
-#include "engine/hooks.h"
 #include "engine/random.h"
 #include "settings/view.h"
 
 EffectRegistry Effects;
-int32_t EffectCounters[kKnownEffects];
-bool (*IncomingTextRunning)() = nullptr;
-void (*EffectEvent)(const char* event, int index) = nullptr;
+EffectHooks EffectCalls;
 
-void resetEffects() {
-  std::memset(&Effects, 0, sizeof Effects);
-  std::memset(EffectCounters, 0, sizeof EffectCounters);
-}
+void resetEffects() { Effects = EffectRegistry{}; }
+
+void resetEffectHooks() { EffectCalls = EffectHooks{}; }
 
 int registerEffect(EffectStart start, EffectStep step) {
   if (!start || !step) return -1;
@@ -34,7 +30,7 @@ bool effectRunning() { return Effects.running != 0; }
 
 void startEffect(int index) {
   if (Effects.running) return;
-  if (IncomingTextRunning && IncomingTextRunning()) return;
+  if (EffectCalls.textRunning && EffectCalls.textRunning()) return;
   if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
   Effects.current = index;
   Effects.running = 1;
@@ -42,7 +38,7 @@ void startEffect(int index) {
     Effects.running = 0;
     return;
   }
-  if (EffectEvent) EffectEvent("start", index);
+  if (EffectCalls.effectEvent) EffectCalls.effectEvent("start", index);
 }
 
 void stepEffects(int units) {
@@ -53,7 +49,7 @@ void stepEffects(int units) {
   if (units > 1000) units = 1000;
   if (Effects.steppers[index](units) != 0) {
     Effects.running = 0;
-    if (EffectEvent) EffectEvent("end", index);
+    if (EffectCalls.effectEvent) EffectCalls.effectEvent("end", index);
   }
 }
 
@@ -72,8 +68,8 @@ namespace {
 void countFor(int index, bool enabled, int32_t interval) {
   if (!enabled || interval > 254) return;
   const int32_t spacing = effectCheckSpacing(interval, settings().rows);
-  if (++EffectCounters[index] < spacing) return;
-  EffectCounters[index] = 0;
+  if (++Effects.counters[index] < spacing) return;
+  Effects.counters[index] = 0;
   if (RandomInt(5) == 0) startEffect(index);
 }
 
@@ -93,8 +89,3 @@ void stepEffectCounters() {
 }
 
 void stepCrashCounter() { countFor(kEffectCrash, settings().crash_enabled, settings().crash_interval); }
-
-void installEffectHooks() {
-  Hooks.stepEffectCounters = stepEffectCounters;
-  Hooks.stepCrashCounter = stepCrashCounter;
-}

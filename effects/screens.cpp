@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "effects/registry.h"
 #include "render/buffer.h"
 
-void* (*EffectCalloc)(size_t count, size_t size) = std::calloc;
+void* effectCalloc(size_t count, size_t size) {
+  return EffectCalls.calloc ? EffectCalls.calloc(count, size) : std::calloc(count, size);
+}
 
 int EffectScreenCount() {
   int n = MonitorCount;

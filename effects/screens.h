@@ -13,6 +13,6 @@ void LargestGrid(int& columns, int& rows);
 // (a map sized at start-up); null otherwise, and the effect then leaves that output alone.
 Buffer* EffectScreen(int k, size_t capacity);
 
-// Where the modules get their maps (zero-filled); replaceable so the tests can show what a
-// failed allocation does.
-extern void* (*EffectCalloc)(size_t count, size_t size);
+// Where the modules get their maps (zero-filled): EffectCalls.calloc when the tests have
+// put one there, else calloc.
+void* effectCalloc(size_t count, size_t size);

@@ -14,17 +14,13 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-SmallBurst SmallBursts[kSmallBurstSlots];
-int32_t SmallBurstCount;
-aPath SmallBurstRisePath;
-aPath SmallBurstFadePath;
+SmallBurstsState SmallBursts;
 
 namespace {
 
 constexpr int kAllocError = IDS_BURSTS_ALLOC;
 constexpr const char* kInit = "int InitSmallBurstsModule()";
 
-size_t Capacity;  // cells in each map
 
 // A damaged stored value gives the nearest one the setup window could have set.
 int32_t ringWidth() { return bounded(&ConfigRecord::smallb_width); }
@@ -149,8 +145,8 @@ void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float 
     kind = 1;
     level = 1.0f;
   }
-  const PathValue p = a >= span + 1 ? SmallBurstFadePath.evaluate(a - span - 1)
-                                     : SmallBurstRisePath.evaluate(a);
+  const PathValue p = a >= span + 1 ? SmallBursts.fadePath.evaluate(a - span - 1)
+                                     : SmallBursts.risePath.evaluate(a);
   float f = 6.0f * k * level;
   if (f > 1) f = 1;
   const int j = GlyphIn(kPlainSet, name);
@@ -197,14 +193,14 @@ void fillGlyphs(SmallBurst& s, const Buffer& b) {
 }
 
 void place(SmallBurst& s, int i, int screens) {
-  std::memset(s.ageMap, 0, Capacity * sizeof(float));
+  std::memset(s.ageMap, 0, SmallBursts.capacity * sizeof(float));
   s.clock = int32_t(-int64_t(growLength() >> 1) * i);
   s.screen = settings().smallb_random_screen ? RandomInt(screens) : 0;
   s.lastHalfWidth = s.lastHalfHeight = 0;
   s.left = 0;
   s.right = -1;
   s.top = s.bottom = 0;
-  const Buffer* b = EffectScreen(s.screen, Capacity);
+  const Buffer* b = EffectScreen(s.screen, SmallBursts.capacity);
   if (!b) {
     s.sizeA = s.sizeB = 0;
     return;
@@ -218,24 +214,24 @@ void place(SmallBurst& s, int i, int screens) {
 }
 
 void freeMaps() {
-  for (SmallBurst& s : SmallBursts) {
+  for (SmallBurst& s : SmallBursts.bursts) {
     std::free(s.ageMap);
     std::free(s.glyphMap);
   }
-  std::memset(SmallBursts, 0, sizeof SmallBursts);
-  SmallBurstCount = 0;
-  Capacity = 0;
+  std::memset(SmallBursts.bursts, 0, sizeof SmallBursts.bursts);
+  SmallBursts.count = 0;
+  SmallBursts.capacity = 0;
 }
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  SmallBurstRisePath.resize(0);
-  SmallBurstRisePath.addKey(0, 0, 0, 0);
-  SmallBurstRisePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
-  SmallBurstRisePath.addKey(1.0, r, g, b);
-  SmallBurstFadePath.resize(0);
-  SmallBurstFadePath.addKey(0, r, g, b);
-  SmallBurstFadePath.addKey(1.0, 0, 0, 0);
+  SmallBursts.risePath.resize(0);
+  SmallBursts.risePath.addKey(0, 0, 0, 0);
+  SmallBursts.risePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
+  SmallBursts.risePath.addKey(1.0, r, g, b);
+  SmallBursts.fadePath.resize(0);
+  SmallBursts.fadePath.addKey(0, r, g, b);
+  SmallBursts.fadePath.addKey(1.0, 0, 0, 0);
 }
 
 }  // namespace
@@ -247,22 +243,22 @@ int InitSmallBurstsModule() {
   LargestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
   const size_t n = cells ? cells : 1;
-  for (SmallBurst& s : SmallBursts) {
-    s.ageMap = static_cast<float*>(EffectCalloc(n, sizeof(float)));
+  for (SmallBurst& s : SmallBursts.bursts) {
+    s.ageMap = static_cast<float*>(effectCalloc(n, sizeof(float)));
     if (!s.ageMap) sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 42, kInit);
-    s.glyphMap = static_cast<int32_t*>(EffectCalloc(n, sizeof(int32_t)));
+    s.glyphMap = static_cast<int32_t*>(effectCalloc(n, sizeof(int32_t)));
     if (!s.glyphMap)
       sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 46, kInit);
   }
-  Capacity = cells;
+  SmallBursts.capacity = cells;
   buildPaths();
   return 0;
 }
 
 void ShutdownSmallBurstsModule() {
   freeMaps();
-  SmallBurstRisePath.resize(0);
-  SmallBurstFadePath.resize(0);
+  SmallBursts.risePath.resize(0);
+  SmallBursts.fadePath.resize(0);
 }
 
 int StartSmallBursts(int) {
@@ -270,9 +266,9 @@ int StartSmallBursts(int) {
   const int64_t bursts = burstsPerScreen();
   int64_t count = (bursts / 2 + RandomInt(int(bursts))) * screens;
   if (count > kSmallBurstSlots) count = kSmallBurstSlots;
-  if (Capacity == 0) count = 0;
-  SmallBurstCount = int32_t(count);
-  for (int i = 0; i < SmallBurstCount; ++i) place(SmallBursts[i], i, screens);
+  if (SmallBursts.capacity == 0) count = 0;
+  SmallBursts.count = int32_t(count);
+  for (int i = 0; i < SmallBursts.count; ++i) place(SmallBursts.bursts[i], i, screens);
   return 0;
 }
 
@@ -280,19 +276,19 @@ int StepSmallBursts(int units) {
   if (units < 0) units = 0;
   const int64_t L = growLength();
   const float span = glowSpan();
-  for (int i = 0; i < SmallBurstCount; ++i) {
-    SmallBurst& s = SmallBursts[i];
+  for (int i = 0; i < SmallBursts.count; ++i) {
+    SmallBurst& s = SmallBursts.bursts[i];
     const int64_t clock = int64_t(s.clock) + units;
     s.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);
-    const Buffer* b = EffectScreen(s.screen, Capacity);
+    const Buffer* b = EffectScreen(s.screen, SmallBursts.capacity);
     if (b && s.clock >= 0 && s.clock <= 4 * L) growRing(s, *b, units);
   }
   // The series is over once its last burst has grown to its size and nothing glows any
   // more; a gap between two bursts that glow does not cut the series short.
-  bool finished = SmallBurstCount == 0 || SmallBursts[SmallBurstCount - 1].clock > L;
-  for (int i = 0; i < SmallBurstCount; ++i) {
-    SmallBurst& s = SmallBursts[i];
-    Buffer* b = EffectScreen(s.screen, Capacity);
+  bool finished = SmallBursts.count == 0 || SmallBursts.bursts[SmallBursts.count - 1].clock > L;
+  for (int i = 0; i < SmallBursts.count; ++i) {
+    SmallBurst& s = SmallBursts.bursts[i];
+    Buffer* b = EffectScreen(s.screen, SmallBursts.capacity);
     if (!b || s.clock < 0 || s.clock > 4 * L) continue;
     if (ageCells(s, *b, units, span)) finished = false;
   }

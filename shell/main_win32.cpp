@@ -14,6 +14,7 @@
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
+#include "engine/hooks.h"
 #include "engine/random.h"
 #include "stats/statistics.h"
 #include "render/buffer.h"
@@ -63,11 +64,14 @@ void traceText(const char* event, int letters) {
 }
 
 void installEffectTrace() {
-  installEffectHooks();
-  EffectEvent = traceEffect;
-  installIncomingText();
-  TextEvent = traceText;
-  CrashEvent = traceCrash;
+  Hooks.stepEffectCounters = stepEffectCounters;
+  Hooks.stepCrashCounter = stepCrashCounter;
+  Hooks.text = &IncomingText.shared;
+  Hooks.textStep = textStep;
+  EffectCalls.textRunning = incomingTextRunning;
+  EffectCalls.effectEvent = traceEffect;
+  EffectCalls.textEvent = traceText;
+  EffectCalls.crashEvent = traceCrash;
 }
 
 // The boot animation draws from the renderer and its sounds come from the sound module.

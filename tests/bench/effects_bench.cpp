@@ -77,7 +77,7 @@ void Run(benchmark::State& state, int outputs, int columns, int rows) {
     state.ResumeTiming();
     if (StepDejaVu(kFrameUnits)) StartDejaVu(0);
     state.PauseTiming();
-    for (const DejaVuSlot& s : DejaVu.slots) bars += s.active;
+    for (const DejaVuSlot& s : DejaVu.run.slots) bars += s.active;
     ++frames;
     state.ResumeTiming();
   }

@@ -21,6 +21,7 @@
 #include "render/buffer.h"
 #include "render/consolestart.h"
 #include "settings/config.h"
+#include "tests/unit/effects/wiring.h"
 
 long long HeapCalls = 0;
 extern "C" {
@@ -76,7 +77,7 @@ void BM_TextCourse(benchmark::State& state) {
   EvalFanOut = FanOut::Direct;
   resetEffects();
   resetIncomingText();
-  installIncomingText();
+  wireIncomingText();
   Hooks.textStep = TimedTextStep;
   auto frame = [] {
     Buffers[0]->clearAll();

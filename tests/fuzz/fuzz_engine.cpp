@@ -22,6 +22,7 @@
 #include "settings/config.h"
 #include "shell/frameloop.h"
 #include "tests/fuzz/harnesses.h"
+#include "tests/unit/effects/wiring.h"
 
 namespace kpfuzz {
 
@@ -69,9 +70,9 @@ int engine(const uint8_t* data, size_t size) {
   InitEvaluatorSeeded(ij % 31329, kl % 30082);
   resetEffects();
   for (auto init : kModuleInitialisers) init();
-  installEffectHooks();
+  wireEffectCounters();
   resetIncomingText();
-  installIncomingText();
+  wireIncomingText();
 
   for (int frame = 0; frame < kFrames; ++frame) {
     // Mostly ordinary frames, now and then a stall that is caught up in quick slices.
@@ -99,7 +100,7 @@ int engine(const uint8_t* data, size_t size) {
   ShutdownCrashModule();
   resetEffects();
   resetIncomingText();
-  IncomingTextRunning = nullptr;
+  EffectCalls.textRunning = nullptr;
   ResetEngineHooks();
   ShutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {

@@ -38,7 +38,7 @@ class CrashTest : public EffectsTest {
     Started.clear();
     Events.clear();
     Refuse = -1;
-    CrashEvent = Record;
+    EffectCalls.crashEvent = Record;
     // Only what a test turns on.
     Config.crash_flashes = Config.crash_dirty_flashes = Config.crash_error_flashes = 0;
     Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 0;
@@ -46,7 +46,7 @@ class CrashTest : public EffectsTest {
   }
   void TearDown() override {
     ShutdownCrashModule();
-    CrashEvent = nullptr;
+    EffectCalls.crashEvent = nullptr;
     EffectsTest::TearDown();
   }
   // Outputs, the stand-ins at their numbers and the real crash at 7.
@@ -77,7 +77,7 @@ class CrashTest : public EffectsTest {
 TEST_F(CrashTest, InitLeavesTheCrashIdle) {
   World(1, 20, 12);
   EXPECT_EQ(Crash->idle, 1);
-  EXPECT_NE(CrashDarkness, nullptr);
+  EXPECT_NE(Crash->darkness, nullptr);
 }
 
 TEST_F(CrashTest, WhichScreensTakePart) {
@@ -418,7 +418,7 @@ void SeeStart(const char* e, int v) {
 
 void RunLongCrash(int steps) {
   Seen = FlashStarts();
-  CrashEvent = SeeStart;
+  EffectCalls.crashEvent = SeeStart;
   Config.crash_effects = 1 << 20;
   StartCrash(0);
   Crash->pause = 1 << 30;

@@ -24,7 +24,7 @@ class DejaVuTest : public EffectsTest {
   }
   static int ActiveSlots(int screen = -1) {
     int n = 0;
-    for (const DejaVuSlot& s : DejaVu.slots) n += s.active && (screen < 0 || s.screen == screen);
+    for (const DejaVuSlot& s : DejaVu.run.slots) n += s.active && (screen < 0 || s.screen == screen);
     return n;
   }
 };
@@ -37,14 +37,14 @@ TEST_F(DejaVuTest, InitBuildsBothPathsAndRegistersEffectZero) {
   EXPECT_EQ(Effects.count, 1);
   EXPECT_EQ(Effects.steppers[0], StepDejaVu);
   const double times[] = {0, 1, 6, 8};
-  for (aPath* p : {&DejaVuAccentPath, &DejaVuBasePath}) {
+  for (aPath* p : {&DejaVu.accentPath, &DejaVu.basePath}) {
     ASSERT_EQ(p->count, 4);
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(p->keys[i].time, times[i]);
   }
-  EXPECT_DOUBLE_EQ(DejaVuAccentPath.evaluate(3).a, 0.25);
-  EXPECT_DOUBLE_EQ(DejaVuAccentPath.evaluate(0.5).a, 0.125);  // fading in
-  EXPECT_DOUBLE_EQ(DejaVuBasePath.evaluate(7).b, 0.25);       // fading out
-  EXPECT_EQ(DejaVuAccentPath.evaluate(9).a, 0);
+  EXPECT_DOUBLE_EQ(DejaVu.accentPath.evaluate(3).a, 0.25);
+  EXPECT_DOUBLE_EQ(DejaVu.accentPath.evaluate(0.5).a, 0.125);  // fading in
+  EXPECT_DOUBLE_EQ(DejaVu.basePath.evaluate(7).b, 0.25);       // fading out
+  EXPECT_EQ(DejaVu.accentPath.evaluate(9).a, 0);
 }
 
 TEST_F(DejaVuTest, RunOptions) {
@@ -68,9 +68,9 @@ TEST_F(DejaVuTest, RunOptions) {
     std::set<int> accent, solid, sparse;
     for (int i = 0; i < 60; ++i) {
       StartDejaVu(0);
-      accent.insert(DejaVu.useAccent);
-      solid.insert(DejaVu.solid);
-      sparse.insert(DejaVu.sparse);
+      accent.insert(DejaVu.run.useAccent);
+      solid.insert(DejaVu.run.solid);
+      sparse.insert(DejaVu.run.sparse);
     }
     EXPECT_EQ(accent, c.accent);
     EXPECT_EQ(solid, c.solidSeen);
@@ -91,10 +91,10 @@ TEST_F(DejaVuTest, BarCountAndScreenDelays) {
     std::set<int> delays;
     for (int i = 0; i < 100; ++i) {
       StartDejaVu(0);
-      EXPECT_GE(DejaVu.barsLeft, c.low);
-      EXPECT_LE(DejaVu.barsLeft, c.high);
-      EXPECT_EQ(DejaVu.barsLeft % c.screens, 0);
-      for (int k = 0; k < c.screens; ++k) delays.insert(DejaVu.screenDelay[k]);
+      EXPECT_GE(DejaVu.run.barsLeft, c.low);
+      EXPECT_LE(DejaVu.run.barsLeft, c.high);
+      EXPECT_EQ(DejaVu.run.barsLeft % c.screens, 0);
+      for (int k = 0; k < c.screens; ++k) delays.insert(DejaVu.run.screenDelay[k]);
     }
     if (c.screens == 1) {
       EXPECT_EQ(delays, std::set<int>{0});
@@ -112,7 +112,7 @@ TEST_F(DejaVuTest, GenerationPaceCarriesOverToTheNextRun) {
   const int expected[] = {1, 2, 1, 2, 1};
   for (int i = 0; i < 5; ++i) {
     StepDejaVu(1000);
-    EXPECT_EQ(DejaVuPace, expected[i]) << i;
+    EXPECT_EQ(DejaVu.pace, expected[i]) << i;
     if (i == 1) {
       EXPECT_EQ(ActiveSlots(), 0);
     }
@@ -123,11 +123,11 @@ TEST_F(DejaVuTest, GenerationPaceCarriesOverToTheNextRun) {
   // Steps within one row do not count.
   StepDejaVu(300);
   StepDejaVu(300);
-  EXPECT_EQ(DejaVuPace, 1);
+  EXPECT_EQ(DejaVu.pace, 1);
   StartDejaVu(0);
-  EXPECT_EQ(DejaVuPace, 1);
+  EXPECT_EQ(DejaVu.pace, 1);
   StepDejaVu(1000);
-  EXPECT_EQ(DejaVuPace, 2);
+  EXPECT_EQ(DejaVu.pace, 2);
 }
 
 TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
@@ -144,17 +144,17 @@ TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
     for (int step = 0; step < 3000 && !ended; ++step) {
       int before[2] = {ActiveSlots(0), ActiveSlots(1)};
       bool wasActive[kDejaVuSlots];
-      for (int s = 0; s < kDejaVuSlots; ++s) wasActive[s] = DejaVu.slots[s].active;
+      for (int s = 0; s < kDejaVuSlots; ++s) wasActive[s] = DejaVu.run.slots[s].active;
       Clear();
       ended = StepDejaVu(1000) != 0;
       int added[2] = {0, 0};
       for (int s = 0; s < kDejaVuSlots; ++s) {
-        const DejaVuSlot& a = DejaVu.slots[s];
+        const DejaVuSlot& a = DejaVu.run.slots[s];
         if (!a.active) continue;
         if (!wasActive[s]) added[a.screen]++;
         EXPECT_LT(s, 8);  // the slot walk never passes the bar count of a tick
         for (int t = s + 1; t < kDejaVuSlots; ++t) {
-          const DejaVuSlot& b = DejaVu.slots[t];
+          const DejaVuSlot& b = DejaVu.run.slots[t];
           if (b.active && b.screen == a.screen) {
             ASSERT_TRUE(a.bottom < b.top || b.bottom < a.top) << s << " " << t;
           }
@@ -170,7 +170,7 @@ TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
     }
     EXPECT_TRUE(ended);
     EXPECT_EQ(ActiveSlots(), 0);
-    EXPECT_LE(DejaVu.barsLeft, 0);
+    EXPECT_LE(DejaVu.run.barsLeft, 0);
     EXPECT_GT(maxActive, 1);
   }
 }
@@ -208,7 +208,7 @@ class DejaVuDraw : public DejaVuTest {
     Config.base_color_b = 1.0f;
     Screens(1, 10, 12);
     StartDejaVu(0);
-    DejaVu.barsLeft = 100;
+    DejaVu.run.barsLeft = 100;
     Bar(2, 5);
     int32_t* p = DejaVuPattern(0);
     for (int i = 0; i < 10 * 12; ++i) p[i] = -1;
@@ -217,7 +217,7 @@ class DejaVuDraw : public DejaVuTest {
     p[(5 - 2) * 10 + 1] = 54;  // bottom row, column 1
   }
   void Bar(int top, int bottom, int timeLeft = 2000) {
-    DejaVuSlot& s = DejaVu.slots[0];
+    DejaVuSlot& s = DejaVu.run.slots[0];
     s = DejaVuSlot{};
     s.active = 1;
     s.top = top;
@@ -261,8 +261,8 @@ TEST_F(DejaVuDraw, CodeInsideTheBarIsRetintedWithTheGlowSet) {
 }
 
 TEST_F(DejaVuDraw, SolidBaseBars) {
-  DejaVu.solid = 1;
-  DejaVu.useAccent = 0;
+  DejaVu.run.solid = 1;
+  DejaVu.run.useAccent = 0;
   Buffers[0]->pushLayer(3, 3, kDefaultGlyphNames[0][7], 1.0f, 1.0f, 1.0f, 0);
   StepDejaVu(0);
   ExpectLayer(At(3, 3).layers[1], kDefaultGlyphNames[3][7], 0.8 * 0.25, 0.4 * 0.25, 0.25);
@@ -311,7 +311,7 @@ TEST_F(DejaVuDraw, BarsReachingPastTheScreenDrawOnlyInside) {
 }
 
 TEST_F(DejaVuDraw, ExpiredBarsEndTheRunAndDrawNothing) {
-  DejaVu.barsLeft = 1;
+  DejaVu.run.barsLeft = 1;
   EXPECT_EQ(StepDejaVu(1000), 0);
   Clear();
   EXPECT_EQ(StepDejaVu(1000), 1);
@@ -339,8 +339,8 @@ class DejaVuRewrite : public DejaVuDraw {
     p[4 * 10 + 4] = 9;   // row 4: a rotator, kept
     p[5 * 10 + 4] = 41;  // row 5
     // The next step crosses a row and is a generation tick.
-    DejaVu.clock = 999;
-    DejaVuPace = Config.dejavu_length / 2000;
+    DejaVu.run.clock = 999;
+    DejaVu.pace = Config.dejavu_length / 2000;
   }
   static constexpr int kMarker = 50;
   std::vector<int> Column() const {
@@ -371,10 +371,10 @@ TEST_F(DejaVuRewrite, WhenTheCodeIsRewritten) {
     SetUp();
     Config.dejavu_rewrite = c.rewrite;
     Bar(2, 5, c.timeLeft);
-    DejaVuPace = c.pace;
+    DejaVu.pace = c.pace;
     StepDejaVu(1000);
     EXPECT_EQ(Column(), *c.expected);
-    EXPECT_EQ(DejaVu.slots[0].rewritten, c.expected == &rewritten);
+    EXPECT_EQ(DejaVu.run.slots[0].rewritten, c.expected == &rewritten);
   }
 }
 

@@ -21,7 +21,7 @@ class DropsTest : public EffectsTest {
   }
   static int ActiveDrops() {
     int n = 0;
-    for (int i = 0; i < DropRun.slotCount; ++i) n += Drops[i].active;
+    for (int i = 0; i < Drops.slotCount; ++i) n += Drops.drops[i].active;
     return n;
   }
 };
@@ -31,11 +31,11 @@ TEST_F(DropsTest, InitRegistersTheEffectAndBuildsThePaths) {
   ASSERT_EQ(Effects.count, 1);
   EXPECT_EQ(Effects.starters[0], StartDrops);
   EXPECT_EQ(Effects.steppers[0], StepDrops);
-  EXPECT_DOUBLE_EQ(DropGlowPath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(DropGlowPath.evaluate(1.25).a, 0.5);
-  EXPECT_DOUBLE_EQ(DropGlowPath.evaluate(1.75).c, 0.5);
-  EXPECT_DOUBLE_EQ(DropFlarePath.evaluate(1.0).c, 0);
-  EXPECT_DOUBLE_EQ(DropFlarePath.evaluate(2.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.25).a, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.75).c, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.flarePath.evaluate(1.0).c, 0);
+  EXPECT_DOUBLE_EQ(Drops.flarePath.evaluate(2.5).c, 0.5);
 }
 
 TEST_F(DropsTest, DropsInASeries) {
@@ -63,13 +63,13 @@ TEST_F(DropsTest, DropsInASeries) {
       const int drops = ActiveDrops();
       ASSERT_GE(drops, c.low);
       ASSERT_LE(drops, c.high);
-      ASSERT_GE(DropRun.slotCount, drops);
-      ASSERT_LE(DropRun.slotCount, kDropSlots);
-      EXPECT_EQ(DropRun.current, 0);
+      ASSERT_GE(Drops.slotCount, drops);
+      ASSERT_LE(Drops.slotCount, kDropSlots);
+      EXPECT_EQ(Drops.current, 0);
       // The series ends on its last drop, not on a pause.
-      EXPECT_TRUE(Drops[DropRun.slotCount - 1].active);
-      pauses += DropRun.slotCount - drops;
-      slots += DropRun.slotCount;
+      EXPECT_TRUE(Drops.drops[Drops.slotCount - 1].active);
+      pauses += Drops.slotCount - drops;
+      slots += Drops.slotCount;
     }
     if (c.high > 1) {
       // About one slot in six is a pause.
@@ -92,8 +92,8 @@ TEST_F(DropsTest, EveryDropIsAColumnOfItsScreen) {
   std::set<int> screens;
   for (int run = 0; run < 5; ++run) {
     StartDrops(0);
-    for (int i = 0; i < DropRun.slotCount; ++i) {
-      const Drop& d = Drops[i];
+    for (int i = 0; i < Drops.slotCount; ++i) {
+      const Drop& d = Drops.drops[i];
       if (!d.active) continue;
       screens.insert(d.screen);
       const Buffer& b = *Buffers[d.screen];
@@ -123,9 +123,9 @@ TEST_F(DropsTest, PatternDensity) {
     int glyphs = 0, rows = 0;
     for (int run = 0; run < 5; ++run) {
       StartDrops(0);
-      for (int i = 0; i < DropRun.slotCount; ++i) {
-        if (!Drops[i].active) continue;
-        for (int r = 0; r < 84; ++r) glyphs += Drops[i].pattern[r] >= 0;
+      for (int i = 0; i < Drops.slotCount; ++i) {
+        if (!Drops.drops[i].active) continue;
+        for (int r = 0; r < 84; ++r) glyphs += Drops.drops[i].pattern[r] >= 0;
         rows += 84;
       }
     }
@@ -148,8 +148,8 @@ TEST_F(DropsTest, DenseRunsFlipAboutEveryQuarterScreenAndCarryOnIntoTheNextDrop)
   for (; series < 200; ++series) {
     StartDrops(0);
     bool first = true;
-    for (int i = 0; i < DropRun.slotCount; ++i) {
-      const Drop& d = Drops[i];
+    for (int i = 0; i < Drops.slotCount; ++i) {
+      const Drop& d = Drops.drops[i];
       if (!d.active) continue;
       if (first) {
         firstLit += d.pattern[0] >= 0;
@@ -181,9 +181,9 @@ class DropDraw : public DropsTest {
     DropsTest::SetUp();
     Screens(1, 16, 10);
     StartDrops(0);
-    DropRun.slotCount = 2;
-    DropRun.current = 0;
-    Drop& d = Drops[0];
+    Drops.slotCount = 2;
+    Drops.current = 0;
+    Drop& d = Drops.drops[0];
     d.active = 1;
     d.screen = 0;
     d.column = 3;
@@ -217,7 +217,7 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "position " << c.position << " blur " << blur);
       Clear();
-      Drops[0].position = c.position;
+      Drops.drops[0].position = c.position;
       StepDrops(0);
       for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(rows[k]);
@@ -243,13 +243,13 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
 }
 
 TEST_F(DropDraw, EachSlotLastsFourRowStepsAndPausesDrawNothing) {
-  Drops[1].active = 0;  // a pause
-  Drops[1].position = 0;
+  Drops.drops[1].active = 0;  // a pause
+  Drops.drops[1].position = 0;
   int drawn[2] = {0, 0}, steps[2] = {0, 0};
   int result = 0;
   for (int i = 0; i < 100 && !result; ++i) {
     Clear();
-    const int slot = DropRun.current;
+    const int slot = Drops.current;
     result = StepDrops(500);
     steps[slot]++;
     drawn[slot] += Buffers[0]->layersInUse();
@@ -275,7 +275,7 @@ TEST_F(DropsTest, ASeriesRunsToItsEndOnEveryGrid) {
     SetUp();
     Screens(c.screens, c.columns, c.rows);
     StartDrops(0);
-    const int slots = DropRun.slotCount;
+    const int slots = Drops.slotCount;
     int drawnSteps = 0, steps = 0;
     for (; steps < 100000; ++steps) {
       Clear();

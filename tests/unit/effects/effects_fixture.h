@@ -54,11 +54,9 @@ class EffectsTest : public EngineWorld {
  private:
   static void ResetEffectTable() {
     resetEffects();
-    IncomingTextRunning = nullptr;
-    EffectEvent = nullptr;
-    DejaVuPace = 0;
+    resetEffectHooks();
+    DejaVu.pace = 0;
     resetIncomingText();
-    TextEvent = nullptr;
     RenderZoom = 0;
   }
 };

@@ -8,6 +8,7 @@
 
 #include "effects/modules.h"
 #include "effects_fixture.h"
+#include "tests/unit/effects/wiring.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ class IncomingTextTest : public EffectsTest {
     Config.text_interval = 0;  // one screen of travel: 20,000 units
     SetLines("", "", "");
     Outputs(1, kColumns, kRows);
-    installIncomingText();
+    wireIncomingText();
     // Letter images as the program ships them: capitals, digits and punctuation; no space,
     // no small letters, nothing above 127.
     BuildNameTables([](int, int code) { return code > 32 && code < 127 && !std::islower(code); });
     Hooks.letterFonts = LetterNames;
-    TextEvent = [](const char* event, int value) { Events().push_back(event + std::string(" ") + std::to_string(value)); };
+    EffectCalls.textEvent = [](const char* event, int value) { Events().push_back(event + std::string(" ") + std::to_string(value)); };
     Events().clear();
   }
 

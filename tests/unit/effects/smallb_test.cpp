@@ -32,8 +32,8 @@ class SmallBurstsTest : public EffectsTest {
   // Leaves one burst of size s at (column, row) of screen 0, going off now.
   SmallBurst& OneBurst(int column, int row, int size) {
     StartSmallBursts(0);
-    SmallBurstCount = 1;
-    SmallBurst& s = SmallBursts[0];
+    SmallBursts.count = 1;
+    SmallBurst& s = SmallBursts.bursts[0];
     s.screen = 0;
     s.centreColumn = column;
     s.centreRow = row;
@@ -55,9 +55,9 @@ TEST_F(SmallBurstsTest, InitRegistersTheEffectAndBuildsThePaths) {
   ASSERT_EQ(Effects.count, 1);
   EXPECT_EQ(Effects.starters[0], StartSmallBursts);
   EXPECT_EQ(Effects.steppers[0], StepSmallBursts);
-  EXPECT_DOUBLE_EQ(SmallBurstRisePath.evaluate(0.45).c, 0.25);
-  EXPECT_DOUBLE_EQ(SmallBurstRisePath.evaluate(3).a, 0.5);
-  EXPECT_DOUBLE_EQ(SmallBurstFadePath.evaluate(0.25).c, 0.75);
+  EXPECT_DOUBLE_EQ(SmallBursts.risePath.evaluate(0.45).c, 0.25);
+  EXPECT_DOUBLE_EQ(SmallBursts.risePath.evaluate(3).a, 0.5);
+  EXPECT_DOUBLE_EQ(SmallBursts.fadePath.evaluate(0.25).c, 0.75);
 }
 
 TEST_F(SmallBurstsTest, BurstsInASeries) {
@@ -82,12 +82,12 @@ TEST_F(SmallBurstsTest, BurstsInASeries) {
     std::set<int> counts;
     for (int i = 0; i < 100; ++i) {
       StartSmallBursts(0);
-      ASSERT_GE(SmallBurstCount, c.low);
-      ASSERT_LE(SmallBurstCount, c.high);
+      ASSERT_GE(SmallBursts.count, c.low);
+      ASSERT_LE(SmallBursts.count, c.high);
       if (c.high < 130) {
-        EXPECT_EQ(SmallBurstCount % c.screens, 0);
+        EXPECT_EQ(SmallBursts.count % c.screens, 0);
       }
-      counts.insert(SmallBurstCount);
+      counts.insert(SmallBursts.count);
     }
     EXPECT_GT(counts.size(), 1u);
   }
@@ -104,7 +104,7 @@ TEST_F(SmallBurstsTest, EachBurstGoesOffHalfALengthAfterTheOneBefore) {
     Config.smallb_length = c.length;
     Screens(1, 16, 12);
     StartSmallBursts(0);
-    for (int i = 0; i < SmallBurstCount; ++i) EXPECT_EQ(SmallBursts[i].clock, -c.expectedGap * i);
+    for (int i = 0; i < SmallBursts.count; ++i) EXPECT_EQ(SmallBursts.bursts[i].clock, -c.expectedGap * i);
   }
 }
 
@@ -135,8 +135,8 @@ TEST_F(SmallBurstsTest, SizesAndScreens) {
     std::set<int> sizes, screens;
     for (int run = 0; run < 5; ++run) {
       StartSmallBursts(0);
-      for (int i = 0; i < SmallBurstCount; ++i) {
-        const SmallBurst& s = SmallBursts[i];
+      for (int i = 0; i < SmallBursts.count; ++i) {
+        const SmallBurst& s = SmallBursts.bursts[i];
         sizes.insert(s.sizeA);
         EXPECT_EQ(s.sizeB, s.sizeA);
         screens.insert(s.screen);
@@ -276,7 +276,7 @@ TEST_F(SmallBurstsTest, SolidBurstsCarryTheirOwnCharacters) {
     Screens(1, 240, 84);
     StartSmallBursts(0);
     int emptyColumns = 0, glyphs = 0;
-    const SmallBurst& s = SmallBursts[0];
+    const SmallBurst& s = SmallBursts.bursts[0];
     for (int x = 0; x < 240; ++x) {
       int inColumn = 0;
       for (int y = 0; y < 84; ++y) {
@@ -344,7 +344,7 @@ TEST_F(SmallBurstsTest, ASeriesRunsEveryBurstAndEnds) {
     Config.smallb_bursts = c.bursts;
     Screens(c.screens, c.columns, c.rows);
     StartSmallBursts(0);
-    const int count = SmallBurstCount;
+    const int count = SmallBursts.count;
     ASSERT_GT(count, 0);
     int steps = 0, glowing = 0;
     for (; steps < 100000; ++steps) {
@@ -362,7 +362,7 @@ TEST_F(SmallBurstsTest, ASeriesRunsEveryBurstAndEnds) {
       if (done) break;
     }
     // Every burst has gone off and grown to its size.
-    for (int i = 0; i < count; ++i) ASSERT_GT(SmallBursts[i].clock, 9200) << i;
+    for (int i = 0; i < count; ++i) ASSERT_GT(SmallBursts.bursts[i].clock, 9200) << i;
     EXPECT_GE(int64_t(steps + 1) * c.units, int64_t(count - 1) * 4600 + 9200);
     EXPECT_GT(glowing, steps / 2);
   }

@@ -23,7 +23,7 @@ class SupermanTest : public EffectsTest {
   }
   // Rows covered by band j of frame f in column k (a negative wave makes an empty span).
   static int Thickness(int f, int j, int k) {
-    const BandSpan& s = SupermanFrames[f].bands[j][k];
+    const BandSpan& s = Superman.frames[f].bands[j][k];
     return s.bottom > s.top ? s.bottom - s.top : 0;
   }
 };
@@ -33,8 +33,8 @@ TEST_F(SupermanTest, InitRegistersTheEffectAndBuildsThePath) {
   ASSERT_EQ(Effects.count, 1);
   EXPECT_EQ(Effects.starters[0], StartSuperman);
   EXPECT_EQ(Effects.steppers[0], StepSuperman);
-  EXPECT_DOUBLE_EQ(SupermanPath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(SupermanPath.evaluate(1.5).a, 0.25);
+  EXPECT_DOUBLE_EQ(Superman.path.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Superman.path.evaluate(1.5).a, 0.25);
 }
 
 // Four wavy bands around the middle of the screen in every frame; the first and the last
@@ -58,10 +58,10 @@ TEST_F(SupermanTest, BandsOnEveryGrid) {
       ASSERT_LE(n, 95);
       EXPECT_EQ(Superman.currentFrame, 1);
       for (int f = 0; f < kSupermanFrames; ++f) {
-        EXPECT_EQ(SupermanFrames[f].timeLeft, 1500);
+        EXPECT_EQ(Superman.frames[f].timeLeft, 1500);
         for (int j = 0; j < kSupermanBands; ++j)
           for (int k = 0; k < c.columns; ++k) {
-            const BandSpan& s = SupermanFrames[f].bands[j][k];
+            const BandSpan& s = Superman.frames[f].bands[j][k];
             ASSERT_TRUE(0 <= s.top && s.top <= c.rows && 0 <= s.bottom && s.bottom <= c.rows);
             if (f == 0 || f == n - 1) {
               ASSERT_EQ(Thickness(f, j, k), 0);
@@ -92,7 +92,7 @@ TEST_F(SupermanTest, BandsCentreOnTheMiddleRowWithASineSwing) {
     for (int f = 1; f < Superman.frameCount - 1; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
         for (int k = 0; k < kColumns; ++k) {
-          const BandSpan& s = SupermanFrames[f].bands[j][k];
+          const BandSpan& s = Superman.frames[f].bands[j][k];
           if (s.top <= 0 || s.top >= kRows || s.bottom <= 0 || s.bottom >= kRows) continue;
           ASSERT_EQ((s.top + s.bottom) % 2, 0);
           const int centre = (s.top + s.bottom) / 2;
@@ -142,8 +142,8 @@ class SupermanDraw : public SupermanTest {
     Superman.screen = 0;
     for (int f = 0; f < 3; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
-        for (int k = 0; k < 16; ++k) SupermanFrames[f].bands[j][k] = BandSpan{0, 0};
-    for (int k = 0; k < 16; ++k) SupermanFrames[1].bands[0][k] = BandSpan{3, 5};
+        for (int k = 0; k < 16; ++k) Superman.frames[f].bands[j][k] = BandSpan{0, 0};
+    for (int k = 0; k < 16; ++k) Superman.frames[1].bands[0][k] = BandSpan{3, 5};
   }
 };
 
@@ -153,7 +153,7 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
     Config.char_blur_level = blur;
     Clear();
     Superman.currentFrame = 1;
-    SupermanFrames[1].timeLeft = 1500;
+    Superman.frames[1].timeLeft = 1500;
     Buffers[0]->pushLayer(2, 3, Names[0][10], 0.2f, 0.2f, 0.2f, 0);
     Buffers[0]->pushLayer(2, 3, Names[1][11], 1.0f, 1.0f, 1.0f, 1);
     Buffers[0]->pushLayer(5, 4, 1065, 1.0f, 1.0f, 1.0f, 0);  // a letter on top
@@ -173,7 +173,7 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
 TEST_F(SupermanDraw, EachFrameFadesWhileTheNextRises) {
   Buffers[0]->pushLayer(2, 3, Names[0][10], 1.0f, 1.0f, 1.0f, 0);
   Superman.currentFrame = 2;  // frame 1 fading, frame 2 (empty) rising
-  SupermanFrames[2].timeLeft = 1500;
+  Superman.frames[2].timeLeft = 1500;
   StepSuperman(375);
   ASSERT_EQ(At(2, 3).count, 3);
   ExpectQuad(At(2, 3).layers[2], Names[0][10], 0.5 * 0.75, 0.25 * 0.75, 0.75, 0);
