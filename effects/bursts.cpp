@@ -6,6 +6,7 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
@@ -223,10 +224,10 @@ void commonStart() {
 
 // The heads of the glowing streams shown on the burst's screen, at most 20.
 void collectHeads(const Buffer& b) {
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (Bursts.run.traceCount >= kBurstTraces) break;
     if (!t.active || !t.glowing || t.buffer != Bursts.run.screen || !t.cells) continue;
-    if (t.head < 0 || t.head >= b.rows || t.head >= CellRows) continue;
+    if (t.head < 0 || t.head >= b.rows || t.head >= Engine.cellRows) continue;
     if (t.column < 0 || t.column >= b.columns) continue;
     const TraceCell& cell = t.cells[t.head];
     if (!cell.visible) continue;

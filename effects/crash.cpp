@@ -8,6 +8,7 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/crashoverlay.h"
@@ -269,13 +270,13 @@ int glareName(uint16_t name) {
 void dirtyGlare(const CrashScreen& s, int j, Buffer& b) {
   const float f = std::fmin(float(s.flashLeft) / float(s.flashLength), 1.0f) * 2.0f;
   for (int t = 0; t < s.glareCount && t < kTracerCount; ++t) {
-    const Tracer& tr = Tracers[t];
+    const Tracer& tr = Engine.tracers[t];
     if (!tr.active || tr.buffer != j || !tr.cells) continue;
     if (tr.column < 0 || tr.column >= b.columns) continue;
     int from = tr.tail < 0 ? 0 : tr.tail;
     int to = tr.head;
     if (to >= b.rows) to = b.rows - 1;
-    if (to >= CellRows) to = CellRows - 1;
+    if (to >= Engine.cellRows) to = Engine.cellRows - 1;
     for (int r = from; r <= to; ++r) {
       if (tr.cells[r].rotator != kPlain) continue;
       const Cell* cell = b.at(tr.column, r);

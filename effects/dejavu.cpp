@@ -5,6 +5,7 @@
 
 #include "effects/registry.h"
 #include "engine/hooks.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
@@ -115,8 +116,8 @@ void rewrite(int s) {
   int from = slot.top < 0 ? 0 : slot.top;
   int to = slot.bottom;
   if (to > b->rows - 1) to = b->rows - 1;
-  if (to > CellRows - 1) to = CellRows - 1;
-  for (Tracer& t : Tracers) {
+  if (to > Engine.cellRows - 1) to = Engine.cellRows - 1;
+  for (Tracer& t : Engine.tracers) {
     if (!t.active || t.buffer != slot.screen || !t.cells) continue;
     if (t.column < 0 || t.column >= b->columns) continue;
     for (int r = from; r <= to; ++r) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "effects/registry.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
@@ -48,7 +49,7 @@ bool HasLetterImage(unsigned char code) {
 // The running streams stop where they are, so the letters fall through a still picture:
 // tails above the screen are pulled closer, pauses become (practically) endless.
 void FreezeTracers() {
-  for (Tracer& t : Tracers) {
+  for (Tracer& t : Engine.tracers) {
     if (!t.active) continue;
     if (t.tail < 0) {
       const int r = RandomInt(ClampInt(-static_cast<int64_t>(t.tail) / 2));
@@ -68,9 +69,9 @@ void PlaceLine(const char* line, int row, int columns) {
     const int column = TextLetterColumn(columns, n, i);
     // A blank, or a letter that would land outside the grid, keeps its place empty.
     if (!HasLetterImage(code) || column < 0 || column >= columns) continue;
-    while (slot < kTracerCount && Tracers[slot].active) ++slot;
+    while (slot < kTracerCount && Engine.tracers[slot].active) ++slot;
     if (slot >= kTracerCount) return;  // too few free tracers: the rest is dropped
-    Tracer& t = Tracers[slot];
+    Tracer& t = Engine.tracers[slot];
     t.id = slot;
     t.startLetter(code, column, row);
     if (t.active) IncomingText.shared.letterCount++;
@@ -130,7 +131,7 @@ void RunBatch() {
   int16_t letters[kTracerCount];
   int n = 0;
   for (int s = 0; s < kTracerCount; ++s)
-    if (Tracers[s].active && Tracers[s].is_letter) letters[n++] = static_cast<int16_t>(s);
+    if (Engine.tracers[s].active && Engine.tracers[s].is_letter) letters[n++] = static_cast<int16_t>(s);
   if (n == 0) return;
   const TextShared& shared = IncomingText.shared;
   int count = shared.letterCount / 20;
@@ -138,7 +139,7 @@ void RunBatch() {
   if (shared.landedCount <= 19 && count <= 0) count = 1;
   int retries = 0;
   for (int picked = 0; picked < count;) {
-    Tracer& t = Tracers[letters[RandomInt(n)]];
+    Tracer& t = Engine.tracers[letters[RandomInt(n)]];
     if (t.dissolve == 0) {
       Leave(t);
       ++picked;
@@ -156,7 +157,7 @@ void End() {
   s.shared.holdRelease = 0;
   s.shared.letterCount = 0;
   s.zoom = 0;
-  for (Tracer& t : Tracers)
+  for (Tracer& t : Engine.tracers)
     if (t.is_letter) t.active = 0;
   Tell("end", 0);
 }
@@ -184,7 +185,7 @@ void StepHoldAndLeave(int units) {
     }
     return;
   }
-  for (Tracer& t : Tracers)
+  for (Tracer& t : Engine.tracers)
     if (t.active && t.is_letter && t.dissolve == 0) Leave(t);
   std::memset(s.batchDone, 0, sizeof s.batchDone);
   if (s.textClock > 29999) End();
@@ -218,7 +219,7 @@ int startText(const char* line1, const char* line2, const char* line3) {
   MainGrid(&columns, &rows);
   for (int i = 0; i < count; ++i) PlaceLine(lines[i], TextLineRow(rows, count, i), columns);
   IncomingText.firstRow = 0;
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter && t.head < IncomingText.firstRow) IncomingText.firstRow = t.head;
   return 0;
 }

@@ -14,10 +14,7 @@
 #include "sys/fatal.h"
 #include "sys/sys.h"
 
-int64_t EngineClock = 0;
-int32_t RotatorPhase = 0;
-bool RotatorTick = false;
-int64_t ReleaseTick = 0;
+EngineState Engine;
 FanOut EvalFanOut = FanOut::Shared;
 
 namespace {
@@ -48,10 +45,10 @@ void RunItem(const WorkItem& w) {
   // give the same frames whatever thread runs first.
   RandomStreamScope stream(w.buffer);
   if (w.phase == kAdvance) {
-    for (Tracer& t : Tracers)
+    for (Tracer& t : Engine.tracers)
       if (t.active && t.buffer == w.buffer) t.advance(w.units);
   } else {
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (t.active && t.buffer == w.buffer) t.compose();
   }
 }
@@ -97,7 +94,7 @@ inline int RowsOf(const Tracer& t) {
 void Release() {
   const int shift = settings().release_shift;
   const bool releases =
-      shift > 8 || shift <= 0 || (ReleaseTick & ((int64_t{1} << shift) - 1)) == 0;
+      shift > 8 || shift <= 0 || (Engine.releaseTick & ((int64_t{1} << shift) - 1)) == 0;
   if (!releases) return;
   int64_t q = settings().release_count < 0 ? 0 : settings().release_count;
   const uint32_t every = settings().splash_every;
@@ -111,11 +108,11 @@ void Release() {
   const int n = MonitorCount * factor;
   int calls = 0;
   for (int s = 0; s < kTracerCount && calls < n; ++s) {
-    Tracer& t = Tracers[s];
+    Tracer& t = Engine.tracers[s];
     if (t.active) continue;
     ++calls;
     if (t.start() == 0) {
-      const int credit = static_cast<int>(EngineClock % 1000);
+      const int credit = static_cast<int>(Engine.clock % 1000);
       t.head_acc = credit;
       t.tail_acc = credit;
       t.id = s;
@@ -131,10 +128,10 @@ void NextRotatorGlyph(TraceCell& c) {
 }
 
 void RotatorPass() {
-  for (Tracer& t : Tracers) {
+  for (Tracer& t : Engine.tracers) {
     if (!t.active) continue;
     int rows = RowsOf(t);
-    if (rows > CellRows) rows = CellRows;
+    if (rows > Engine.cellRows) rows = Engine.cellRows;
     const int from = t.tail + 3 > 0 ? t.tail + 3 : 0;
     const int to = t.head - 5 < rows - 1 ? t.head - 5 : rows - 1;
     for (int r = from; r <= to; ++r) {
@@ -163,7 +160,7 @@ void RotatorPass() {
 void TracerSound() {
   int L = 0;
   int64_t S = 0;
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (!t.active || !t.glowing || t.is_letter || t.head_pause != 0) continue;
     if (t.head < 0 || t.head >= RowsOf(t)) continue;
     ++L;
@@ -178,30 +175,28 @@ void TracerSound() {
   if (!set) {
     const int64_t after =
         settings().jumpin_start ? 54000 + 4000 * static_cast<int64_t>(settings().rows) : 54000;
-    set = EngineClock > after;
+    set = Engine.clock > after;
   }
   if (set) Hooks.setTracerVolume(static_cast<float>(L) / static_cast<float>(cells));
 }
 
 void CleanUp() {
-  for (Tracer& t : Tracers)
+  for (Tracer& t : Engine.tracers)
     if (t.active && t.tail > RowsOf(t) + 4) t.active = 0;
 }
 
 // [SECTION] Allocation.
 
-TraceCell* CellBlock = nullptr;
-
 void FreeAll() {
-  FreeColumnIndex();
-  std::free(CellBlock);
-  CellBlock = nullptr;
-  for (Tracer& t : Tracers) t = Tracer{};
-  for (auto& p : PatternMemory) {
+  freeColumnIndex(Engine.columnIndex);
+  std::free(Engine.cellBlock);
+  Engine.cellBlock = nullptr;
+  for (Tracer& t : Engine.tracers) t = Tracer{};
+  for (auto& p : Engine.patternMemory) {
     std::free(p);
     p = nullptr;
   }
-  CellRows = 0;
+  Engine.cellRows = 0;
 }
 
 }  // namespace
@@ -216,10 +211,10 @@ int InitEvaluator() {
 int InitEvaluatorSeeded(int ij, int kl) {
   SeedRandom(ij, kl);
   FreeAll();
-  EngineClock = 0;
-  RotatorPhase = 0;
-  RotatorTick = false;
-  ReleaseTick = 0;
+  Engine.clock = 0;
+  Engine.rotatorPhase = 0;
+  Engine.rotatorTick = false;
+  Engine.releaseTick = 0;
   {
     sys::Hold h(EvalLock);
     PendingItems = 0;
@@ -235,26 +230,26 @@ int InitEvaluatorSeeded(int ij, int kl) {
   if (cellRows > INT_MAX / kTracerCount / static_cast<int64_t>(sizeof(TraceCell)))
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
                           "int Tracer::alloc()");
-  CellBlock = static_cast<TraceCell*>(
+  Engine.cellBlock = static_cast<TraceCell*>(
       std::calloc(static_cast<size_t>(cellRows) * kTracerCount, sizeof(TraceCell)));
-  if (!CellBlock)
+  if (!Engine.cellBlock)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
                           "int Tracer::alloc()");
-  CellRows = static_cast<int>(cellRows);
-  for (int s = 0; s < kTracerCount; ++s) Tracers[s].cells = CellBlock + static_cast<size_t>(s) * CellRows;
+  Engine.cellRows = static_cast<int>(cellRows);
+  for (int s = 0; s < kTracerCount; ++s) Engine.tracers[s].cells = Engine.cellBlock + static_cast<size_t>(s) * Engine.cellRows;
 
   if (settings().keep_pattern) {
     for (int i = 0; i < outputs; ++i) {
       Buffer* b = Buffers[i];
       if (!b) continue;
       const size_t n = static_cast<size_t>(b->columns) * b->rows;
-      PatternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
-      if (!PatternMemory[i])
+      Engine.patternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
+      if (!Engine.patternMemory[i])
         sys::ReportFatalError(sys::kErrorNotEnoughMemory, kPatternAllocError, "eval", 181,
                               "int InitEvaluator()");
       for (size_t e = 0; e < n; ++e) {
-        PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
-        PatternMemory[i][e].rotator = RandomInt(10) < settings().rotators;
+        Engine.patternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
+        Engine.patternMemory[i][e].rotator = RandomInt(10) < settings().rotators;
       }
     }
   }
@@ -268,25 +263,25 @@ void EvaluateStep(int units, bool quick) {
   // A step carries at most one row; longer frames come as several steps.
   if (units < 0) units = 0;
   if (units > 1000) units = 1000;
-  const int64_t old = EngineClock;
-  EngineClock += units;
-  const bool tick = old % 1000 >= EngineClock % 1000;
+  const int64_t old = Engine.clock;
+  Engine.clock += units;
+  const bool tick = old % 1000 >= Engine.clock % 1000;
 
   if (!quick && Hooks.textStep) Hooks.textStep(units);
 
   if (tick && !Text().holdRelease) {
     Release();
-    ReleaseTick++;
+    Engine.releaseTick++;
   }
 
-  const int32_t p = static_cast<int32_t>(EngineClock % 3000);
-  RotatorTick = p < RotatorPhase;
-  RotatorPhase = p;
+  const int32_t p = static_cast<int32_t>(Engine.clock % 3000);
+  Engine.rotatorTick = p < Engine.rotatorPhase;
+  Engine.rotatorPhase = p;
 
-  BuildColumnIndex();
+  buildColumnIndex(Engine.columnIndex, Engine.tracers);
   RunPhase(kAdvance, units);
-  DropColumnIndex();
-  if (RotatorTick) RotatorPass();
+  dropColumnIndex(Engine.columnIndex);
+  if (Engine.rotatorTick) RotatorPass();
 
   if (quick) {
     if (tick && Hooks.stepCrashCounter) Hooks.stepCrashCounter();

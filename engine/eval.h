@@ -5,12 +5,30 @@
 #pragma once
 #include <cstdint>
 
-// Units since start (1,000 units move a head one row). 64 bits, so a saver left running
-// for weeks never wraps its clock.
-extern int64_t EngineClock;
-extern int32_t RotatorPhase;  // EngineClock mod 3,000 after the previous step
-extern bool RotatorTick;      // the last step crossed a multiple of 3,000
-extern int64_t ReleaseTick;   // ticks seen by the release rule
+#include "engine/columnindex.h"
+#include "engine/tracer.h"
+
+// Everything the code rain keeps between steps; InitEvaluator sets it up, ShutdownEvaluator
+// frees what it allocated.
+struct EngineState {
+  // Units since start (kUnitsPerRow move a head one row). 64 bits, so a saver left running
+  // for weeks never wraps its clock.
+  int64_t clock;
+  int32_t rotatorPhase;  // clock mod 3,000 after the previous step
+  bool rotatorTick;      // the last step crossed a multiple of 3,000
+  int64_t releaseTick;   // ticks seen by the release rule
+  Tracer tracers[kTracerCount];
+  // Rows in every tracer's cell array: at least 4 x Config.rows, and never fewer than the
+  // rows of the largest output.
+  int cellRows;
+  TraceCell* cellBlock;  // every slot's cells, cellRows each
+  PatternEntry* patternMemory[kPatternOutputs];
+  ColumnIndex columnIndex;
+};
+
+// The pool's work items, the effects and the incoming text all reach into the one code
+// rain without a context: process-wide.
+extern EngineState Engine;
 
 // Seeds the generator from the tick count, allocates the tracers' cells and the pattern
 // memory for the outputs in Buffers / MonitorCount, and resets the engine state. Returns 0.

@@ -17,7 +17,6 @@ constexpr NameTables MakeNames() {
 }
 
 constexpr NameTables kNames = MakeNames();
-TextShared gNoText;
 
 }  // namespace
 
@@ -26,15 +25,14 @@ const uint16_t (&kDefaultLetterNames)[texname::kLetterFonts][texname::kLetterCod
     kNames.letters;
 
 // Constant-initialised, so the defaults hold before any other initialiser runs.
-EngineHooks Hooks = {kNames.glyphs, kNames.letters, &gNoText, nullptr, nullptr,
-                     nullptr,       nullptr,         nullptr,  nullptr};
+EngineHooks Hooks = {kNames.glyphs, kNames.letters, &Hooks.noText, nullptr, nullptr,
+                     nullptr,       nullptr,         nullptr,       nullptr, {}};
 
 void ResetEngineHooks() {
-  gNoText = TextShared{};
   Hooks = EngineHooks{};
   Hooks.glyphSets = kNames.glyphs;
   Hooks.letterFonts = kNames.letters;
-  Hooks.text = &gNoText;
+  Hooks.text = &Hooks.noText;
 }
 
-TextShared& Text() { return Hooks.text ? *Hooks.text : gNoText; }
+TextShared& Text() { return Hooks.text ? *Hooks.text : Hooks.noText; }

@@ -34,8 +34,12 @@ struct EngineHooks {
 
   void (*stepEffectCounters)();  // automatic starts of effects 0-6 and 8 (full mode, tick)
   void (*stepCrashCounter)();    // automatic start of the crash (every tick)
+
+  TextShared noText;  // what text points to while no incoming text is wired in
 };
 
+// Installed once by the program's wiring and read by the engine on every thread:
+// process-wide.
 extern EngineHooks Hooks;
 
 // Puts every hook back to its default.

@@ -14,10 +14,16 @@ struct Ranmar {
   bool seeded;
 };
 
-Ranmar g;
-Ranmar Streams[kRandomStreams];  // [0] unused: stream 0 is g
-int StreamSeedIj = -1, StreamSeedKl = -1;
-thread_local Ranmar* Current = nullptr;  // null: the main generator
+struct Generators {
+  Ranmar main;
+  Ranmar streams[kRandomStreams];  // [0] unused: stream 0 is main
+  int streamSeedIj, streamSeedKl;  // the last seed, for streams seeded on first use
+};
+
+// The one generator of the program: every subsystem draws from it without a context.
+Generators Random = {{}, {}, -1, -1};
+// The stream this thread draws from; null: the main generator. Per thread by its nature.
+thread_local Ranmar* Current = nullptr;
 
 sys::Lock& RandomLock() {
   static sys::Lock lock;  // built on first use, so drawing from static initialisers works
@@ -79,17 +85,17 @@ void SeedStream(int n, int ij, int kl) {
     ij = 1802;  // the published default seed (12, 34, 56, 78) in this form
     kl = 9373;
   }
-  SeedLocked(Streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
+  SeedLocked(Random.streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
 }
 
 }  // namespace
 
 void SeedRandom(int ij, int kl) {
   sys::Hold h(RandomLock());
-  SeedLocked(g, ij, kl);
+  SeedLocked(Random.main, ij, kl);
   for (int n = 1; n < kRandomStreams; ++n) SeedStream(n, ij, kl);
-  StreamSeedIj = ij;
-  StreamSeedKl = kl;
+  Random.streamSeedIj = ij;
+  Random.streamSeedKl = kl;
 }
 
 RandomStreamScope::RandomStreamScope(int stream) : previous_(Current) {
@@ -99,9 +105,9 @@ RandomStreamScope::RandomStreamScope(int stream) : previous_(Current) {
   }
   {
     sys::Hold h(RandomLock());
-    if (!Streams[stream].seeded) SeedStream(stream, StreamSeedIj, StreamSeedKl);
+    if (!Random.streams[stream].seeded) SeedStream(stream, Random.streamSeedIj, Random.streamSeedKl);
   }
-  Current = &Streams[stream];
+  Current = &Random.streams[stream];
 }
 
 RandomStreamScope::~RandomStreamScope() { Current = static_cast<Ranmar*>(previous_); }
@@ -110,7 +116,7 @@ float RandomUnit() {
   // A stream belongs to one thread at a time: no lock.
   if (Ranmar* stream = Current) return DrawLocked(*stream);
   sys::Hold h(RandomLock());
-  return DrawLocked(g);
+  return DrawLocked(Random.main);
 }
 
 int RandomInt(int n) {

@@ -13,10 +13,6 @@
 #include "render/buffer.h"
 #include "settings/view.h"
 
-Tracer Tracers[kTracerCount];
-int CellRows = 0;
-PatternEntry* PatternMemory[64];
-
 namespace {
 
 // Times in the cells only matter up to a few thousand units; saturating keeps rows that
@@ -36,7 +32,7 @@ inline Buffer* Output(int b) {
 inline int RowsOf(int b) {
   Buffer* o = Output(b);
   if (!o) return 0;
-  return o->rows < CellRows ? o->rows : CellRows;
+  return o->rows < Engine.cellRows ? o->rows : Engine.cellRows;
 }
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -74,13 +70,13 @@ inline uint16_t LetterName(int font, int letter) {
 }  // namespace
 
 int Tracer::slot() const {
-  if (this >= Tracers && this < Tracers + kTracerCount) return static_cast<int>(this - Tracers);
+  if (this >= Engine.tracers && this < Engine.tracers + kTracerCount) return static_cast<int>(this - Engine.tracers);
   return -1;
 }
 
 int TracersInUse() {
   int n = 0;
-  for (const Tracer& t : Tracers) n += t.active != 0;
+  for (const Tracer& t : Engine.tracers) n += t.active != 0;
   return n;
 }
 
@@ -93,20 +89,19 @@ int ChooseColumn(int b) {
   constexpr int kMaxCandidates = 1024;
   int K = C / 8 > 2 ? C / 8 : 2;
   if (K > kMaxCandidates) K = kMaxCandidates;
-  static int candidate[kMaxCandidates];
-  static int score[kMaxCandidates];
+  int candidate[kMaxCandidates];
+  int score[kMaxCandidates];
   for (int i = 0; i < K; ++i) {
     candidate[i] = RandomInt(C);
     score[i] = 0;
   }
 
-  // One pass over the pool collects this output's streams (main thread only, so the
-  // scratch can be static).
-  static int16_t streamColumn[kTracerCount];
-  static uint8_t streamNearTop[kTracerCount];
+  // One pass over the pool collects this output's streams.
+  int16_t streamColumn[kTracerCount];
+  uint8_t streamNearTop[kTracerCount];
   int n = 0;
   bool headAtTop = false;
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (!t.active || t.buffer != b) continue;
     streamColumn[n] = t.column;
     streamNearTop[n] = t.tail <= 2;
@@ -139,7 +134,7 @@ int ChooseColumn(int b) {
 void Tracer::fillRows(int rows, int density) {
   Buffer* o = Output(buffer);
   const PatternEntry* pattern =
-      (settings().keep_pattern && o && column >= 0 && column < o->columns) ? PatternMemory[buffer]
+      (settings().keep_pattern && o && column >= 0 && column < o->columns) ? Engine.patternMemory[buffer]
                                                                        : nullptr;
   for (int r = 0; r < rows; ++r) {
     TraceCell& c = cells[r];
@@ -170,7 +165,7 @@ int Tracer::start() {
   *this = Tracer{};
   cells = keep;
   if (!cells || MonitorCount <= 0) return 2;
-  std::memset(cells, 0, sizeof(TraceCell) * CellRows);
+  std::memset(cells, 0, sizeof(TraceCell) * Engine.cellRows);
 
   buffer = static_cast<int16_t>(RandomInt(MonitorCount));
   const int c = ChooseColumn(buffer);
@@ -203,7 +198,7 @@ int Tracer::start() {
   if (settings().intensity_variance > 0 || settings().reserved_2d0 > 0 || settings().color_variance > 0) {
     // A stream that follows another in the same column keeps its colour.
     const Tracer* same = nullptr;
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (&t != this && t.active && t.buffer == buffer && t.column == column) {
         same = &t;
         break;
@@ -238,7 +233,7 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
   cells = keep;
   id = keepId;
   if (!cells) return 0;
-  std::memset(cells, 0, sizeof(TraceCell) * CellRows);
+  std::memset(cells, 0, sizeof(TraceCell) * Engine.cellRows);
 
   column = static_cast<int16_t>(Clamp(col, INT16_MIN, INT16_MAX));
   buffer = 0;
@@ -253,7 +248,7 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
   const int span = ClampProduct(2 * static_cast<int64_t>(rows));
   int64_t h = -1 - static_cast<int64_t>(RandomInt(span));
   if (h < kHighestStart) h = kHighestStart;
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (&t != this && t.active && t.buffer == buffer && t.column == column && t.tail <= h) {
       h -= RandomInt(span);
       if (h < kHighestStart) h = kHighestStart;
@@ -294,7 +289,7 @@ void Tracer::land() {
   text.landedCount++;
   // Clear some room around the text: a few long or resting streams fade out.
   int64_t quota = settings().columns / (text.letterCount > 1 ? text.letterCount : 1) + int64_t{1};
-  for (Tracer& t : Tracers) {
+  for (Tracer& t : Engine.tracers) {
     if (quota <= 0) break;
     if (!t.active || t.is_letter || t.fade_timer != 0) continue;
     if (t.head - t.tail > settings().rows / 4 || t.head_pause != 0 || t.tail_pause != 0) {
@@ -307,9 +302,9 @@ void Tracer::land() {
 
 // Returns true when this stream merged into another and ended.
 bool Tracer::collide(int rows) {
-  const ColumnSlots walk = StreamsInColumn(buffer, column);
+  const ColumnSlots walk = streamsInColumn(Engine.columnIndex, buffer, column);
   for (int s = walk.first; s >= 0 && s < kTracerCount; s = walk.next(s)) {
-    Tracer& t = Tracers[s];
+    Tracer& t = Engine.tracers[s];
     if (&t == this || !t.active || t.buffer != buffer || t.column != column) continue;
     if (!(t.tail <= head && head <= t.head)) continue;
     if (is_letter) {
@@ -539,7 +534,7 @@ void ComposeBodies(const Tracer& t, const Paint& p) {
   const int from = t.tail + 2 > 0 ? t.tail + 2 : 0;
   const int to = t.head - 3 < p.rows - 1 ? t.head - 3 : p.rows - 1;
   if (from > to) return;
-  const float s = static_cast<float>(EngineClock % 3000) / 1000.0f;
+  const float s = static_cast<float>(Engine.clock % 3000) / 1000.0f;
   const bool plain = settings().plain_rotators != 0;
   const float r1 = Evaluate(RotateCurve, s), r2 = Evaluate(RotateCurve, 3 - s);
   const float b1 = Evaluate(RotateBlurCurve, s), b2 = Evaluate(RotateBlurCurve, 3 - s);

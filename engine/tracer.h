@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+// Engine time: this many units move a head one row.
+constexpr int kUnitsPerRow = 1000;
+
 // The state of one row of a tracer's column.
 struct TraceCell {
   uint8_t visible;   // the row holds a character
@@ -52,7 +55,7 @@ class Tracer {
   int16_t stop_row;
   float dissolve;
   float colour[3];
-  TraceCell* cells;  // CellRows entries, owned by the pool
+  TraceCell* cells;  // Engine.cellRows entries, owned by the pool
 
  private:
   int advanceSlice(int u);
@@ -65,11 +68,6 @@ class Tracer {
 };
 
 constexpr int kTracerCount = 2048;
-extern Tracer Tracers[kTracerCount];
-
-// Rows in every tracer's cell array: at least 4 x Config.rows, and never fewer than the
-// rows of the largest output. Set by InitEvaluator.
-extern int CellRows;
 
 // Per output, columns x rows pattern entries (column-major) when the pattern is kept,
 // else null: every stream that passes a cell then shows the same character there.
@@ -77,7 +75,7 @@ struct PatternEntry {
   uint8_t glyph;
   uint8_t rotator;
 };
-extern PatternEntry* PatternMemory[64];
+constexpr int kPatternOutputs = 64;
 
 // A free column for a new stream of output b, or -1 when every candidate is taken.
 int ChooseColumn(int b);

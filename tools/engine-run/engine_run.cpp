@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         layers += Buffers[i]->layersInUse();
       }
       std::printf("%6d %8d %8d %8d %10lld\n", nextReport, TracersInUse(), cells, layers,
-                  static_cast<long long>(EngineClock));
+                  static_cast<long long>(Engine.clock));
       ++nextReport;
     }
   }

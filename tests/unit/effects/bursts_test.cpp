@@ -22,7 +22,7 @@ class BurstsTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     SeedRandom(11, 23);
     ASSERT_EQ(InitBurstsModule(), 0);
   }
@@ -434,14 +434,14 @@ class TraceBurst : public BurstsTest {
   }
   Tracer& Stream(int slot, int column, int head, bool glowing = true, int buffer = 0,
                  bool visible = true) {
-    Tracer& t = Tracers[slot];
+    Tracer& t = Engine.tracers[slot];
     t.active = 1;
     t.glowing = glowing;
     t.buffer = int16_t(buffer);
     t.column = int16_t(column);
     t.head = int16_t(head);
-    for (int r = 0; r < CellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(10 + slot), kPlain, 0, 0, 0};
-    t.cells[head >= 0 && head < CellRows ? head : 0].visible = visible;
+    for (int r = 0; r < Engine.cellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(10 + slot), kPlain, 0, 0, 0};
+    t.cells[head >= 0 && head < Engine.cellRows ? head : 0].visible = visible;
     return t;
   }
 };
@@ -471,7 +471,7 @@ TEST_F(TraceBurst, AtMostTwentyHeadsAndNoneLeavesTheCentre) {
   for (int i = 0; i < 25; ++i) Stream(i, i % 16, i % 12);
   StartTraceBurst(0);
   EXPECT_EQ(Bursts.run.traceCount, 20);
-  for (int i = 0; i < 25; ++i) Tracers[i].active = 0;
+  for (int i = 0; i < 25; ++i) Engine.tracers[i].active = 0;
   StartTraceBurst(0);
   EXPECT_EQ(Bursts.run.traceCount, 0);
   EXPECT_EQ(Bursts.run.centreColumn, 8);

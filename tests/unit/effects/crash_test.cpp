@@ -299,9 +299,9 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   s.glareCount = 2048;
   for (float& b : s.blocks) b = 0;  // leaves the brightness alone
   Crash->pause = 100000;
-  Tracer& t = Tracers[0];
+  Tracer& t = Engine.tracers[0];
   ASSERT_NE(t.cells, nullptr);
-  ASSERT_GT(CellRows, 6);
+  ASSERT_GT(Engine.cellRows, 6);
   t.active = 1;
   t.buffer = 0;
   t.column = 3;
@@ -317,7 +317,7 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   b.pushLayer(3, 6, GlyphName(kEraserSet, 1), 0.1f, 0.1f, 0.1f, 0);
   b.pushLayer(3, 7, GlyphName(kPlainSet, 2), 0.1f, 0.1f, 0.1f, 0);  // below the head
   // A stream of another screen glares there, not in this screen's column of its number.
-  Tracer& other = Tracers[1];
+  Tracer& other = Engine.tracers[1];
   other.active = 1;
   other.buffer = 1;
   other.column = 5;

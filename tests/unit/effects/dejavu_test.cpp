@@ -326,11 +326,11 @@ class DejaVuRewrite : public DejaVuDraw {
  protected:
   void SetUp() override {
     DejaVuDraw::SetUp();
-    Tracer& t = Tracers[0];
+    Tracer& t = Engine.tracers[0];
     t.active = 1;
     t.buffer = 0;
     t.column = 4;
-    for (int r = 0; r < CellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(r), kPlain, 0, 0, 0};
+    for (int r = 0; r < Engine.cellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(r), kPlain, 0, 0, 0};
     t.cells[4].rotator = kRotatorRest;
     int32_t* p = DejaVuPattern(0);
     for (int r = 0; r < 12; ++r) p[r * 10 + 4] = kMarker;
@@ -345,7 +345,7 @@ class DejaVuRewrite : public DejaVuDraw {
   static constexpr int kMarker = 50;
   std::vector<int> Column() const {
     std::vector<int> v;
-    for (int r = 0; r < 12; ++r) v.push_back(Tracers[0].cells[r].visible ? Tracers[0].cells[r].glyph : -1);
+    for (int r = 0; r < 12; ++r) v.push_back(Engine.tracers[0].cells[r].visible ? Engine.tracers[0].cells[r].glyph : -1);
     return v;
   }
 };
@@ -381,9 +381,9 @@ TEST_F(DejaVuRewrite, WhenTheCodeIsRewritten) {
 TEST_F(DejaVuRewrite, EachBarRewritesOnce) {
   Bar(2, 5, 2500);
   StepDejaVu(1000);
-  Tracers[0].cells[2].glyph = 17;
+  Engine.tracers[0].cells[2].glyph = 17;
   for (int i = 0; i < 4; ++i) StepDejaVu(400);
-  EXPECT_EQ(Tracers[0].cells[2].glyph, 17);
+  EXPECT_EQ(Engine.tracers[0].cells[2].glyph, 17);
 }
 
 TEST_F(DejaVuRewrite, BarAboveTheTopRewritesTheRowsOnScreen) {

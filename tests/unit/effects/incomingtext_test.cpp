@@ -69,7 +69,7 @@ class IncomingTextTest : public EffectsTest {
   };
   static std::vector<Placed> Letters() {
     std::vector<Placed> out;
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (t.active && t.is_letter) out.push_back({t.letter, t.column, t.stop_row});
     return out;
   }
@@ -111,7 +111,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
     EXPECT_EQ(IncomingText.shared.holdRelease, 1);
     // Every letter starts above the screen, and firstRow is the highest of them.
     int highest = 0;
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (t.active && t.is_letter) {
         EXPECT_LT(t.head, 0);
         EXPECT_EQ(t.id, t.slot());
@@ -119,7 +119,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
       }
     EXPECT_EQ(IncomingText.firstRow, highest);
     // Back to a clean pool and a waiting text for the next case.
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     resetIncomingText();
   }
 }
@@ -152,12 +152,12 @@ TEST_F(IncomingTextTest, TheTextWaitsItsIntervalAndOnlyWhileNoEffectRuns) {
 
 TEST_F(IncomingTextTest, StartingFreezesTheRunningStreams) {
   Config.allow_overwrite = 1;
-  Tracer& above = Tracers[100];
+  Tracer& above = Engine.tracers[100];
   ASSERT_EQ(above.start(), 0);
   above.tail = -400;
   above.head_pause = 3000;
   above.tail_pause = 5000;
-  Tracer& resting = Tracers[101];
+  Tracer& resting = Engine.tracers[101];
   ASSERT_EQ(resting.start(), 0);
   resting.tail = 3;
   resting.head_pause = 0;
@@ -188,7 +188,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
 
   RunUntil([] { return IncomingText.shared.landedCount == IncomingText.shared.letterCount; });
   EXPECT_LE(TracersInUse() - letters, streams);
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) {
       EXPECT_EQ(t.landed, 1);
       EXPECT_EQ(t.head, t.stop_row);
@@ -197,7 +197,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   // Each landed letter shows its letter image at its cell.
   Clear();
   EvaluateStep(50, false);
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) {
       const Cell& cell = At(t.column, t.stop_row);
       bool shown = false;
@@ -207,7 +207,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
 
   // Hold: 10,000 on the text clock (4 per real millisecond) before the first batch.
   RunUntil([] { return IncomingText.textClock >= 9900; });
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (t.is_letter && t.active) {
       EXPECT_EQ(t.dissolve, 0.0f);
     }
@@ -215,14 +215,14 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   // Leave: batches until every letter is leaving, then the end.
   RunUntil([] { return IncomingText.textClock >= 20000; });
   int leaving = 0;
-  for (const Tracer& t : Tracers) leaving += t.active && t.is_letter && t.dissolve != 0;
+  for (const Tracer& t : Engine.tracers) leaving += t.active && t.is_letter && t.dissolve != 0;
   EXPECT_GT(leaving, 0);
   EXPECT_LT(leaving, letters);
   RunUntil([] { return IncomingText.running == 0; });
   EXPECT_EQ(Events().back(), "end 0");
   EXPECT_EQ(IncomingText.shared.holdRelease, 0);
   EXPECT_EQ(IncomingText.allowed, 0);  // shown once without text_repeat
-  for (const Tracer& t : Tracers) EXPECT_FALSE(t.active && t.is_letter);
+  for (const Tracer& t : Engine.tracers) EXPECT_FALSE(t.active && t.is_letter);
   // The rain resumes and effects start again.
   const int before = TracersInUse();
   RunUntil([&] { return TracersInUse() > before; });
@@ -235,7 +235,7 @@ TEST_F(IncomingTextTest, LettersLandInTheOrderOfTheirFall) {
   StartNow();
   // Every letter falls at the same speed, so the one with the shortest way lands first.
   std::vector<std::pair<int, int>> way;  // rows to fall, column
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) way.push_back({t.stop_row - t.head, t.column});
   static std::vector<int> landed;
   landed.clear();
@@ -268,7 +268,7 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast);
     resetIncomingText();
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     Config.text_double_speed_out = fast;
     SetLines("ABCDEFGHIJKLMNOPQRS", "", "");  // 19 letters: one leaves per batch
     Config.columns = 40;
@@ -278,7 +278,7 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
     IncomingText.shared.landedCount = 19;  // as if every letter had landed
     auto leaving = [] {
       int n = 0;
-      for (const Tracer& t : Tracers) n += t.active && t.is_letter && t.dissolve != 0;
+      for (const Tracer& t : Engine.tracers) n += t.active && t.is_letter && t.dissolve != 0;
       return n;
     };
     // Just before the first threshold nothing leaves; each threshold then adds one letter.
@@ -363,8 +363,8 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
     SCOPED_TRACE(c.line);
     resetIncomingText();
     for (int s = 0; s < kTracerCount; ++s) {
-      Tracers[s].active = s < kTracerCount - c.freeSlots;
-      Tracers[s].is_letter = 0;
+      Engine.tracers[s].active = s < kTracerCount - c.freeSlots;
+      Engine.tracers[s].is_letter = 0;
     }
     SetLines(c.line, "", "");
     IncomingText.waitClock = 20000;
@@ -372,7 +372,7 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
     EXPECT_EQ(IncomingText.running, 1);
     EXPECT_EQ(IncomingText.shared.letterCount, c.placed);
     EXPECT_EQ(int(Letters().size()), c.placed);
-    for (Tracer& t : Tracers) t.active = t.is_letter = 0;
+    for (Tracer& t : Engine.tracers) t.active = t.is_letter = 0;
   }
 }
 
@@ -402,7 +402,7 @@ TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn
   for (const int zoomOn : {0, 1}) {
     SCOPED_TRACE(zoomOn);
     resetIncomingText();
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     Config.text_zoom = zoomOn;
     StartNow();
     const int32_t firstRow = IncomingText.firstRow;

@@ -192,9 +192,9 @@ TEST_F(Advance, ALetterLandsOnceStaysAndClearsRoomAroundIt) {
   EXPECT_EQ(landedAt, 12);
   EXPECT_EQ(text.landedCount, 1);
   int fading = 0;
-  for (int i = 0; i < 5; ++i) fading += Tracers[10 + i].fade_timer != 0;
+  for (int i = 0; i < 5; ++i) fading += Engine.tracers[10 + i].fade_timer != 0;
   EXPECT_EQ(fading, 3);
-  EXPECT_EQ(Tracers[9].fade_timer, 0);
+  EXPECT_EQ(Engine.tracers[9].fade_timer, 0);
   EXPECT_NE(letter.fade_timer, 0);  // its trail goes (text_hide_trailer)
   for (int i = 0; i < 50; ++i) letter.advance(1000);
   EXPECT_EQ(letter.head, 9);
@@ -292,7 +292,7 @@ TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
       expected -= draw;
     }
     SeedRandom(3, 4);
-    Tracer& letter = Tracers[9];
+    Tracer& letter = Engine.tracers[9];
     letter.id = 9;
     ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
     EXPECT_EQ(letter.head, expected);
@@ -308,7 +308,7 @@ TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
     EXPECT_FLOAT_EQ(letter.speed_factor, 2.0f);
     for (int r = 12; r < 30; ++r) EXPECT_EQ(letter.cells[r].visible, 0);
     // A stop row below the grid fills only the grid's rows.
-    ASSERT_EQ(Tracers[10].startLetter('A', 3, 5000), 0);
+    ASSERT_EQ(Engine.tracers[10].startLetter('A', 3, 5000), 0);
     TearDown();
     SetUp();
   }
@@ -319,7 +319,7 @@ TEST_F(Advance, HugeStoredRowsStartALetterJustAboveTheScreen) {
   Config.rows = INT_MAX;  // twice the rows no longer fits an int
   Place(5, 7, 40, INT_MIN / 2);  // an eraser far above: the letter starts above it
   for (int i = 0; i < 16; ++i) {
-    Tracer& letter = Tracers[10 + i];
+    Tracer& letter = Engine.tracers[10 + i];
     ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
     EXPECT_LE(letter.head, -1);
     EXPECT_GE(letter.head, INT16_MIN / 2);
