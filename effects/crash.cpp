@@ -129,8 +129,8 @@ bool startFlash(CrashScreen& s, int C) {
 }
 
 void triggerFlashes(CrashScreen& s, int j, int C, int R, int32_t oldClock) {
-  int64_t period = int64_t(R / 6) * 1000;
-  if (period < 1000) period = 1000;  // tiny screens: once per row step
+  int64_t period = int64_t(R / 6) * kUnitsPerRow;
+  if (period < kUnitsPerRow) period = kUnitsPerRow;  // tiny screens: once per row step
   const int64_t crossings = int64_t(Crash->clock) / period - int64_t(oldClock) / period;
   for (int64_t k = 0; k < crossings; ++k) {
     bool started = false, wantsError = false;

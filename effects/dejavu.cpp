@@ -268,7 +268,7 @@ int StepDejaVu(int units) {
   const int32_t before = DejaVu.run.clock;
   DejaVu.run.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
   bool tick = false;
-  if (before / 1000 != DejaVu.run.clock / 1000) {
+  if (before / kUnitsPerRow != DejaVu.run.clock / kUnitsPerRow) {
     if (DejaVu.pace < length / 2000) {
       DejaVu.pace++;
     } else {

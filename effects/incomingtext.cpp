@@ -103,7 +103,7 @@ void Wait(int units) {
   s.waitClock = AddUnits(s.waitClock, units);
   const int64_t interval = settings().text_interval < 0 ? 0 : settings().text_interval;
   const int64_t rows = settings().rows > 1 ? settings().rows : 1;
-  if (s.waitClock >= rows * 1000 * (interval + 1)) Begin();
+  if (s.waitClock >= rows * kUnitsPerRow * (interval + 1)) Begin();
 }
 
 void StepZoom(int units) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/random.h"
+#include "engine/tracer.h"
 #include "settings/view.h"
 
 EffectRegistry Effects;
@@ -46,7 +47,7 @@ void stepEffects(int units) {
   const int index = Effects.current;
   if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
   if (units < 0) units = 0;
-  if (units > 1000) units = 1000;
+  if (units > kUnitsPerRow) units = kUnitsPerRow;
   if (Effects.steppers[index](units) != 0) {
     Effects.running = 0;
     if (EffectCalls.effectEvent) EffectCalls.effectEvent("end", index);

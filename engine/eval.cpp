@@ -112,7 +112,7 @@ void Release() {
     if (t.active) continue;
     ++calls;
     if (t.start() == 0) {
-      const int credit = static_cast<int>(Engine.clock % 1000);
+      const int credit = static_cast<int>(Engine.clock % kUnitsPerRow);
       t.head_acc = credit;
       t.tail_acc = credit;
       t.id = s;
@@ -171,10 +171,15 @@ void TracerSound() {
     Hooks.setTracerPan(static_cast<float>(S * 2) / (static_cast<float>(L) * columns) - 1.0f);
   const int64_t cells = static_cast<int64_t>(columns) * MonitorCount;
   if (cells == 0 || !Hooks.setTracerVolume) return;
+  // The boot animation is silent: the streams are heard only once it (and the jump-in
+  // that follows, four rows' time for every screen row) is over.
+  constexpr int64_t kConsoleStartUnits = 54 * kUnitsPerRow;
+  constexpr int64_t kJumpInUnitsPerRow = 4 * kUnitsPerRow;
   bool set = !settings().console_start;
   if (!set) {
     const int64_t after =
-        settings().jumpin_start ? 54000 + 4000 * static_cast<int64_t>(settings().rows) : 54000;
+        settings().jumpin_start ? kConsoleStartUnits + kJumpInUnitsPerRow * settings().rows
+                                : kConsoleStartUnits;
     set = Engine.clock > after;
   }
   if (set) Hooks.setTracerVolume(static_cast<float>(L) / static_cast<float>(cells));
@@ -262,10 +267,10 @@ void EvaluateStep(int units, bool quick) {
   refreshSettings();
   // A step carries at most one row; longer frames come as several steps.
   if (units < 0) units = 0;
-  if (units > 1000) units = 1000;
+  if (units > kUnitsPerRow) units = kUnitsPerRow;
   const int64_t old = Engine.clock;
   Engine.clock += units;
-  const bool tick = old % 1000 >= Engine.clock % 1000;
+  const bool tick = old % kUnitsPerRow >= Engine.clock % kUnitsPerRow;
 
   if (!quick && Hooks.textStep) Hooks.textStep(units);
 
@@ -274,7 +279,7 @@ void EvaluateStep(int units, bool quick) {
     Engine.releaseTick++;
   }
 
-  const int32_t p = static_cast<int32_t>(Engine.clock % 3000);
+  const int32_t p = static_cast<int32_t>(Engine.clock % kRotatorPeriod);
   Engine.rotatorTick = p < Engine.rotatorPhase;
   Engine.rotatorPhase = p;
 

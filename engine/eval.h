@@ -14,8 +14,8 @@ struct EngineState {
   // Units since start (kUnitsPerRow move a head one row). 64 bits, so a saver left running
   // for weeks never wraps its clock.
   int64_t clock;
-  int32_t rotatorPhase;  // clock mod 3,000 after the previous step
-  bool rotatorTick;      // the last step crossed a multiple of 3,000
+  int32_t rotatorPhase;  // clock mod kRotatorPeriod after the previous step
+  bool rotatorTick;      // the last step crossed a multiple of kRotatorPeriod
   int64_t releaseTick;   // ticks seen by the release rule
   Tracer tracers[kTracerCount];
   // Rows in every tracer's cell array: at least 4 x Config.rows, and never fewer than the

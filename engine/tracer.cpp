@@ -87,6 +87,8 @@ int ChooseColumn(int b) {
   if (settings().allow_overwrite) return RandomInt(C);
 
   constexpr int kMaxCandidates = 1024;
+  // A column whose stream has barely started outweighs every neighbour bonus.
+  constexpr int kTakenColumnPenalty = 1000;
   int K = C / 8 > 2 ? C / 8 : 2;
   if (K > kMaxCandidates) K = kMaxCandidates;
   int candidate[kMaxCandidates];
@@ -113,7 +115,7 @@ int ChooseColumn(int b) {
     const int c = candidate[i];
     for (int j = 0; j < n; ++j)
       if (streamColumn[j] == c && streamNearTop[j]) {
-        score[i] -= 1000;
+        score[i] -= kTakenColumnPenalty;
         break;
       }
     if (RandomInt(K) != 0) {
@@ -268,11 +270,11 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
 int Tracer::advance(int units) {
   double v = static_cast<double>(units) * speed_factor;
   int u = v >= INT_MAX ? INT_MAX : (v <= 0 ? 0 : static_cast<int>(v));
-  if (u > 1000) {
+  if (u > kUnitsPerRow) {
     // A fast tracer moves in whole rows, so no head row, pause or collision is skipped.
-    const int k = (u - 1) / 1000;
-    for (int i = 0; i < k && active; ++i) advanceSlice(1000);
-    if (active) advanceSlice(u - 1000 * k);
+    const int k = (u - 1) / kUnitsPerRow;
+    for (int i = 0; i < k && active; ++i) advanceSlice(kUnitsPerRow);
+    if (active) advanceSlice(u - kUnitsPerRow * k);
     return active ? 0 : -1;
   }
   return advanceSlice(u);
@@ -326,12 +328,12 @@ bool Tracer::collide(int rows) {
 
 bool Tracer::advanceHead(int u, int rows) {
   head_acc = AddTime(head_acc, u);
-  while (head_acc > 1000) {
+  while (head_acc > kUnitsPerRow) {
     if (is_letter && head >= stop_row) {
-      head_acc = 1000;  // a placed letter stays; its accumulator must not grow for ever
+      head_acc = kUnitsPerRow;  // a placed letter stays; its accumulator must not grow for ever
       break;
     }
-    head_acc -= 1000;
+    head_acc -= kUnitsPerRow;
     head++;
     if (is_letter && head >= stop_row) {
       head = stop_row;
@@ -357,8 +359,8 @@ void Tracer::advanceTail(int u, int rows, int columns) {
   }
   if (catch_count > 1) return;
   tail_acc = AddTime(tail_acc, u);
-  while (tail_acc > 1000) {
-    tail_acc -= 1000;
+  while (tail_acc > kUnitsPerRow) {
+    tail_acc -= kUnitsPerRow;
     tail++;
     if (tail == head) {
       // The eraser caught up with the head: it waits, and the head rests a while.
@@ -371,11 +373,11 @@ void Tracer::advanceTail(int u, int rows, int columns) {
         if (Text().holdRelease) startFade();
         if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tail_time = tail_acc;
         const int length = settings().stream_length < 0 ? 0 : settings().stream_length;
-        head_pause = ClampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * 1000);
+        head_pause = ClampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * kUnitsPerRow);
         tail_pause = ClampProduct(
             head_pause +
             (static_cast<int64_t>(RandomInt(ClampProduct(static_cast<int64_t>(columns) * length))) +
-             10) * 1000);
+             10) * kUnitsPerRow);
       }
       break;
     }
@@ -470,7 +472,7 @@ void ComposeLetter(const Tracer& t, const Paint& p) {
   for (int r = from; r <= to; ++r) {
     if (InEraser(t, r)) continue;
     const TraceCell& c = t.cells[r];
-    const float time = c.head_time / 1000.0f;
+    const float time = c.head_time / float(kUnitsPerRow);
     PushScaled(p, r, LetterName(0, t.letter), p.A, Evaluate(LetterHeadCurve, time), 1);
     if (c.visible)
       PushScaled(p, r, GlyphName(0, c.glyph), p.k, Evaluate(LetterTrailCurve, time), p.kind);
@@ -494,9 +496,9 @@ void ComposeHeads(const Tracer& t, const Paint& p, float fade) {
   for (int r = from; r <= to; ++r) {
     const TraceCell& c = t.cells[r];
     if (!c.visible || InEraser(t, r)) continue;
-    const float time = c.head_time / 1000.0f;
+    const float time = c.head_time / float(kUnitsPerRow);
     if (!t.glowing) {
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, c.head_time < 1000 ? time : 1.0f, p.kind);
+      PushScaled(p, r, GlyphName(0, c.glyph), p.k, c.head_time < kUnitsPerRow ? time : 1.0f, p.kind);
       continue;
     }
     float col[3];
@@ -522,7 +524,7 @@ void ComposeErasers(const Tracer& t, const Paint& p) {
       if (c.tail_time <= 4000)
         PushScaled(p, r, GlyphName(0, c.glyph), p.k, 1.0f - c.tail_time * 0.00025f, p.kind);
     } else {
-      const float time = c.tail_time / 1000.0f;
+      const float time = c.tail_time / float(kUnitsPerRow);
       PushScaled(p, r, GlyphName(0, c.glyph), p.k, Evaluate(EraseCurve, time), p.kind);
       PushScaled(p, r, GlyphName(1, c.glyph), p.k, Evaluate(EraseBlurCurve, time), 1);
     }
@@ -534,7 +536,7 @@ void ComposeBodies(const Tracer& t, const Paint& p) {
   const int from = t.tail + 2 > 0 ? t.tail + 2 : 0;
   const int to = t.head - 3 < p.rows - 1 ? t.head - 3 : p.rows - 1;
   if (from > to) return;
-  const float s = static_cast<float>(Engine.clock % 3000) / 1000.0f;
+  const float s = static_cast<float>(Engine.clock % kRotatorPeriod) / float(kUnitsPerRow);
   const bool plain = settings().plain_rotators != 0;
   const float r1 = Evaluate(RotateCurve, s), r2 = Evaluate(RotateCurve, 3 - s);
   const float b1 = Evaluate(RotateBlurCurve, s), b2 = Evaluate(RotateBlurCurve, 3 - s);

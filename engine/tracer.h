@@ -6,6 +6,8 @@
 
 // Engine time: this many units move a head one row.
 constexpr int kUnitsPerRow = 1000;
+// Rotators change glyph once every this many units.
+constexpr int kRotatorPeriod = 3 * kUnitsPerRow;
 
 // The state of one row of a tracer's column.
 struct TraceCell {
