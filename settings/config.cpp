@@ -14,7 +14,7 @@ constexpr void copy_text(char (&dst)[N], const char* src) {
   for (; i < N; ++i) dst[i] = '\0';
 }
 
-constexpr ConfigRecord make_default_config() {
+constexpr ConfigRecord makeDefaultConfig() {
   ConfigRecord c{};
   c.speed = 20.0f;
   c.columns = 120;
@@ -129,7 +129,7 @@ constexpr ConfigRecord make_default_config() {
   return c;
 }
 
-constexpr LocalConfigRecord make_default_local_config() {
+constexpr LocalConfigRecord makeDefaultLocalConfig() {
   LocalConfigRecord l{};
   l.reduce_hw_usage = 1;
   l.show_fps = 0;
@@ -160,19 +160,19 @@ constexpr LocalConfigRecord make_default_local_config() {
 }  // namespace
 
 // Constant-initialised, so any reader sees the defaults even before load_config runs.
-constexpr ConfigRecord kDefaultConfig = make_default_config();
-constexpr LocalConfigRecord kDefaultLocalConfig = make_default_local_config();
+constexpr ConfigRecord kDefaultConfig = makeDefaultConfig();
+constexpr LocalConfigRecord kDefaultLocalConfig = makeDefaultLocalConfig();
 
-ConfigRecord Config = make_default_config();
-LocalConfigRecord LocalConfig = make_default_local_config();
+ConfigRecord Config = makeDefaultConfig();
+LocalConfigRecord LocalConfig = makeDefaultLocalConfig();
 
-void fill_default_config(ConfigRecord& c) { std::memcpy(&c, &kDefaultConfig, sizeof c); }
+void fillDefaultConfig(ConfigRecord& c) { std::memcpy(&c, &kDefaultConfig, sizeof c); }
 
-void fill_default_local_config(LocalConfigRecord& l) {
+void fillDefaultLocalConfig(LocalConfigRecord& l) {
   std::memcpy(&l, &kDefaultLocalConfig, sizeof l);
 }
 
-bool config_is_valid(const ConfigRecord& c) {
+bool configIsValid(const ConfigRecord& c) {
   const float speed = c.speed;
   // A NaN or infinite speed would poison every engine clock computation, and a negative
   // one runs time backwards; neither can come from the slider or the speed keys.
@@ -180,7 +180,7 @@ bool config_is_valid(const ConfigRecord& c) {
   return c.columns > 7 && c.rows > 5;
 }
 
-bool local_config_is_valid(const LocalConfigRecord& l) {
+bool localConfigIsValid(const LocalConfigRecord& l) {
   // The width/height/bits comparisons are signed on purpose: stored "negative" values have
   // always passed and their readers fall back to the desktop mode.
   if (l.volume > 256) return false;
@@ -192,7 +192,7 @@ bool local_config_is_valid(const LocalConfigRecord& l) {
   return true;
 }
 
-void seal_text_lines(ConfigRecord& c) {
+void sealTextLines(ConfigRecord& c) {
   c.text_line1[sizeof c.text_line1 - 1] = '\0';
   c.text_line2[sizeof c.text_line2 - 1] = '\0';
   c.text_line3[sizeof c.text_line3 - 1] = '\0';
@@ -216,23 +216,23 @@ Loaded load_record(ValueStore& store, const char* subkey, void* record, uint32_t
 }  // namespace
 
 int load_config(ValueStore& store) {
-  fill_default_config(Config);
-  fill_default_local_config(LocalConfig);
+  fillDefaultConfig(Config);
+  fillDefaultLocalConfig(LocalConfig);
 
   const Loaded main = load_record(store, kMainKey, &Config, kConfigSize);
   const Loaded global = load_record(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
 
-  if (main == Loaded::Failed || !config_is_valid(Config)) {
-    fill_default_config(Config);
+  if (main == Loaded::Failed || !configIsValid(Config)) {
+    fillDefaultConfig(Config);
     store.write(kMainKey, nullptr, &Config, kConfigSize);
   }
-  seal_text_lines(Config);
+  sealTextLines(Config);
 
   // The built-in preset always exists and always matches this program's defaults.
   store.write(kMainKey, kDefaultPresetName, &kDefaultConfig, kConfigSize);
 
-  if (global == Loaded::Failed || !local_config_is_valid(LocalConfig)) {
-    fill_default_local_config(LocalConfig);
+  if (global == Loaded::Failed || !localConfigIsValid(LocalConfig)) {
+    fillDefaultLocalConfig(LocalConfig);
     store.write(kGlobalKey, nullptr, &LocalConfig, kLocalConfigSize);
   }
   return 0;

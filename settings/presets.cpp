@@ -70,7 +70,7 @@ ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord
   ConfigRecord next = kDefaultConfig;
   ConfigRecord base = kDefaultConfig;
   if (read_binary_value(store, kDefaultPresetName, kMainKey, &base, kConfigSize) == 0 &&
-      config_is_valid(base))
+      configIsValid(base))
     next = base;
 
   std::vector<uint8_t> body(kMaxPresetBody);
@@ -79,15 +79,15 @@ ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord
     return ActivateResult::Missing;
   if (r.status != ReadStatus::Ok) {
     config = next;
-    seal_text_lines(config);
+    sealTextLines(config);
     return ActivateResult::Unreadable;
   }
   std::memcpy(&next, body.data(), r.size < kConfigSize ? r.size : kConfigSize);
-  seal_text_lines(next);
-  if (!config_is_valid(next)) {
+  sealTextLines(next);
+  if (!configIsValid(next)) {
     config = base;
-    if (!config_is_valid(config)) config = kDefaultConfig;
-    seal_text_lines(config);
+    if (!configIsValid(config)) config = kDefaultConfig;
+    sealTextLines(config);
     return ActivateResult::Invalid;
   }
   config = next;

@@ -16,7 +16,7 @@ RangeTable buildRanges() {
   RangeTable t{};
   for (size_t i = 0; i < kFieldControlCount; ++i) {
     const FieldControl& fc = kFieldControls[i];
-    if (!is_slider(fc) || fc.variant != nullptr) continue;  // a field's first control rules
+    if (!isSlider(fc) || fc.variant != nullptr) continue;  // a field's first control rules
     if (fc.record == FieldRecord::Config) {
       t.config[fc.offset] = sliderRange(fc);
       t.configHas[fc.offset] = 1;
@@ -45,14 +45,14 @@ void merge(SettingsOverlay& o) {
 }  // namespace
 
 SettingRange sliderRange(const FieldControl& fc) {
-  if (!is_slider(fc)) return SettingRange{0.0, 0.0};
-  const double a = value_for_position(fc, 0), b = value_for_position(fc, kSliderMax);
+  if (!isSlider(fc)) return SettingRange{0.0, 0.0};
+  const double a = valueForPosition(fc, 0), b = valueForPosition(fc, kSliderMax);
   return a <= b ? SettingRange{a, b} : SettingRange{b, a};
 }
 
 bool sliderRange(const char* field, SettingRange* range) {
-  const FieldControl* fc = find_field_control(field);
-  if (!fc || !is_slider(*fc)) return false;
+  const FieldControl* fc = findFieldControl(field);
+  if (!fc || !isSlider(*fc)) return false;
   *range = sliderRange(*fc);
   return true;
 }

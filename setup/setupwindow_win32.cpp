@@ -523,12 +523,12 @@ void set_position(size_t i, int p) {
 int position_from_records(const ControlSpec& s) {
   switch (s.action) {
     case CtlAction::Field: {
-      const FieldControl* fc = find_field_control(s.field, s.variant);
-      return fc ? position_of(*fc) : -1;
+      const FieldControl* fc = findFieldControl(s.field, s.variant);
+      return fc ? positionOf(*fc) : -1;
     }
     case CtlAction::Characters: {
-      const FieldControl* fc = find_field_control("columns");
-      return fc ? position_of(*fc) : -1;
+      const FieldControl* fc = findFieldControl("columns");
+      return fc ? positionOf(*fc) : -1;
     }
     case CtlAction::Density: return density_position_for_level(density_level_of(Config));
     case CtlAction::LowQuality: return shows_low_quality(Config) ? 1 : 0;
@@ -662,7 +662,7 @@ void slider_moved(size_t i, HWND w) {
   S->positions[i] = p;
   switch (s.action) {
     case CtlAction::Field:
-      if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, p);
+      if (const FieldControl* fc = findFieldControl(s.field, s.variant)) setFromPosition(*fc, p);
       break;
     case CtlAction::Characters: {
       const GridSize g = characters_for_position(p, desktop_aspect());
@@ -689,7 +689,7 @@ void box_clicked(size_t i, HWND w) {
   S->positions[i] = state;
   switch (s.action) {
     case CtlAction::Field:
-      if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, state);
+      if (const FieldControl* fc = findFieldControl(s.field, s.variant)) setFromPosition(*fc, state);
       break;
     case CtlAction::LowQuality: apply_low_quality(Config, state != 0); break;
     case CtlAction::BootEffect: apply_boot_effect(Config, state != 0); break;

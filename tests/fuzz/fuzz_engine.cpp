@@ -49,8 +49,8 @@ int engine(const uint8_t* data, size_t size) {
 
   Config = kDefaultConfig;
   in.take(&Config, kConfigSize);
-  if (!config_is_valid(Config)) Config = kDefaultConfig;
-  seal_text_lines(Config);
+  if (!configIsValid(Config)) Config = kDefaultConfig;
+  sealTextLines(Config);
   const int columns = Config.columns, rows = Config.rows;
   if (columns > kMaxFuzzColumns || rows > kMaxFuzzRows) {
     Config = kDefaultConfig;

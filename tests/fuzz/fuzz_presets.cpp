@@ -64,7 +64,7 @@ void checkActivate(MemoryStore& store, const char* name) {
   const ActivateResult r = activate_preset(store, name, c);
   KP_FUZZ_CHECK(r != ActivateResult::Ignored);
   // Whatever the preset held, what is left is a usable record.
-  KP_FUZZ_CHECK(config_is_valid(c));
+  KP_FUZZ_CHECK(configIsValid(c));
   KP_FUZZ_CHECK(sealed(c));
 }
 

@@ -44,8 +44,8 @@ LocalConfigRecord user_local_config() {
 class ConfigLoad : public ::testing::Test {
  protected:
   void TearDown() override {
-    fill_default_config(Config);
-    fill_default_local_config(LocalConfig);
+    fillDefaultConfig(Config);
+    fillDefaultLocalConfig(LocalConfig);
   }
   const MemoryStore::Value* main_value() const { return store.find(kMainKey, nullptr); }
   const MemoryStore::Value* global_value() const { return store.find(kGlobalKey, nullptr); }
