@@ -29,7 +29,7 @@ int32_t ringLength() { return bounded(&ConfigRecord::bursts_length); }
 // How long a covered cell glows, in row steps beyond its first two.
 float glowSpan() { return float(ringWidth()) * float(ringLength()) / 32000.0f; }
 
-Buffer* screen() { return EffectScreen(Bursts.run.screen, Bursts.capacity); }
+Buffer* screen() { return effectScreen(Bursts.run.screen, Bursts.capacity); }
 
 size_t index(const Buffer& b, int x, int y) { return size_t(y) * size_t(b.columns) + size_t(x); }
 
@@ -95,9 +95,9 @@ void tint(Buffer& b, int x, int y, float a, float span) {
   const Layer& first = c->layers[0];
   uint16_t name = first.name;
   int kind = first.kind;
-  const int j = GlyphIn(kPlainSet, name);
+  const int j = glyphIn(kPlainSet, name);
   if (j >= 0) {
-    name = GlyphName(kGlowSet, j);
+    name = glyphName(kGlowSet, j);
     kind = 1;
   }
   b.pushLayer(x, y, name, float(p.a) * f, float(p.b) * f, float(p.c) * f, kind);
@@ -164,9 +164,9 @@ void pushHeads(Buffer& b, float baseLevel, float glowLevel, bool fadeByRing) {
       base *= 1 - a;
       accent *= 1 - a;
     }
-    b.pushLayer(t.column, t.row, GlyphName(kPlainSet, t.glyph), settings().base_color_r * base,
+    b.pushLayer(t.column, t.row, glyphName(kPlainSet, t.glyph), settings().base_color_r * base,
                 settings().base_color_g * base, settings().base_color_b * base, blurred);
-    b.pushLayer(t.column, t.row, GlyphName(kGlowSet, t.glyph), settings().accent_color_r * accent * glow,
+    b.pushLayer(t.column, t.row, glyphName(kGlowSet, t.glyph), settings().accent_color_r * accent * glow,
                 settings().accent_color_g * accent * glow, settings().accent_color_b * accent * glow, 1);
   }
 }
@@ -209,7 +209,7 @@ void commonStart() {
   if (Bursts.snapshot) std::memset(Bursts.snapshot, 0, Bursts.capacity * sizeof(BurstSnapshot));
   std::memset(Bursts.traces, 0, sizeof Bursts.traces);
   Bursts.run = BurstRun{};
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   Bursts.run.screen = settings().bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
   const Buffer* b = screen();
   const int columns = b ? b->columns : 0, rows = b ? b->rows : 0;
@@ -263,13 +263,13 @@ int32_t advance(int units) {
 
 }  // namespace
 
-float* BurstAge(int column, int row) {
+float* burstAge(int column, int row) {
   const Buffer* b = screen();
   if (!b || !Bursts.ages || column < 0 || row < 0 || column >= b->columns || row >= b->rows) return nullptr;
   return Bursts.ages + index(*b, column, row);
 }
 
-const BurstSnapshot* BurstFrozen(int column, int row) {
+const BurstSnapshot* burstFrozen(int column, int row) {
   const Buffer* b = screen();
   if (!b || !Bursts.snapshot || column < 0 || row < 0 || column >= b->columns || row >= b->rows)
     return nullptr;
@@ -278,11 +278,11 @@ const BurstSnapshot* BurstFrozen(int column, int row) {
 
 int InitBurstsModule() {
   freeMaps();
-  registerEffect(StartMovementBurst, StepMovementBurst);
-  registerEffect(StartMovementBurst, StepStillBurst);
-  registerEffect(StartTraceBurst, StepStillBurst);
+  registerEffect(startMovementBurst, stepMovementBurst);
+  registerEffect(startMovementBurst, stepStillBurst);
+  registerEffect(startTraceBurst, stepStillBurst);
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
   Bursts.ages = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
   Bursts.snapshot = static_cast<BurstSnapshot*>(effectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
@@ -294,18 +294,18 @@ int InitBurstsModule() {
   return 0;
 }
 
-void ShutdownBurstsModule() {
+void shutdownBurstsModule() {
   freeMaps();
   Bursts.risePath.resize(0);
   Bursts.fadePath.resize(0);
 }
 
-int StartMovementBurst(int) {
+int startMovementBurst(int) {
   commonStart();
   return 0;
 }
 
-int StartTraceBurst(int) {
+int startTraceBurst(int) {
   commonStart();
   const Buffer* b = screen();
   if (!b) return 0;
@@ -318,7 +318,7 @@ int StartTraceBurst(int) {
   return 0;
 }
 
-int StepMovementBurst(int units) {
+int stepMovementBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
@@ -329,7 +329,7 @@ int StepMovementBurst(int units) {
   return Bursts.run.clock > 2000 && !tinted && outgrown ? 1 : 0;
 }
 
-int StepStillBurst(int units) {
+int stepStillBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;

@@ -56,14 +56,14 @@ extern BurstState Bursts;
 // Allocates the age map and the snapshot for the largest output, builds the two colour
 // paths from Config and registers the three effects. A failed allocation is fatal.
 int InitBurstsModule();
-int StartMovementBurst(int);  // effects 1 and 2
-int StartTraceBurst(int);     // effect 3
-int StepMovementBurst(int units);
-int StepStillBurst(int units);  // effects 2 and 3
+int startMovementBurst(int);  // effects 1 and 2
+int startTraceBurst(int);     // effect 3
+int stepMovementBurst(int units);
+int stepStillBurst(int units);  // effects 2 and 3
 // Frees the maps and empties the paths (tests).
-void ShutdownBurstsModule();
+void shutdownBurstsModule();
 
 // Ring age of cell (column, row) of the burst's screen in row steps (0 = not covered yet),
 // or null outside the screen.
-float* BurstAge(int column, int row);
-const BurstSnapshot* BurstFrozen(int column, int row);
+float* burstAge(int column, int row);
+const BurstSnapshot* burstFrozen(int column, int row);

@@ -31,10 +31,10 @@ void event(const char* what, int value) {
   if (EffectCalls.crashEvent) EffectCalls.crashEvent(what, value);
 }
 
-Buffer* screen(int j) { return EffectScreen(j, Crash->darknessCapacity); }
+Buffer* screen(int j) { return effectScreen(j, Crash->darknessCapacity); }
 
 int32_t linksWanted() {
-  const int64_t n = int64_t(int32_t(settings().crash_effects)) * EffectScreenCount();
+  const int64_t n = int64_t(int32_t(settings().crash_effects)) * effectScreenCount();
   return n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : int32_t(n);
 }
 
@@ -259,10 +259,10 @@ void applyDarkness(Buffer& b) {
 // The glare texture of a glyph found in a cell: plain, glow and rotator glyphs glare as the
 // eraser set's glyph; anything else (letters, sprites) does not glare.
 int glareName(uint16_t name) {
-  if (GlyphIn(kEraserSet, name) >= 0) return name;
+  if (glyphIn(kEraserSet, name) >= 0) return name;
   for (int set : {kPlainSet, kGlowSet, kRotatorSet}) {
-    const int g = GlyphIn(set, name);
-    if (g >= 0) return GlyphName(kEraserSet, g);
+    const int g = glyphIn(set, name);
+    if (g >= 0) return glyphName(kEraserSet, g);
   }
   return -1;
 }
@@ -339,13 +339,13 @@ void freeAll() {
 }  // namespace
 
 int InitCrashModule() {
-  registerEffect(StartCrash, StepCrash);
+  registerEffect(startCrash, stepCrash);
   freeAll();
   Crash = static_cast<CrashState*>(effectCalloc(1, sizeof(CrashState)));
   if (!Crash)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 692, "int InitCrashModule()");
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   Crash->darknessCapacity = size_t(columns) * size_t(rows);
   const size_t cells = Crash->darknessCapacity;
   Crash->darkness = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
@@ -355,12 +355,12 @@ int InitCrashModule() {
   return 0;
 }
 
-void ShutdownCrashModule() {
+void shutdownCrashModule() {
   freeAll();
   ClearCrashOverlay();
 }
 
-int StartCrash(int) {
+int startCrash(int) {
   if (!Crash || !Crash->idle) return 0;
   Crash->clock = 0;
   Crash->done = 0;
@@ -368,7 +368,7 @@ int StartCrash(int) {
   Crash->pause = kFirstPause;
   Crash->subRunning = 0;
   Crash->subEffect = 0;
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   for (int j = 0; j < screens; ++j) {
     CrashScreen& s = Crash->screens[j];
     Buffer* b = screen(j);
@@ -384,13 +384,13 @@ int StartCrash(int) {
   return 0;
 }
 
-int StepCrash(int units) {
+int stepCrash(int units) {
   if (!Crash) return 1;
   const int dt = units < 0 ? 0 : units;
   const int32_t oldClock = Crash->clock;
   Crash->clock = int32_t(uint32_t(Crash->clock) + uint32_t(dt));
   if (Crash->clock < 0) Crash->clock = INT32_MAX;
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   for (int j = 0; j < screens; ++j) {
     CrashScreen& s = Crash->screens[j];
     Buffer* b = screen(j);

@@ -58,7 +58,7 @@ extern CrashState* Crash;
 // Registers effect 7 and allocates the state block and the darkness map (a failed
 // allocation is fatal).
 int InitCrashModule();
-int StartCrash(int);
-int StepCrash(int units);
+int startCrash(int);
+int stepCrash(int units);
 // Frees both allocations (tests).
-void ShutdownCrashModule();
+void shutdownCrashModule();

@@ -201,7 +201,7 @@ void buildPath(aPath& path, float r, float g, float b, int32_t length) {
 
 }  // namespace
 
-int32_t* DejaVuPattern(int slot) {
+int32_t* dejaVuPattern(int slot) {
   return slot >= 0 && slot < kDejaVuSlots ? DejaVu.patterns[slot] : nullptr;
 }
 
@@ -225,17 +225,17 @@ int InitDejaVuModule() {
             settings().accent_color_b, barLength());
   buildPath(DejaVu.basePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
             barLength());
-  registerEffect(StartDejaVu, StepDejaVu);
+  registerEffect(startDejaVu, stepDejaVu);
   return 0;
 }
 
-void ShutdownDejaVuModule() {
+void shutdownDejaVuModule() {
   freePatterns();
   DejaVu.accentPath.resize(0);
   DejaVu.basePath.resize(0);
 }
 
-int StartDejaVu(int) {
+int startDejaVu(int) {
   DejaVu.run = DejaVuRun{};
   const int screens = screenCount();
   // Screens without a usable grid get no bars, so they must not be waited for either.
@@ -260,7 +260,7 @@ int StartDejaVu(int) {
   return 0;
 }
 
-int StepDejaVu(int units) {
+int stepDejaVu(int units) {
   if (units < 0) units = 0;
   const int32_t length = barLength();
 

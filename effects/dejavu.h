@@ -50,10 +50,10 @@ extern DejaVuState DejaVu;
 // Allocates one pattern per slot for the largest output in Buffers, builds the two colour
 // paths from Config and registers the effect. A failed allocation is fatal. Returns 0.
 int InitDejaVuModule();
-int StartDejaVu(int);
-int StepDejaVu(int units);
+int startDejaVu(int);
+int stepDejaVu(int units);
 // Frees the patterns and empties the paths (tests).
-void ShutdownDejaVuModule();
+void shutdownDejaVuModule();
 
 // Slot s's pattern: glyph 0..54 or -1 per entry, row * (columns of its screen) + column.
-int32_t* DejaVuPattern(int slot);
+int32_t* dejaVuPattern(int slot);

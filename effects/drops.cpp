@@ -23,7 +23,7 @@ constexpr int kAllocError = IDS_DROPS_ALLOC;
 int32_t dropsNumber() { return bounded(&ConfigRecord::drops_number); }
 
 Buffer* screen(const Drop& d) {
-  Buffer* b = EffectScreen(d.screen, size_t(-1));
+  Buffer* b = effectScreen(d.screen, size_t(-1));
   return b && b->rows <= Drops.patternRows ? b : nullptr;
 }
 
@@ -50,12 +50,12 @@ void drawDrop(const Drop& d) {
     // Outside its paths' spans a row would only get black layers.
     if (t > 0 && t < 2) {
       const PathValue glow = Drops.glowPath.evaluate(t);
-      b->pushLayer(d.column, i, GlyphName(kPlainSet, g), float(glow.a), float(glow.b),
+      b->pushLayer(d.column, i, glyphName(kPlainSet, g), float(glow.a), float(glow.b),
                    float(glow.c), blurred);
     }
     if (t > 1.5 && t < 3) {
       const PathValue flare = Drops.flarePath.evaluate(t);
-      b->pushLayer(d.column, i, GlyphName(kEraserSet, g), float(flare.a), float(flare.b),
+      b->pushLayer(d.column, i, glyphName(kEraserSet, g), float(flare.a), float(flare.b),
                    float(flare.c), 1);
     }
   }
@@ -84,10 +84,10 @@ void buildPaths() {
 }  // namespace
 
 int InitDropsModule() {
-  registerEffect(StartDrops, StepDrops);
+  registerEffect(startDrops, stepDrops);
   freePatterns();
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   for (Drop& d : Drops.drops) {
     d.pattern = static_cast<int32_t*>(effectCalloc(rows > 0 ? size_t(rows) : 1, sizeof(int32_t)));
     if (!d.pattern)
@@ -99,18 +99,18 @@ int InitDropsModule() {
   return 0;
 }
 
-void ShutdownDropsModule() {
+void shutdownDropsModule() {
   freePatterns();
   Drops.glowPath.resize(0);
   Drops.flarePath.resize(0);
 }
 
-int StartDrops(int) {
+int startDrops(int) {
   const int32_t number = dropsNumber();
   // A series has at least one drop: the slider's lowest setting means one, not none.
   int32_t wanted = number / 2 + RandomInt(number);
   if (wanted < 1) wanted = 1;
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   int32_t made = 0, walked = 0;
   bool dense = true;  // for the whole series
   for (int i = 0; i < kDropSlots && made < wanted && screens > 0; ++i) {
@@ -132,7 +132,7 @@ int StartDrops(int) {
   return 0;
 }
 
-int StepDrops(int units) {
+int stepDrops(int units) {
   if (units < 0) units = 0;
   if (Drops.current >= Drops.slotCount) return 1;
   Drop& d = Drops.drops[Drops.current];

@@ -35,7 +35,7 @@ extern DropsState Drops;
 // Registers the effect, allocates the patterns for the tallest output (a failed
 // allocation is fatal) and builds the two colour paths from Config.
 int InitDropsModule();
-int StartDrops(int);
-int StepDrops(int units);
+int startDrops(int);
+int stepDrops(int units);
 // Frees the patterns and empties the paths (tests).
-void ShutdownDropsModule();
+void shutdownDropsModule();

@@ -41,8 +41,8 @@ int startText(const char* line1, const char* line2, const char* line3);
 bool incomingTextRunning();
 
 // The column of letter i of a line of n letters on a grid of the given columns.
-inline int TextLetterColumn(int columns, int n, int i) { return columns / 2 - n + 2 * i; }
+inline int textLetterColumn(int columns, int n, int i) { return columns / 2 - n + 2 * i; }
 // The rows of the lines of a text of `lines` lines (1..3) on a grid of `rows` rows.
-int TextLineRow(int rows, int lines, int line);
+int textLineRow(int rows, int lines, int line);
 // The threshold of leave batch j (1..19) on the text clock.
-int32_t TextBatchThreshold(int j, bool doubleSpeedOut);
+int32_t textBatchThreshold(int j, bool doubleSpeedOut);

@@ -24,7 +24,7 @@ constexpr int kMaxBranchDepth = 32;
 // Units per frame as the setup window's slider bounds it.
 int32_t framePeriod() { return bounded(&ConfigRecord::lightnings_speed); }
 
-Buffer* screen() { return EffectScreen(Lightning.run.screen, Lightning.takenSize); }
+Buffer* screen() { return effectScreen(Lightning.run.screen, Lightning.takenSize); }
 
 struct Walk {
   BoltFrame* frame;
@@ -117,12 +117,12 @@ void drawCell(Buffer& b, BoltCell& c, const PathValue& p, int blurred) {
       if (!texname::isGlyph(name) || texname::setOf(name) > kGlowSet) continue;
       c.glyph = uint8_t(texname::glyphOf(name));
       const float k = float(layer.red + layer.green + layer.blue) / (3.0f * 255.0f);
-      b.pushLayer(c.column, c.row, GlyphName(kGlowSet, c.glyph), float(p.a) * k,
+      b.pushLayer(c.column, c.row, glyphName(kGlowSet, c.glyph), float(p.a) * k,
                   float(p.b) * k, float(p.c) * k, 1);
     }
   }
   const float k = c.kind == 1 ? 0.8f : 1.2f;
-  b.pushLayer(c.column, c.row, GlyphName(kPlainSet, c.glyph), float(p.a) * k, float(p.b) * k,
+  b.pushLayer(c.column, c.row, glyphName(kPlainSet, c.glyph), float(p.a) * k, float(p.b) * k,
               float(p.c) * k, blurred);
 }
 
@@ -147,17 +147,17 @@ void freeCells() {
 
 }  // namespace
 
-int32_t BoltCap() { return Lightning.cap; }
+int32_t boltCap() { return Lightning.cap; }
 
 int InitLightningModule() {
-  registerEffect(StartLightning, StepLightning);
+  registerEffect(startLightning, stepLightning);
   Lightning.path.resize(0);
   Lightning.path.addKey(0, 0, 0, 0);
   Lightning.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
   Lightning.path.addKey(2.0, 0, 0, 0);
   freeCells();
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   // The grid setting's columns, but never fewer than the widest screen's.
   int64_t width = int32_t(settings().columns);
   if (width < columns) width = columns;
@@ -178,15 +178,15 @@ int InitLightningModule() {
   return 0;
 }
 
-void ShutdownLightningModule() {
+void shutdownLightningModule() {
   freeCells();
   Lightning.path.resize(0);
 }
 
-int StartLightning(int) {
+int startLightning(int) {
   Lightning.run = LightningRun{};
   for (BoltFrame& f : Lightning.frames) f.count = 0;
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   Lightning.run.screen = RandomInt(screens);
   Lightning.run.frameCount = 16 + RandomInt(32);
   Lightning.run.leftward = RandomInt(20) >= 10;
@@ -205,7 +205,7 @@ int StartLightning(int) {
   return 0;
 }
 
-int StepLightning(int units) {
+int stepLightning(int units) {
   if (units < 0) units = 0;
   const int64_t clock = int64_t(Lightning.run.clock) + units;
   Lightning.run.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);

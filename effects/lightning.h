@@ -50,9 +50,9 @@ extern LightningState Lightning;
 // Registers the effect, builds the colour path from Config and allocates the frames' cells
 // (a failed allocation is fatal).
 int InitLightningModule();
-int StartLightning(int);
-int StepLightning(int units);
+int startLightning(int);
+int stepLightning(int units);
 // Cells one frame may hold.
-int32_t BoltCap();
+int32_t boltCap();
 // Frees the cells and empties the path (tests).
-void ShutdownLightningModule();
+void shutdownLightningModule();

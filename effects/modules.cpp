@@ -21,8 +21,8 @@ uint64_t bit(int screen) { return screen >= 0 && screen < 64 ? uint64_t(1) << sc
 
 }  // namespace
 
-uint64_t EffectScreensOf(int effect) {
-  const int screens = EffectScreenCount();
+uint64_t effectScreensOf(int effect) {
+  const int screens = effectScreenCount();
   uint64_t mask = 0;
   switch (effect) {
     case kEffectDejaVu:

@@ -137,7 +137,7 @@ void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float 
   if (c->active && c->count >= 1 && c->layers[0].name != 0) {
     name = c->layers[0].name;
     kind = c->layers[0].kind;
-    level = GlyphIn(kRotatorSet, name) >= 0 ? 1.0f : brightness(*c);
+    level = glyphIn(kRotatorSet, name) >= 0 ? 1.0f : brightness(*c);
   } else {
     if (!solid) return;
     name = uint16_t(s.glyphMap[index(b, x, y)]);
@@ -149,9 +149,9 @@ void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float 
                                      : SmallBursts.risePath.evaluate(a);
   float f = 6.0f * k * level;
   if (f > 1) f = 1;
-  const int j = GlyphIn(kPlainSet, name);
+  const int j = glyphIn(kPlainSet, name);
   if (j >= 0) {
-    name = GlyphName(kGlowSet, j);
+    name = glyphName(kGlowSet, j);
     kind = 1;
   }
   b.pushLayer(x, y, name, float(p.a) * f, float(p.b) * f, float(p.c) * f, kind);
@@ -186,7 +186,7 @@ void fillGlyphs(SmallBurst& s, const Buffer& b) {
     const int32_t density = RandomInt(8) != 0 ? positive : negative;
     for (int y = 0; y < b.rows; ++y) {
       int32_t name = 0;
-      if (!empty && RandomInt(100) < density) name = GlyphName(kRotatorSet, RandomInt(texname::kGlyphsPerSet));
+      if (!empty && RandomInt(100) < density) name = glyphName(kRotatorSet, RandomInt(texname::kGlyphsPerSet));
       s.glyphMap[index(b, x, y)] = name;
     }
   }
@@ -200,7 +200,7 @@ void place(SmallBurst& s, int i, int screens) {
   s.left = 0;
   s.right = -1;
   s.top = s.bottom = 0;
-  const Buffer* b = EffectScreen(s.screen, SmallBursts.capacity);
+  const Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
   if (!b) {
     s.sizeA = s.sizeB = 0;
     return;
@@ -237,10 +237,10 @@ void buildPaths() {
 }  // namespace
 
 int InitSmallBurstsModule() {
-  registerEffect(StartSmallBursts, StepSmallBursts);
+  registerEffect(startSmallBursts, stepSmallBursts);
   freeMaps();
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
   const size_t n = cells ? cells : 1;
   for (SmallBurst& s : SmallBursts.bursts) {
@@ -255,14 +255,14 @@ int InitSmallBurstsModule() {
   return 0;
 }
 
-void ShutdownSmallBurstsModule() {
+void shutdownSmallBurstsModule() {
   freeMaps();
   SmallBursts.risePath.resize(0);
   SmallBursts.fadePath.resize(0);
 }
 
-int StartSmallBursts(int) {
-  const int screens = EffectScreenCount();
+int startSmallBursts(int) {
+  const int screens = effectScreenCount();
   const int64_t bursts = burstsPerScreen();
   int64_t count = (bursts / 2 + RandomInt(int(bursts))) * screens;
   if (count > kSmallBurstSlots) count = kSmallBurstSlots;
@@ -272,7 +272,7 @@ int StartSmallBursts(int) {
   return 0;
 }
 
-int StepSmallBursts(int units) {
+int stepSmallBursts(int units) {
   if (units < 0) units = 0;
   const int64_t L = growLength();
   const float span = glowSpan();
@@ -280,7 +280,7 @@ int StepSmallBursts(int units) {
     SmallBurst& s = SmallBursts.bursts[i];
     const int64_t clock = int64_t(s.clock) + units;
     s.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);
-    const Buffer* b = EffectScreen(s.screen, SmallBursts.capacity);
+    const Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
     if (b && s.clock >= 0 && s.clock <= 4 * L) growRing(s, *b, units);
   }
   // The series is over once its last burst has grown to its size and nothing glows any
@@ -288,7 +288,7 @@ int StepSmallBursts(int units) {
   bool finished = SmallBursts.count == 0 || SmallBursts.bursts[SmallBursts.count - 1].clock > L;
   for (int i = 0; i < SmallBursts.count; ++i) {
     SmallBurst& s = SmallBursts.bursts[i];
-    Buffer* b = EffectScreen(s.screen, SmallBursts.capacity);
+    Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
     if (!b || s.clock < 0 || s.clock > 4 * L) continue;
     if (ageCells(s, *b, units, span)) finished = false;
   }

@@ -40,7 +40,7 @@ extern SmallBurstsState SmallBursts;
 // Registers the effect, allocates the records and their maps for the largest output
 // (a failed allocation is fatal) and builds the colour paths from Config.
 int InitSmallBurstsModule();
-int StartSmallBursts(int);
-int StepSmallBursts(int units);
+int startSmallBursts(int);
+int stepSmallBursts(int units);
 // Frees the maps and empties the paths (tests).
-void ShutdownSmallBurstsModule();
+void shutdownSmallBurstsModule();

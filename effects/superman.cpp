@@ -24,7 +24,7 @@ constexpr int kAllocError = IDS_FLASH_ALLOC;
 int32_t framePeriod() { return bounded(&ConfigRecord::superman_speed); }
 
 Buffer* screen() {
-  Buffer* b = EffectScreen(Superman.screen, size_t(-1));
+  Buffer* b = effectScreen(Superman.screen, size_t(-1));
   return b && b->columns <= Superman.bandColumns ? b : nullptr;
 }
 
@@ -61,10 +61,10 @@ void drawCell(Buffer& b, int x, int y, const PathValue& p, int blurred) {
     if (!texname::isGlyph(layer.name) || texname::setOf(layer.name) > kGlowSet) continue;
     top = texname::glyphOf(layer.name);
     const float k = float(layer.red + layer.green + layer.blue) / (3.0f * 255.0f);
-    b.pushLayer(x, y, GlyphName(kGlowSet, top), float(p.a) * k, float(p.b) * k, float(p.c) * k, 1);
+    b.pushLayer(x, y, glyphName(kGlowSet, top), float(p.a) * k, float(p.b) * k, float(p.c) * k, 1);
   }
   // A letter on top has no glyph to repeat.
-  if (top >= 0) b.pushLayer(x, y, GlyphName(kPlainSet, top), float(p.a), float(p.b), float(p.c), blurred);
+  if (top >= 0) b.pushLayer(x, y, glyphName(kPlainSet, top), float(p.a), float(p.b), float(p.c), blurred);
 }
 
 void drawFrame(Buffer& b, int f, double t) {
@@ -89,14 +89,14 @@ void freeBands() {
 }  // namespace
 
 int InitSupermanModule() {
-  registerEffect(StartSuperman, StepSuperman);
+  registerEffect(startSuperman, stepSuperman);
   Superman.path.resize(0);
   Superman.path.addKey(0, 0, 0, 0);
   Superman.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
   Superman.path.addKey(2.0, 0, 0, 0);
   freeBands();
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   for (SupermanFrame& f : Superman.frames)
     for (BandSpan*& s : f.bands) {
       s = static_cast<BandSpan*>(effectCalloc(columns > 0 ? size_t(columns) : 1, sizeof(BandSpan)));
@@ -108,13 +108,13 @@ int InitSupermanModule() {
   return 0;
 }
 
-void ShutdownSupermanModule() {
+void shutdownSupermanModule() {
   freeBands();
   Superman.path.resize(0);
 }
 
-int StartSuperman(int) {
-  const int screens = EffectScreenCount();
+int startSuperman(int) {
+  const int screens = effectScreenCount();
   Superman.screen = RandomInt(screens);
   Superman.currentFrame = 1;
   Superman.frameCount = 48 + RandomInt(48);
@@ -135,7 +135,7 @@ int StartSuperman(int) {
   return 0;
 }
 
-int StepSuperman(int units) {
+int stepSuperman(int units) {
   if (units < 0) units = 0;
   const int F = Superman.currentFrame;
   if (F < 1 || F >= kSupermanFrames || F >= Superman.frameCount) return 1;

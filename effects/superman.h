@@ -35,7 +35,7 @@ extern SupermanState Superman;
 // Registers the effect, builds the colour path from Config and allocates the bands for the
 // widest output (a failed allocation is fatal).
 int InitSupermanModule();
-int StartSuperman(int);
-int StepSuperman(int units);
+int startSuperman(int);
+int stepSuperman(int units);
 // Frees the bands and empties the path (tests).
-void ShutdownSupermanModule();
+void shutdownSupermanModule();

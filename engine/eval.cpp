@@ -85,16 +85,16 @@ void RunPhase(Phase phase, int units) {
 
 // [SECTION] Release, rotators, sound, clean-up.
 
-inline int RowsOf(const Tracer& t) {
+inline int rowsOf(const Tracer& t) {
   return (t.buffer >= 0 && t.buffer < MonitorCount && Buffers[t.buffer])
              ? Buffers[t.buffer]->rows
              : 0;
 }
 
-void Release() {
+void releaseStreams() {
   const int shift = settings().release_shift;
   const bool releases =
-      shift > 8 || shift <= 0 || (Engine.releaseTick & ((int64_t{1} << shift) - 1)) == 0;
+      shift > 8 || shift <= 0 || (Engine.ReleaseTick & ((int64_t{1} << shift) - 1)) == 0;
   if (!releases) return;
   int64_t q = settings().release_count < 0 ? 0 : settings().release_count;
   const uint32_t every = settings().splash_every;
@@ -112,7 +112,7 @@ void Release() {
     if (t.active) continue;
     ++calls;
     if (t.start() == 0) {
-      const int credit = static_cast<int>(Engine.clock % kUnitsPerRow);
+      const int credit = static_cast<int>(Engine.EngineClock % kUnitsPerRow);
       t.head_acc = credit;
       t.tail_acc = credit;
       t.id = s;
@@ -120,17 +120,17 @@ void Release() {
   }
 }
 
-void NextRotatorGlyph(TraceCell& c) {
+void nextRotatorGlyph(TraceCell& c) {
   int next;
   do next = RandomInt(kGlyphCount);
   while (next == c.glyph);
   c.next = static_cast<uint8_t>(next);
 }
 
-void RotatorPass() {
+void rotatorPass() {
   for (Tracer& t : Engine.tracers) {
     if (!t.active) continue;
-    int rows = RowsOf(t);
+    int rows = rowsOf(t);
     if (rows > Engine.cellRows) rows = Engine.cellRows;
     const int from = t.tail + 3 > 0 ? t.tail + 3 : 0;
     const int to = t.head - 5 < rows - 1 ? t.head - 5 : rows - 1;
@@ -139,7 +139,7 @@ void RotatorPass() {
       switch (c.rotator) {
         case kRotatorChanging:
           c.glyph = c.next;
-          NextRotatorGlyph(c);
+          nextRotatorGlyph(c);
           break;
         case kRotatorLast:
           c.rotator = kPlain;
@@ -157,12 +157,12 @@ void RotatorPass() {
   }
 }
 
-void TracerSound() {
+void tracerSound() {
   int L = 0;
   int64_t S = 0;
   for (const Tracer& t : Engine.tracers) {
     if (!t.active || !t.glowing || t.is_letter || t.head_pause != 0) continue;
-    if (t.head < 0 || t.head >= RowsOf(t)) continue;
+    if (t.head < 0 || t.head >= rowsOf(t)) continue;
     ++L;
     S += t.column;
   }
@@ -180,24 +180,24 @@ void TracerSound() {
     const int64_t after =
         settings().jumpin_start ? kConsoleStartUnits + kJumpInUnitsPerRow * settings().rows
                                 : kConsoleStartUnits;
-    set = Engine.clock > after;
+    set = Engine.EngineClock > after;
   }
   if (set) Hooks.setTracerVolume(static_cast<float>(L) / static_cast<float>(cells));
 }
 
-void CleanUp() {
+void cleanUp() {
   for (Tracer& t : Engine.tracers)
-    if (t.active && t.tail > RowsOf(t) + 4) t.active = 0;
+    if (t.active && t.tail > rowsOf(t) + 4) t.active = 0;
 }
 
 // [SECTION] Allocation.
 
-void FreeAll() {
+void freeAll() {
   freeColumnIndex(Engine.columnIndex);
   std::free(Engine.cellBlock);
   Engine.cellBlock = nullptr;
   for (Tracer& t : Engine.tracers) t = Tracer{};
-  for (auto& p : Engine.patternMemory) {
+  for (auto& p : Engine.PatternMemory) {
     std::free(p);
     p = nullptr;
   }
@@ -206,20 +206,20 @@ void FreeAll() {
 
 }  // namespace
 
-void ShutdownEvaluator() { FreeAll(); }
+void shutdownEvaluator() { freeAll(); }
 
 int InitEvaluator() {
   const uint32_t t = sys::tickMs();
-  return InitEvaluatorSeeded(static_cast<int>(sys::tickMs() % 31329), static_cast<int>(t % 30081));
+  return initEvaluatorSeeded(static_cast<int>(sys::tickMs() % 31329), static_cast<int>(t % 30081));
 }
 
-int InitEvaluatorSeeded(int ij, int kl) {
-  SeedRandom(ij, kl);
-  FreeAll();
-  Engine.clock = 0;
-  Engine.rotatorPhase = 0;
-  Engine.rotatorTick = false;
-  Engine.releaseTick = 0;
+int initEvaluatorSeeded(int ij, int kl) {
+  seedRandom(ij, kl);
+  freeAll();
+  Engine.EngineClock = 0;
+  Engine.RotatorPhase = 0;
+  Engine.RotatorTick = false;
+  Engine.ReleaseTick = 0;
   {
     sys::Hold h(EvalLock);
     PendingItems = 0;
@@ -248,13 +248,13 @@ int InitEvaluatorSeeded(int ij, int kl) {
       Buffer* b = Buffers[i];
       if (!b) continue;
       const size_t n = static_cast<size_t>(b->columns) * b->rows;
-      Engine.patternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
-      if (!Engine.patternMemory[i])
+      Engine.PatternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
+      if (!Engine.PatternMemory[i])
         sys::ReportFatalError(sys::kErrorNotEnoughMemory, kPatternAllocError, "eval", 181,
                               "int InitEvaluator()");
       for (size_t e = 0; e < n; ++e) {
-        Engine.patternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
-        Engine.patternMemory[i][e].rotator = RandomInt(10) < settings().rotators;
+        Engine.PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
+        Engine.PatternMemory[i][e].rotator = RandomInt(10) < settings().rotators;
       }
     }
   }
@@ -268,35 +268,35 @@ void EvaluateStep(int units, bool quick) {
   // A step carries at most one row; longer frames come as several steps.
   if (units < 0) units = 0;
   if (units > kUnitsPerRow) units = kUnitsPerRow;
-  const int64_t old = Engine.clock;
-  Engine.clock += units;
-  const bool tick = old % kUnitsPerRow >= Engine.clock % kUnitsPerRow;
+  const int64_t old = Engine.EngineClock;
+  Engine.EngineClock += units;
+  const bool tick = old % kUnitsPerRow >= Engine.EngineClock % kUnitsPerRow;
 
   if (!quick && Hooks.textStep) Hooks.textStep(units);
 
-  if (tick && !Text().holdRelease) {
-    Release();
-    Engine.releaseTick++;
+  if (tick && !textShared().holdRelease) {
+    releaseStreams();
+    Engine.ReleaseTick++;
   }
 
-  const int32_t p = static_cast<int32_t>(Engine.clock % kRotatorPeriod);
-  Engine.rotatorTick = p < Engine.rotatorPhase;
-  Engine.rotatorPhase = p;
+  const int32_t p = static_cast<int32_t>(Engine.EngineClock % kRotatorPeriod);
+  Engine.RotatorTick = p < Engine.RotatorPhase;
+  Engine.RotatorPhase = p;
 
   buildColumnIndex(Engine.columnIndex, Engine.tracers);
   RunPhase(kAdvance, units);
   dropColumnIndex(Engine.columnIndex);
-  if (Engine.rotatorTick) RotatorPass();
+  if (Engine.RotatorTick) rotatorPass();
 
   if (quick) {
     if (tick && Hooks.stepCrashCounter) Hooks.stepCrashCounter();
   } else {
     RunPhase(kCompose, units);
     if (tick) {
-      TracerSound();
+      tracerSound();
       if (Hooks.stepEffectCounters) Hooks.stepEffectCounters();
       if (Hooks.stepCrashCounter) Hooks.stepCrashCounter();
     }
   }
-  CleanUp();
+  cleanUp();
 }

@@ -8,21 +8,21 @@
 #include "engine/columnindex.h"
 #include "engine/tracer.h"
 
-// Everything the code rain keeps between steps; InitEvaluator sets it up, ShutdownEvaluator
-// frees what it allocated.
+// Everything the code rain keeps between steps; InitEvaluator sets it up, shutdownEvaluator
+// frees what it allocated. The evaluator's own fields keep the names its description gives.
 struct EngineState {
   // Units since start (kUnitsPerRow move a head one row). 64 bits, so a saver left running
   // for weeks never wraps its clock.
-  int64_t clock;
-  int32_t rotatorPhase;  // clock mod kRotatorPeriod after the previous step
-  bool rotatorTick;      // the last step crossed a multiple of kRotatorPeriod
-  int64_t releaseTick;   // ticks seen by the release rule
+  int64_t EngineClock;
+  int32_t RotatorPhase;  // EngineClock mod kRotatorPeriod after the previous step
+  bool RotatorTick;      // the last step crossed a multiple of kRotatorPeriod
+  int64_t ReleaseTick;   // ticks seen by the release rule
   Tracer tracers[kTracerCount];
   // Rows in every tracer's cell array: at least 4 x Config.rows, and never fewer than the
   // rows of the largest output.
   int cellRows;
   TraceCell* cellBlock;  // every slot's cells, cellRows each
-  PatternEntry* patternMemory[kPatternOutputs];
+  PatternEntry* PatternMemory[kPatternOutputs];
   ColumnIndex columnIndex;
 };
 
@@ -34,9 +34,9 @@ extern EngineState Engine;
 // memory for the outputs in Buffers / MonitorCount, and resets the engine state. Returns 0.
 int InitEvaluator();
 // The same with a fixed seed (tests and the headless tools).
-int InitEvaluatorSeeded(int ij, int kl);
+int initEvaluatorSeeded(int ij, int kl);
 // Frees what InitEvaluator allocated.
-void ShutdownEvaluator();
+void shutdownEvaluator();
 
 // One step of 0..1,000 units; quick steps (the whole slices of a long frame) skip the
 // composition into the Buffers. Main thread only.

@@ -43,11 +43,11 @@ struct EngineHooks {
 extern EngineHooks Hooks;
 
 // Puts every hook back to its default.
-void ResetEngineHooks();
+void resetEngineHooks();
 
 // The fixed texture names of texnames.h, every letter assumed to have an image.
 extern const uint16_t (&kDefaultGlyphNames)[texname::kGlyphSets][kGlyphCount];
 extern const uint16_t (&kDefaultLetterNames)[texname::kLetterFonts][texname::kLetterCodes];
 
 // The incoming text's shared state; never null (the default when no text is installed).
-TextShared& Text();
+TextShared& textShared();

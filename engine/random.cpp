@@ -25,12 +25,12 @@ Generators Random = {{}, {}, -1, -1};
 // The stream this thread draws from; null: the main generator. Per thread by its nature.
 thread_local Ranmar* Current = nullptr;
 
-sys::Lock& RandomLock() {
+sys::Lock& randomLock() {
   static sys::Lock lock;  // built on first use, so drawing from static initialisers works
   return lock;
 }
 
-void SeedLocked(Ranmar& r, int ij, int kl) {
+void seedLocked(Ranmar& r, int ij, int kl) {
   int i, j, k, l;
   if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
     i = 12;
@@ -64,8 +64,8 @@ void SeedLocked(Ranmar& r, int ij, int kl) {
   r.seeded = true;
 }
 
-float DrawLocked(Ranmar& r) {
-  if (!r.seeded) SeedLocked(r, -1, -1);
+float drawLocked(Ranmar& r) {
+  if (!r.seeded) seedLocked(r, -1, -1);
   float uni = r.u[r.i97] - r.u[r.j97];
   if (uni < 0.0f) uni += 1.0f;
   r.u[r.i97] = uni;
@@ -80,20 +80,20 @@ float DrawLocked(Ranmar& r) {
 
 // Stream n's seed: the main seed moved along both ranges by n steps of two primes, so
 // every stream starts its own sequence and the same seed always gives the same streams.
-void SeedStream(int n, int ij, int kl) {
+void seedStream(int n, int ij, int kl) {
   if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
     ij = 1802;  // the published default seed (12, 34, 56, 78) in this form
     kl = 9373;
   }
-  SeedLocked(Random.streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
+  seedLocked(Random.streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
 }
 
 }  // namespace
 
-void SeedRandom(int ij, int kl) {
-  sys::Hold h(RandomLock());
-  SeedLocked(Random.main, ij, kl);
-  for (int n = 1; n < kRandomStreams; ++n) SeedStream(n, ij, kl);
+void seedRandom(int ij, int kl) {
+  sys::Hold h(randomLock());
+  seedLocked(Random.main, ij, kl);
+  for (int n = 1; n < kRandomStreams; ++n) seedStream(n, ij, kl);
   Random.streamSeedIj = ij;
   Random.streamSeedKl = kl;
 }
@@ -104,8 +104,8 @@ RandomStreamScope::RandomStreamScope(int stream) : previous_(Current) {
     return;
   }
   {
-    sys::Hold h(RandomLock());
-    if (!Random.streams[stream].seeded) SeedStream(stream, Random.streamSeedIj, Random.streamSeedKl);
+    sys::Hold h(randomLock());
+    if (!Random.streams[stream].seeded) seedStream(stream, Random.streamSeedIj, Random.streamSeedKl);
   }
   Current = &Random.streams[stream];
 }
@@ -114,9 +114,9 @@ RandomStreamScope::~RandomStreamScope() { Current = static_cast<Ranmar*>(previou
 
 float RandomUnit() {
   // A stream belongs to one thread at a time: no lock.
-  if (Ranmar* stream = Current) return DrawLocked(*stream);
-  sys::Hold h(RandomLock());
-  return DrawLocked(Random.main);
+  if (Ranmar* stream = Current) return drawLocked(*stream);
+  sys::Hold h(randomLock());
+  return drawLocked(Random.main);
 }
 
 int RandomInt(int n) {

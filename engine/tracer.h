@@ -83,4 +83,4 @@ constexpr int kPatternOutputs = 64;
 int ChooseColumn(int b);
 
 // Counts for the counters line and the tools.
-int TracersInUse();
+int tracersInUse();

@@ -8,7 +8,7 @@
 namespace {
 
 template <size_t N>
-constexpr void copy_text(char (&dst)[N], const char* src) {
+constexpr void copyText(char (&dst)[N], const char* src) {
   size_t i = 0;
   for (; src[i] != '\0' && i + 1 < N; ++i) dst[i] = src[i];
   for (; i < N; ++i) dst[i] = '\0';
@@ -48,9 +48,9 @@ constexpr ConfigRecord makeDefaultConfig() {
   c.text_double_speed_in = 1;
   c.text_repeat = 0;
   c.text_interval = 15;
-  copy_text(c.text_line1, "THE KORVEX PELLORY");
-  copy_text(c.text_line2, "SCREENSAVER ");
-  copy_text(c.text_line3, "");
+  copyText(c.text_line1, "THE KORVEX PELLORY");
+  copyText(c.text_line2, "SCREENSAVER ");
+  copyText(c.text_line3, "");
   c.text_double_speed_out = 0;
   c.dejavu_enabled = 1;
   c.dejavu_key = 1;
@@ -204,7 +204,7 @@ enum class Loaded { Read, Failed, NoKey };
 
 // Reads one record image over the defaults already in place: a shorter (older) image
 // overrides only its leading fields.
-Loaded load_record(ValueStore& store, const char* subkey, void* record, uint32_t size) {
+Loaded loadRecord(ValueStore& store, const char* subkey, void* record, uint32_t size) {
   ReadResult r = store.read(subkey, nullptr, record, size);
   switch (r.status) {
     case ReadStatus::Ok: return Loaded::Read;
@@ -219,8 +219,8 @@ int load_config(ValueStore& store) {
   fillDefaultConfig(Config);
   fillDefaultLocalConfig(LocalConfig);
 
-  const Loaded main = load_record(store, kMainKey, &Config, kConfigSize);
-  const Loaded global = load_record(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
+  const Loaded main = loadRecord(store, kMainKey, &Config, kConfigSize);
+  const Loaded global = loadRecord(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
 
   if (main == Loaded::Failed || !configIsValid(Config)) {
     fillDefaultConfig(Config);

@@ -59,7 +59,7 @@ const MemoryStore::Value* MemoryStore::find(const char* subkey, const char* valu
   return v == k->second.end() ? nullptr : &v->second;
 }
 
-bool MemoryStore::has_key(const char* subkey) const { return keys_.count(fold(subkey)) != 0; }
+bool MemoryStore::hasKey(const char* subkey) const { return keys_.count(fold(subkey)) != 0; }
 
 bool MemoryStore::list(const char* subkey, bool (*visit)(void* ctx, const char* name),
                        void* ctx) {

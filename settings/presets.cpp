@@ -8,16 +8,16 @@
 
 namespace {
 
-bool usable_name(const char* name) {
+bool usableName(const char* name) {
   if (!name || !name[0]) return false;
   return strnlen(name, kPresetNameMax + 1) <= kPresetNameMax;
 }
 
-void put_u32(uint8_t* p, uint32_t v) {
+void putU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t get_u32(const uint8_t* p) {
+uint32_t getU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -41,8 +41,8 @@ struct File {
 
 }  // namespace
 
-bool save_preset(ValueStore& store, const char* name, const void* body, uint32_t size) {
-  if (!usable_name(name) || !body) return false;
+bool savePreset(ValueStore& store, const char* name, const void* body, uint32_t size) {
+  if (!usableName(name) || !body) return false;
   return store.write(kMainKey, name, body, size);
 }
 
@@ -60,12 +60,12 @@ int list_presets(ValueStore& store, void (*add)(void* ctx, const char* name), vo
   return state.count;
 }
 
-bool delete_preset(ValueStore& store, const char* name) {
+bool deletePreset(ValueStore& store, const char* name) {
   if (!name || !name[0]) return false;  // the default value holds the current settings
   return store.remove(kMainKey, name);
 }
 
-ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord& config) {
+ActivateResult activatePreset(ValueStore& store, const char* name, ConfigRecord& config) {
   if (!name || !name[0]) return ActivateResult::Ignored;
   ConfigRecord next = kDefaultConfig;
   ConfigRecord base = kDefaultConfig;
@@ -94,7 +94,7 @@ ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord
   return ActivateResult::Activated;
 }
 
-void propose_export_name(const char* name, char* out, size_t out_size) {
+void proposeExportName(const char* name, char* out, size_t out_size) {
   if (!out_size) return;
   size_t n = 0;
   for (const char* p = name ? name : ""; *p && n + 1 < out_size; ++p, ++n) {
@@ -104,7 +104,7 @@ void propose_export_name(const char* name, char* out, size_t out_size) {
   out[n] = 0;
 }
 
-void propose_import_name(const char* path, char* out, size_t out_size) {
+void proposeImportName(const char* path, char* out, size_t out_size) {
   if (!out_size) return;
   if (!path) path = "";
   size_t end = std::strlen(path);
@@ -118,18 +118,18 @@ void propose_import_name(const char* path, char* out, size_t out_size) {
   out[n] = 0;
 }
 
-void make_preset_header(uint32_t body_length, uint8_t out[kPresetHeaderSize]) {
+void makePresetHeader(uint32_t body_length, uint8_t out[kPresetHeaderSize]) {
   std::memcpy(out, kPresetFileMagic, kPresetMagicSize);
   const float version = kProgramVersion;
   uint32_t bits;
   std::memcpy(&bits, &version, 4);
-  put_u32(out + 38, bits);
-  put_u32(out + 42, body_length);
-  put_u32(out + 46, 0);
-  put_u32(out + 50, 0);
+  putU32(out + 38, bits);
+  putU32(out + 42, body_length);
+  putU32(out + 46, 0);
+  putU32(out + 50, 0);
 }
 
-ExportResult export_preset(ValueStore& store, const char* name, const char* path) {
+ExportResult exportPreset(ValueStore& store, const char* name, const char* path) {
   if (!name || !name[0]) return ExportResult::NoPreset;
   std::vector<uint8_t> body(kMaxPresetBody);
   ReadResult r = store.read(kMainKey, name, body.data(), uint32_t(body.size()));
@@ -139,7 +139,7 @@ ExportResult export_preset(ValueStore& store, const char* name, const char* path
   std::FILE* f = path && path[0] ? std::fopen(path, "wb") : nullptr;
   if (!f) return ExportResult::CannotWrite;
   uint8_t header[kPresetHeaderSize];
-  make_preset_header(r.size, header);
+  makePresetHeader(r.size, header);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             std::fwrite(body.data(), 1, r.size, f) == r.size;
   ok = (std::fclose(f) == 0) && ok;
@@ -178,9 +178,9 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
     return 0;
   }
   float version;
-  const uint32_t bits = get_u32(word);
+  const uint32_t bits = getU32(word);
   std::memcpy(&version, &bits, 4);
-  if (!(version == kProgramVersion) && !prompts.accept_version(version, kProgramVersion))
+  if (!(version == kProgramVersion) && !prompts.acceptVersion(version, kProgramVersion))
     return 0;
 
   uint8_t rest[12];  // body length and the two reserved words
@@ -188,12 +188,12 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
     prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
     return 0;
   }
-  const uint32_t length = get_u32(rest);
+  const uint32_t length = getU32(rest);
   if (length > kMaxPresetBody) {
     prompts.error(kTextBodyTooLarge);
     return 0;
   }
-  if (length > kConfigSize && !prompts.accept_longer_body(length)) return 0;
+  if (length > kConfigSize && !prompts.acceptLongerBody(length)) return 0;
 
   // Read the body before asking for a name: a file that ends early stores nothing.
   std::vector<uint8_t> body(length ? length : 1);
@@ -205,12 +205,12 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
   file.f = nullptr;
 
   char proposed[kPresetNameMax + 1];
-  propose_import_name(path, proposed, sizeof proposed);
+  proposeImportName(path, proposed, sizeof proposed);
   char name[kPresetNameSize] = {};
-  if (!prompts.choose_name(proposed, name)) return 0;
+  if (!prompts.chooseName(proposed, name)) return 0;
   name[kPresetNameSize - 1] = 0;
   if (!name[0]) return 0;
-  if (!save_preset(store, name, body.data(), length)) {
+  if (!savePreset(store, name, body.data(), length)) {
     prompts.error(kTextCannotStore);
     return 0;
   }

@@ -10,7 +10,7 @@ namespace {
 // Kept from the first releases: the class string is stored with every key we create.
 char kKeyClass[] = "REG_DWORD";
 
-HKEY open_key(const char* subkey, REGSAM access) {
+HKEY openKey(const char* subkey, REGSAM access) {
   HKEY key = nullptr;
   LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, subkey, 0, kKeyClass, 0, access, nullptr, &key,
                             nullptr);
@@ -20,7 +20,7 @@ HKEY open_key(const char* subkey, REGSAM access) {
 class RegistryStore : public ValueStore {
  public:
   ReadResult read(const char* subkey, const char* value, void* buffer, uint32_t size) override {
-    HKEY key = open_key(subkey, KEY_QUERY_VALUE);
+    HKEY key = openKey(subkey, KEY_QUERY_VALUE);
     if (!key) return {ReadStatus::NoKey, 0};
     // The system leaves the buffer undefined when the value does not fit, so read into
     // scratch and hand over only a complete value.
@@ -49,7 +49,7 @@ class RegistryStore : public ValueStore {
   }
 
   bool write(const char* subkey, const char* value, const void* data, uint32_t size) override {
-    HKEY key = open_key(subkey, KEY_WRITE);
+    HKEY key = openKey(subkey, KEY_WRITE);
     if (!key) return false;
     LONG rc = RegSetValueExA(key, value, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
@@ -85,7 +85,7 @@ class RegistryStore : public ValueStore {
 
 }  // namespace
 
-ValueStore& registry_store() {
+ValueStore& registryStore() {
   static RegistryStore store;
   return store;
 }

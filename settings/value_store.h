@@ -46,4 +46,4 @@ class ValueStore {
 // registry_store_win32.cpp). Keys are opened with RegCreateKeyExA (a missing key is
 // created), for KEY_QUERY_VALUE to read and KEY_WRITE to write, and closed again after the
 // one read or write.
-ValueStore& registry_store();
+ValueStore& registryStore();

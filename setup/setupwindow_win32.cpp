@@ -926,7 +926,7 @@ void fill_preset_list() {
   if (!list) return;
   SendMessageA(list, ctl::list::Clear, 0, 0);
   SendMessageA(list, ctl::list::SetLastRow, 9999, 0);
-  list_presets(registry_store(), add_preset_row, &S->preset_names);
+  list_presets(registryStore(), add_preset_row, &S->preset_names);
   const int rows = int(S->preset_names.size());
   for (int k = 0; k < rows; ++k)
     SendMessageA(list, ctl::list::SetItem, WPARAM(k),
@@ -948,7 +948,7 @@ const char* selected_preset() {
 void activate_selected() {
   const std::string name = selected_preset();
   if (name.empty()) return;
-  if (activate_preset(registry_store(), name.c_str(), Config) == ActivateResult::Missing) {
+  if (activatePreset(registryStore(), name.c_str(), Config) == ActivateResult::Missing) {
     // Gone since the list was filled (another instance deleted it): say so, and show
     // what is there now.
     MessageBoxA(S->window, text(kTextPresetMissing), kCaption, MB_OK | MB_ICONERROR);

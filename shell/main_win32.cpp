@@ -51,7 +51,7 @@ void traceEffect(const char* event, int index) {
   // Which outputs it chose, so a test can look for its light there and nowhere else.
   char list[64 * 3 + 1] = "";
   size_t used = 0;
-  const uint64_t mask = EffectScreensOf(index);
+  const uint64_t mask = effectScreensOf(index);
   for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
     if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
   testlog::line("effect screens %d %s", index, used ? list : "none");
@@ -157,7 +157,7 @@ void buildBuffers() {
 void initEngineAndEffects() {
   int ij = 0, kl = 0;
   if (testlog::seed(&ij, &kl)) {
-    InitEvaluatorSeeded(ij, kl);
+    initEvaluatorSeeded(ij, kl);
   } else {
     InitEvaluator();
   }

@@ -20,7 +20,7 @@ struct Scene {
     Config.rows = rows;
     MonitorCount = 1;
     Buffers[0] = new Buffer(columns, rows);
-    InitEvaluatorSeeded(1802, 9373);
+    initEvaluatorSeeded(1802, 9373);
     for (int i = 0; i < 20 * 60; ++i) Frame();
     // The default 1920 x 1080 monitor and its quads.
     Monitor[0] = ComputeMonitorGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, columns, rows);
@@ -32,7 +32,7 @@ struct Scene {
     ReserveBatches(1);
   }
   ~Scene() {
-    ShutdownEvaluator();
+    shutdownEvaluator();
     delete Buffers[0];
     Buffers[0] = nullptr;
     MonitorCount = 0;

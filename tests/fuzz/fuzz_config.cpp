@@ -25,7 +25,7 @@ void putValue(MemoryStore& store, const char* key, uint8_t how, Bytes& in) {
   switch (how & 3) {
     case 0: store.put(key, nullptr, value.data(), uint32_t(value.size())); break;
     case 1: store.put(key, nullptr, value.data(), uint32_t(value.size()), MemoryStore::kString); break;
-    case 2: store.refuse_key(key); break;
+    case 2: store.refuseKey(key); break;
     default: break;  // missing
   }
 }

@@ -57,7 +57,7 @@ int engine(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  ResetEngineHooks();
+  resetEngineHooks();
   // On this thread, so that a kept input replays the same run.
   EvalFanOut = FanOut::Direct;
   MonitorCount = outputs;
@@ -67,7 +67,7 @@ int engine(const uint8_t* data, size_t size) {
     const int r = i == 0 ? rows : 6 + (rows * (2 * i + 1)) % (4 * rows);
     Buffers[i] = new Buffer(c, r);
   }
-  InitEvaluatorSeeded(ij % 31329, kl % 30082);
+  initEvaluatorSeeded(ij % 31329, kl % 30082);
   resetEffects();
   for (auto init : kModuleInitialisers) init();
   wireEffectCounters();
@@ -88,21 +88,21 @@ int engine(const uint8_t* data, size_t size) {
     }
     EvaluateStep(int(u.lastSlice), false);
     stepEffects(int(u.lastSlice));
-    KP_FUZZ_CHECK(TracersInUse() >= 0 && TracersInUse() <= kTracerCount);
+    KP_FUZZ_CHECK(tracersInUse() >= 0 && tracersInUse() <= kTracerCount);
   }
 
-  ShutdownDejaVuModule();
-  ShutdownBurstsModule();
-  ShutdownSmallBurstsModule();
-  ShutdownDropsModule();
-  ShutdownLightningModule();
-  ShutdownSupermanModule();
-  ShutdownCrashModule();
+  shutdownDejaVuModule();
+  shutdownBurstsModule();
+  shutdownSmallBurstsModule();
+  shutdownDropsModule();
+  shutdownLightningModule();
+  shutdownSupermanModule();
+  shutdownCrashModule();
   resetEffects();
   resetIncomingText();
   EffectCalls.textRunning = nullptr;
-  ResetEngineHooks();
-  ShutdownEvaluator();
+  resetEngineHooks();
+  shutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];
     Buffers[i] = nullptr;

@@ -16,7 +16,7 @@ class DropsTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    SeedRandom(2, 99);
+    seedRandom(2, 99);
     ASSERT_EQ(InitDropsModule(), 0);
   }
   static int ActiveDrops() {
@@ -29,8 +29,8 @@ class DropsTest : public EffectsTest {
 TEST_F(DropsTest, InitRegistersTheEffectAndBuildsThePaths) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartDrops);
-  EXPECT_EQ(Effects.steppers[0], StepDrops);
+  EXPECT_EQ(Effects.starters[0], startDrops);
+  EXPECT_EQ(Effects.steppers[0], stepDrops);
   EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(0.5).c, 0.5);
   EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.25).a, 0.5);
   EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.75).c, 0.5);
@@ -59,7 +59,7 @@ TEST_F(DropsTest, DropsInASeries) {
     Screens(2, 16, 12);
     int pauses = 0, slots = 0;
     for (int run = 0; run < 40; ++run) {
-      StartDrops(0);
+      startDrops(0);
       const int drops = ActiveDrops();
       ASSERT_GE(drops, c.low);
       ASSERT_LE(drops, c.high);
@@ -85,13 +85,13 @@ TEST_F(DropsTest, EveryDropIsAColumnOfItsScreen) {
   Buffers[1] = new Buffer(240, 84);
   Buffers[2] = new Buffer(30, 20);
   MonitorCount = 3;
-  InitEvaluatorSeeded(3, 3);
-  SeedRandom(1, 2);
+  initEvaluatorSeeded(3, 3);
+  seedRandom(1, 2);
   InitDropsModule();
   Config.drops_number = 256;
   std::set<int> screens;
   for (int run = 0; run < 5; ++run) {
-    StartDrops(0);
+    startDrops(0);
     for (int i = 0; i < Drops.slotCount; ++i) {
       const Drop& d = Drops.drops[i];
       if (!d.active) continue;
@@ -122,7 +122,7 @@ TEST_F(DropsTest, PatternDensity) {
     Config.drops_number = 256;
     int glyphs = 0, rows = 0;
     for (int run = 0; run < 5; ++run) {
-      StartDrops(0);
+      startDrops(0);
       for (int i = 0; i < Drops.slotCount; ++i) {
         if (!Drops.drops[i].active) continue;
         for (int r = 0; r < 84; ++r) glyphs += Drops.drops[i].pattern[r] >= 0;
@@ -146,7 +146,7 @@ TEST_F(DropsTest, DenseRunsFlipAboutEveryQuarterScreenAndCarryOnIntoTheNextDrop)
   Config.drops_number = 24;
   int series = 0, firstLit = 0, later = 0, laterUnlit = 0, changes = 0, drops = 0;
   for (; series < 200; ++series) {
-    StartDrops(0);
+    startDrops(0);
     bool first = true;
     for (int i = 0; i < Drops.slotCount; ++i) {
       const Drop& d = Drops.drops[i];
@@ -180,7 +180,7 @@ class DropDraw : public DropsTest {
   void SetUp() override {
     DropsTest::SetUp();
     Screens(1, 16, 10);
-    StartDrops(0);
+    startDrops(0);
     Drops.slotCount = 2;
     Drops.current = 0;
     Drop& d = Drops.drops[0];
@@ -218,7 +218,7 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
       SCOPED_TRACE(testing::Message() << "position " << c.position << " blur " << blur);
       Clear();
       Drops.drops[0].position = c.position;
-      StepDrops(0);
+      stepDrops(0);
       for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(rows[k]);
         const Cell& cell = At(3, rows[k]);
@@ -250,7 +250,7 @@ TEST_F(DropDraw, EachSlotLastsFourRowStepsAndPausesDrawNothing) {
   for (int i = 0; i < 100 && !result; ++i) {
     Clear();
     const int slot = Drops.current;
-    result = StepDrops(500);
+    result = stepDrops(500);
     steps[slot]++;
     drawn[slot] += Buffers[0]->layersInUse();
   }
@@ -261,7 +261,7 @@ TEST_F(DropDraw, EachSlotLastsFourRowStepsAndPausesDrawNothing) {
   EXPECT_EQ(drawn[1], 0);
   // Done: further steps draw nothing.
   Clear();
-  EXPECT_EQ(StepDrops(500), 1);
+  EXPECT_EQ(stepDrops(500), 1);
   EXPECT_EQ(Buffers[0]->layersInUse(), 0);
 }
 
@@ -274,12 +274,12 @@ TEST_F(DropsTest, ASeriesRunsToItsEndOnEveryGrid) {
     TearDown();
     SetUp();
     Screens(c.screens, c.columns, c.rows);
-    StartDrops(0);
+    startDrops(0);
     const int slots = Drops.slotCount;
     int drawnSteps = 0, steps = 0;
     for (; steps < 100000; ++steps) {
       Clear();
-      const int done = StepDrops(c.units);
+      const int done = stepDrops(c.units);
       int layers = 0;
       for (int k = 0; k < MonitorCount; ++k) layers += Buffers[k]->layersInUse();
       drawnSteps += layers > 0;

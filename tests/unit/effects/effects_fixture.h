@@ -24,13 +24,13 @@ class EffectsTest : public EngineWorld {
     ResetEffectTable();
   }
   void TearDown() override {
-    ShutdownDejaVuModule();
-    ShutdownBurstsModule();
-    ShutdownSmallBurstsModule();
-    ShutdownDropsModule();
-    ShutdownLightningModule();
-    ShutdownSupermanModule();
-    ShutdownCrashModule();
+    shutdownDejaVuModule();
+    shutdownBurstsModule();
+    shutdownSmallBurstsModule();
+    shutdownDropsModule();
+    shutdownLightningModule();
+    shutdownSupermanModule();
+    shutdownCrashModule();
     EngineWorld::TearDown();
     ResetEffectTable();
   }

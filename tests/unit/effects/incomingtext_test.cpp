@@ -93,7 +93,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + "|" + c.b + "|" + c.c);
     SetLines(c.a, c.b, c.c);
-    ASSERT_EQ(TracersInUse(), 0);
+    ASSERT_EQ(tracersInUse(), 0);
     StartNow();
     std::vector<Placed> want;
     for (const auto& line : c.lines) {
@@ -184,10 +184,10 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   // While it runs: no effect starts by key, no stream is released.
   startEffect(kEffectDejaVu);
   EXPECT_FALSE(effectRunning());
-  const int streams = TracersInUse() - letters;
+  const int streams = tracersInUse() - letters;
 
   RunUntil([] { return IncomingText.shared.landedCount == IncomingText.shared.letterCount; });
-  EXPECT_LE(TracersInUse() - letters, streams);
+  EXPECT_LE(tracersInUse() - letters, streams);
   for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) {
       EXPECT_EQ(t.landed, 1);
@@ -224,8 +224,8 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   EXPECT_EQ(IncomingText.allowed, 0);  // shown once without text_repeat
   for (const Tracer& t : Engine.tracers) EXPECT_FALSE(t.active && t.is_letter);
   // The rain resumes and effects start again.
-  const int before = TracersInUse();
-  RunUntil([&] { return TracersInUse() > before; });
+  const int before = tracersInUse();
+  RunUntil([&] { return tracersInUse() > before; });
   startEffect(kEffectDejaVu);
   EXPECT_TRUE(effectRunning());
 }
@@ -261,7 +261,7 @@ TEST_F(IncomingTextTest, LeaveBatchThresholds) {
   };
   const Case cases[] = {{1, false, 28000}, {2, false, 27000}, {19, false, 10000},
                         {1, true, 28500},  {2, true, 28000},  {19, true, 19500}};
-  for (const Case& c : cases) EXPECT_EQ(TextBatchThreshold(c.j, c.fast), c.threshold) << c.j;
+  for (const Case& c : cases) EXPECT_EQ(textBatchThreshold(c.j, c.fast), c.threshold) << c.j;
 }
 
 TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
@@ -288,7 +288,7 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
     EXPECT_EQ(leaving(), 0);
     int expected = 0;
     for (int j = 19; j >= 1; --j) {
-      const int32_t at = TextBatchThreshold(j, fast);
+      const int32_t at = textBatchThreshold(j, fast);
       if (at < first) continue;  // fast: batch 19 lies inside the hold and never runs
       textStep(at - IncomingText.textClock);
       ++expected;
@@ -317,7 +317,7 @@ TEST_F(IncomingTextTest, WithRepeatTheTextComesBackAfterItsInterval) {
 
 TEST_F(IncomingTextTest, DamagedLinesNeverReadPastTheirFieldAndShowNoControlCharacters) {
   // Text wider than the grid keeps its centring; letters off the grid are not placed.
-  ShutdownEvaluator();
+  shutdownEvaluator();
   delete Buffers[0];
   Outputs(1, 300, kRows);
   std::memset(Config.text_line1, 'A', sizeof Config.text_line1);  // no terminating NUL

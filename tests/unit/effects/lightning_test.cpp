@@ -20,7 +20,7 @@ class LightningTest : public EffectsTest {
   void Screens(int n, int columns, int rows) {
     Config.columns = columns;
     Outputs(n, columns, rows);
-    SeedRandom(8, 15);
+    seedRandom(8, 15);
     ASSERT_EQ(InitLightningModule(), 0);
   }
   static std::vector<std::pair<int, int>> CellsOf(int f) {
@@ -41,12 +41,12 @@ class LightningTest : public EffectsTest {
 TEST_F(LightningTest, InitRegistersTheEffectAndBuildsThePath) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartLightning);
-  EXPECT_EQ(Effects.steppers[0], StepLightning);
+  EXPECT_EQ(Effects.starters[0], startLightning);
+  EXPECT_EQ(Effects.steppers[0], stepLightning);
   EXPECT_DOUBLE_EQ(Lightning.path.evaluate(0.5).c, 0.5);
   EXPECT_DOUBLE_EQ(Lightning.path.evaluate(1).a, 0.5);
   EXPECT_DOUBLE_EQ(Lightning.path.evaluate(1.75).c, 0.25);
-  EXPECT_EQ(BoltCap(), 16 * 8);
+  EXPECT_EQ(boltCap(), 16 * 8);
 }
 
 // Every start builds 16 to 47 frames of a bolt from a top corner across its screen; the
@@ -63,7 +63,7 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
     Screens(c.screens, c.columns, c.rows);
     std::set<int> counts, screens, sides;
     for (int run = 0; run < 30; ++run) {
-      StartLightning(0);
+      startLightning(0);
       const int n = Lightning.run.frameCount;
       counts.insert(n);
       screens.insert(Lightning.run.screen);
@@ -73,7 +73,7 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
       for (int f = n; f < kBoltFrames; ++f) ASSERT_EQ(Lightning.frames[f].count, 0);
       for (int f = 0; f < n; ++f) {
         const auto cells = CellsOf(f);
-        ASSERT_LE(int(cells.size()), BoltCap());
+        ASSERT_LE(int(cells.size()), boltCap());
         std::set<std::pair<int, int>> unique(cells.begin(), cells.end());
         ASSERT_EQ(unique.size(), cells.size()) << "frame " << f;
         for (const auto& cell : cells) {
@@ -131,7 +131,7 @@ TEST_F(LightningTest, TheWalkStepsByItsOdds) {
     long reach = 0, cells = 0, kinds[3] = {0, 0, 0};
     int frames = 0, missed = 0;
     for (int run = 0; run < 40; ++run) {
-      StartLightning(0);
+      startLightning(0);
       for (int f = 2; f < Lightning.run.frameCount - 2; ++f) {
         const BoltFrame& frame = Lightning.frames[f];
         int nearest = 1 << 30;
@@ -171,13 +171,13 @@ TEST_F(LightningTest, TheCellStoreHoldsABoltAcrossTheWidestScreen) {
   Buffers[0] = new Buffer(40, 14);
   Buffers[1] = new Buffer(240, 84);
   MonitorCount = 2;
-  InitEvaluatorSeeded(3, 9);
-  SeedRandom(8, 15);
+  initEvaluatorSeeded(3, 9);
+  seedRandom(8, 15);
   ASSERT_EQ(InitLightningModule(), 0);
-  EXPECT_EQ(BoltCap(), 240 * 8);
+  EXPECT_EQ(boltCap(), 240 * 8);
   int wide = 0;
   for (int run = 0; run < 30; ++run) {
-    StartLightning(0);
+    startLightning(0);
     if (Lightning.run.screen != 1) continue;
     ++wide;
     for (int f = 2; f < Lightning.run.frameCount - 2; ++f) {
@@ -209,10 +209,10 @@ TEST_F(LightningTest, TheSpeedSetsHowLongEachFrameShows) {
     SetUp();
     Config.lightnings_speed = c.speed;
     Screens(1, 16, 12);
-    StartLightning(0);
+    startLightning(0);
     Lightning.run.frameCount = c.frames;
     int steps = 1;
-    while (!StepLightning(500) && steps < 10000) ++steps;
+    while (!stepLightning(500) && steps < 10000) ++steps;
     EXPECT_EQ(steps, c.steps);
   }
 }
@@ -223,7 +223,7 @@ class LightningDraw : public LightningTest {
   void SetUp() override {
     LightningTest::SetUp();
     Screens(1, 16, 12);
-    StartLightning(0);
+    startLightning(0);
     Lightning.run.screen = 0;
     Lightning.run.frameCount = 20;
     BoltFrame& f = Lightning.frames[0];
@@ -245,7 +245,7 @@ TEST_F(LightningDraw, CellsOfABoltFrame) {
     Buffers[0]->pushLayer(4, 1, 1065, 1.0f, 1.0f, 1.0f, 0);
     Lightning.frames[0].cells[1].glyph = 6;
     Lightning.run.clock = 0;
-    StepLightning(500);  // frame 0 glowing at half accent
+    stepLightning(500);  // frame 0 glowing at half accent
     const double h = 0.5;
     ASSERT_EQ(At(1, 1).count, 1);
     ExpectQuad(At(1, 1).layers[0], Names[0][5], 0.5 * h * 0.8, 0.25 * h * 0.8, h * 0.8, blur ? 1 : 0);
@@ -267,19 +267,19 @@ TEST_F(LightningDraw, EachFrameFadesWhileTheNextGlows) {
   next.count = 1;
   next.cells[0] = BoltCell{9, 9, 3, 1};
   Lightning.run.clock = 1000;
-  StepLightning(250);  // frame 1 at a quarter, frame 0 at three quarters fading
+  stepLightning(250);  // frame 1 at a quarter, frame 0 at three quarters fading
   ExpectQuad(At(1, 1).layers[0], Names[0][5], 0.5 * 0.75 * 0.8, 0.25 * 0.75 * 0.8, 0.75 * 0.8, 0);
   ExpectQuad(At(9, 9).layers[0], Names[0][3], 0.5 * 0.25 * 0.8, 0.25 * 0.25 * 0.8, 0.25 * 0.8, 0);
 }
 
 TEST_F(LightningTest, ARunEndsAndDrawsOnlyOnItsScreen) {
   Screens(2, 240, 84);
-  StartLightning(0);
+  startLightning(0);
   const int other = 1 - Lightning.run.screen;
   int drawn = 0, steps = 0;
   for (; steps < 1000; ++steps) {
     Clear();
-    const int done = StepLightning(333);
+    const int done = stepLightning(333);
     ASSERT_EQ(Buffers[other]->layersInUse(), 0);
     drawn += Buffers[Lightning.run.screen]->layersInUse() > 0;
     if (done) break;

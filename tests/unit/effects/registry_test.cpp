@@ -66,15 +66,15 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
       EffectStart start;
       EffectStep step;
     } expected[kKnownEffects] = {
-        {StartDejaVu, StepDejaVu},
-        {StartMovementBurst, StepMovementBurst},
-        {StartMovementBurst, StepStillBurst},
-        {StartTraceBurst, StepStillBurst},
-        {StartSmallBursts, StepSmallBursts},
-        {StartDrops, StepDrops},
-        {StartLightning, StepLightning},
-        {StartCrash, StepCrash},
-        {StartSuperman, StepSuperman},
+        {startDejaVu, stepDejaVu},
+        {startMovementBurst, stepMovementBurst},
+        {startMovementBurst, stepStillBurst},
+        {startTraceBurst, stepStillBurst},
+        {startSmallBursts, stepSmallBursts},
+        {startDrops, stepDrops},
+        {startLightning, stepLightning},
+        {startCrash, stepCrash},
+        {startSuperman, stepSuperman},
     };
     for (int i = 0; i < kKnownEffects; ++i) {
       SCOPED_TRACE(i);
@@ -190,7 +190,7 @@ class Counters : public Registry {
     Config.crash_interval = Config.superman_interval = 255;
     Config.bursts_enabled = Config.smallb_enabled = Config.drops_enabled = 1;
     Config.lightnings_enabled = Config.crash_enabled = Config.superman_enabled = 1;
-    SeedRandom(11, 22);
+    seedRandom(11, 22);
   }
   // Boundaries as the evaluator delivers them; each started effect ends at once.
   int Boundaries(int n, bool full = true) {

@@ -18,7 +18,7 @@ class SupermanTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    SeedRandom(19, 4);
+    seedRandom(19, 4);
     ASSERT_EQ(InitSupermanModule(), 0);
   }
   // Rows covered by band j of frame f in column k (a negative wave makes an empty span).
@@ -31,8 +31,8 @@ class SupermanTest : public EffectsTest {
 TEST_F(SupermanTest, InitRegistersTheEffectAndBuildsThePath) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartSuperman);
-  EXPECT_EQ(Effects.steppers[0], StepSuperman);
+  EXPECT_EQ(Effects.starters[0], startSuperman);
+  EXPECT_EQ(Effects.steppers[0], stepSuperman);
   EXPECT_DOUBLE_EQ(Superman.path.evaluate(0.5).c, 0.5);
   EXPECT_DOUBLE_EQ(Superman.path.evaluate(1.5).a, 0.25);
 }
@@ -50,7 +50,7 @@ TEST_F(SupermanTest, BandsOnEveryGrid) {
     Screens(c.screens, c.columns, c.rows);
     std::set<int> counts, screens, thickness;
     for (int run = 0; run < 20; ++run) {
-      StartSuperman(0);
+      startSuperman(0);
       const int n = Superman.frameCount;
       counts.insert(n);
       screens.insert(Superman.screen);
@@ -88,7 +88,7 @@ TEST_F(SupermanTest, BandsCentreOnTheMiddleRowWithASineSwing) {
   double sum = 0, swing = 0;
   int spans = 0, farthest = 0;
   for (int run = 0; run < 20; ++run) {
-    StartSuperman(0);
+    startSuperman(0);
     for (int f = 1; f < Superman.frameCount - 1; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
         for (int k = 0; k < kColumns; ++k) {
@@ -121,12 +121,12 @@ TEST_F(SupermanTest, TheSpeedSetsHowLongEachFrameShows) {
     SetUp();
     Config.superman_speed = c.speed;
     Screens(1, 16, 12);
-    StartSuperman(0);
+    startSuperman(0);
     Superman.frameCount = c.frames;
     int units = 0;
     while (units < 2000000) {
       units += 250;
-      if (StepSuperman(250)) break;
+      if (stepSuperman(250)) break;
     }
     EXPECT_EQ(units, c.units);
   }
@@ -138,7 +138,7 @@ class SupermanDraw : public SupermanTest {
   void SetUp() override {
     SupermanTest::SetUp();
     Screens(1, 16, 12);
-    StartSuperman(0);
+    startSuperman(0);
     Superman.screen = 0;
     for (int f = 0; f < 3; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
@@ -158,7 +158,7 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
     Buffers[0]->pushLayer(2, 3, Names[1][11], 1.0f, 1.0f, 1.0f, 1);
     Buffers[0]->pushLayer(5, 4, 1065, 1.0f, 1.0f, 1.0f, 0);  // a letter on top
     Buffers[0]->pushLayer(7, 6, Names[0][12], 1.0f, 1.0f, 1.0f, 0);  // below the band
-    StepSuperman(750);  // frame 1 rising, half way: half accent
+    stepSuperman(750);  // frame 1 rising, half way: half accent
     const double h = 0.5;
     ASSERT_EQ(At(2, 3).count, 5);
     ExpectQuad(At(2, 3).layers[2], Names[3][10], 0.5 * h * 0.2, 0.25 * h * 0.2, h * 0.2, 1);
@@ -174,14 +174,14 @@ TEST_F(SupermanDraw, EachFrameFadesWhileTheNextRises) {
   Buffers[0]->pushLayer(2, 3, Names[0][10], 1.0f, 1.0f, 1.0f, 0);
   Superman.currentFrame = 2;  // frame 1 fading, frame 2 (empty) rising
   Superman.frames[2].timeLeft = 1500;
-  StepSuperman(375);
+  stepSuperman(375);
   ASSERT_EQ(At(2, 3).count, 3);
   ExpectQuad(At(2, 3).layers[2], Names[0][10], 0.5 * 0.75, 0.25 * 0.75, 0.75, 0);
 }
 
 TEST_F(SupermanTest, ARunEndsAndDrawsOnlyOnItsScreen) {
   Screens(2, 240, 84);
-  StartSuperman(0);
+  startSuperman(0);
   const int other = 1 - Superman.screen;
   int drawn = 0, steps = 0;
   for (; steps < 10000; ++steps) {
@@ -190,7 +190,7 @@ TEST_F(SupermanTest, ARunEndsAndDrawsOnlyOnItsScreen) {
       for (int y = 0; y < 84; ++y)
         for (int x = 0; x < 240; x += 3) Buffers[k]->pushLayer(x, y, Names[0][x % 55], 0.5f, 0.5f, 0.5f, 0);
     const int before = Buffers[other]->layersInUse();
-    const int done = StepSuperman(333);
+    const int done = stepSuperman(333);
     ASSERT_EQ(Buffers[other]->layersInUse(), before);
     drawn += Buffers[Superman.screen]->layersInUse() > 84 * 80;
     if (done) break;

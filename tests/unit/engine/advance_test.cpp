@@ -284,14 +284,14 @@ TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
     Config.rows = 30;
     for (size_t i = 0; i < c.streams.size(); ++i)
       Place(5 + int(i), c.streams[i].column, 40, c.streams[i].tail);
-    SeedRandom(3, 4);
+    seedRandom(3, 4);
     int expected = -1;
     for (int d = 0; d <= c.pushes; ++d) {
       const int draw = RandomInt(60);
       ASSERT_TRUE(d == 0 || draw > 0) << "the seed must move the row for the case to show";
       expected -= draw;
     }
-    SeedRandom(3, 4);
+    seedRandom(3, 4);
     Tracer& letter = Engine.tracers[9];
     letter.id = 9;
     ASSERT_EQ(letter.startLetter('K', 7, 12), 0);

@@ -115,7 +115,7 @@ TEST_F(Compose, RotatorsCrossfadeOverThreeTicks) {
     t.cells[15].glyph = 15;
     t.cells[15].next = 40;
     t.cells[16].rotator = kRotatorRest;
-    Engine.clock = 3000 * 7 + 250;  // s = 0.25
+    Engine.EngineClock = 3000 * 7 + 250;  // s = 0.25
     t.compose();
     const Cell& cell = At(kX, 15);
     ASSERT_EQ(cell.count, c.layers);

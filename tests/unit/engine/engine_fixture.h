@@ -18,25 +18,25 @@ class EngineWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     Config = kDefaultConfig;
-    ResetEngineHooks();
+    resetEngineHooks();
     EvalFanOut = FanOut::Direct;
   }
   void TearDown() override {
-    ShutdownEvaluator();
+    shutdownEvaluator();
     for (int i = 0; i < kMaxOutputs; ++i) {
       delete Buffers[i];
       Buffers[i] = nullptr;
     }
     MonitorCount = 0;
     Config = kDefaultConfig;
-    ResetEngineHooks();
+    resetEngineHooks();
     EvalFanOut = FanOut::Shared;
   }
 
   void Outputs(int n, int columns, int rows, int seed = 7) {
     for (int i = 0; i < n; ++i) Buffers[i] = new Buffer(columns, rows);
     MonitorCount = n;
-    InitEvaluatorSeeded(seed, seed * 3);
+    initEvaluatorSeeded(seed, seed * 3);
   }
 };
 

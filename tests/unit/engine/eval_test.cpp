@@ -49,7 +49,7 @@ TEST_F(Evaluator, TicksAreCrossingsOfWholeRows) {
   for (const Step& s : steps) {
     const int before = calls.counters;
     Frame(s.units);
-    EXPECT_EQ(calls.counters - before, s.tick ? 1 : 0) << "after clock " << Engine.clock;
+    EXPECT_EQ(calls.counters - before, s.tick ? 1 : 0) << "after clock " << Engine.EngineClock;
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(Evaluator, QuickStepsSkipTextCompositionAndAllButTheCrashCounter) {
   EXPECT_EQ(calls.counters, 0);
   EXPECT_EQ(calls.crash, 40);
   EXPECT_EQ(calls.volume, 0);
-  EXPECT_GT(TracersInUse(), 0);
+  EXPECT_GT(tracersInUse(), 0);
   EXPECT_EQ(Buffers[0]->activeCells(), 0);
   Frame(400);
   EXPECT_EQ(calls.text, 1);
@@ -83,7 +83,7 @@ int NewStarts(std::vector<uint8_t>& was) {
 TEST_F(Evaluator, ReleaseShiftPicksTheReleasingTicks) {
   struct Case {
     int shift;
-    bool evenTicks, oddTicks;  // by Engine.releaseTick before the step
+    bool evenTicks, oddTicks;  // by Engine.ReleaseTick before the step
   } cases[] = {{0, true, true}, {1, true, false}, {9, true, true}, {-3, true, true}};
   for (const Case& c : cases) {
     Config.release_shift = c.shift;
@@ -91,7 +91,7 @@ TEST_F(Evaluator, ReleaseShiftPicksTheReleasingTicks) {
     std::vector<uint8_t> was(kTracerCount, 0);
     int starts[2] = {0, 0};
     for (int i = 0; i < 300; ++i) {
-      const int64_t tickBefore = Engine.releaseTick;
+      const int64_t tickBefore = Engine.ReleaseTick;
       Frame(1000, true);
       starts[tickBefore & 1] += NewStarts(was);
     }
@@ -140,8 +140,8 @@ TEST_F(Evaluator, NothingIsReleasedWhileTheTextHoldsTheRain) {
   Hooks.text = &text;
   Config.release_shift = 0;
   for (int i = 0; i < 100; ++i) Frame(1000);
-  EXPECT_EQ(TracersInUse(), 0);
-  EXPECT_EQ(Engine.releaseTick, 0);
+  EXPECT_EQ(tracersInUse(), 0);
+  EXPECT_EQ(Engine.ReleaseTick, 0);
 }
 
 TEST_F(Evaluator, ANewStreamIsCreditedWithTheClocksPartialRow) {
@@ -251,9 +251,9 @@ TEST_F(Evaluator, TracerVolumeWaitsForTheConsoleStart) {
     Config.jumpin_start = c.jumpin;
     Config.release_shift = 9;
     int64_t firstSet = -1;
-    while (Engine.clock < 300000 && firstSet < 0) {
+    while (Engine.EngineClock < 300000 && firstSet < 0) {
       Frame(1000, false);
-      if (calls.volume) firstSet = Engine.clock;
+      if (calls.volume) firstSet = Engine.EngineClock;
     }
     EXPECT_EQ(firstSet, c.from + 1000) << c.console << c.jumpin;
     TearDown();
@@ -330,7 +330,7 @@ TEST_F(Evaluator, CellsCoverTheTallestOutput) {
   Buffers[0] = new Buffer(30, 10);
   Buffers[1] = new Buffer(30, 90);  // a secondary display with far more rows
   MonitorCount = 2;
-  InitEvaluatorSeeded(1, 2);
+  initEvaluatorSeeded(1, 2);
   EXPECT_EQ(Engine.cellRows, 90);
   Config.release_shift = 0;
   for (int i = 0; i < 3000; ++i) Frame(400);
@@ -340,9 +340,9 @@ TEST_F(Evaluator, CellsCoverTheTallestOutput) {
 TEST_F(Evaluator, TheClockKeepsCountingPast32Bits) {
   Outputs(1, 20, 20);
   InstallCounters();
-  Engine.clock = 2147483000LL;
+  Engine.EngineClock = 2147483000LL;
   Frame(1000);
-  EXPECT_EQ(Engine.clock, 2147484000LL);
+  EXPECT_EQ(Engine.EngineClock, 2147484000LL);
   EXPECT_EQ(calls.counters, 1);
   Frame(999);
   EXPECT_EQ(calls.counters, 1);
@@ -360,7 +360,7 @@ TEST(EvaluatorDeath, AnImpossibleCellAllocationIsReportedAndEndsTheProcess) {
         sys::fatalReporter = PrintFatal;
         Config = kDefaultConfig;
         Config.rows = 1 << 28;
-        InitEvaluatorSeeded(1, 1);
+        initEvaluatorSeeded(1, 1);
       },
       ::testing::ExitedWithCode(8), "fatal 8 9101 eval 89 int Tracer::alloc\\(\\)");
 }

@@ -128,20 +128,20 @@ TEST_F(TracerStart, KeptPatternGivesEveryStreamTheSameCharacters) {
   Config.keep_pattern = 1;
   Config.allow_overwrite = 1;
   Outputs(1, 3, 25);
-  ASSERT_NE(Engine.patternMemory[0], nullptr);
+  ASSERT_NE(Engine.PatternMemory[0], nullptr);
   for (int i = 0; i < 30; ++i) {
     Tracer& t = Engine.tracers[i];
     ASSERT_EQ(t.start(), 0);
     for (int r = 0; r < 25; ++r) {
-      const PatternEntry& e = Engine.patternMemory[0][t.column * 25 + r];
+      const PatternEntry& e = Engine.PatternMemory[0][t.column * 25 + r];
       EXPECT_EQ(t.cells[r].glyph, e.glyph);
       EXPECT_EQ(t.cells[r].rotator != 0, e.rotator != 0);
     }
   }
-  ShutdownEvaluator();
+  shutdownEvaluator();
   Config.keep_pattern = 0;
-  InitEvaluatorSeeded(1, 1);
-  EXPECT_EQ(Engine.patternMemory[0], nullptr);
+  initEvaluatorSeeded(1, 1);
+  EXPECT_EQ(Engine.PatternMemory[0], nullptr);
 }
 
 // Rows and lengths come from stored settings (registry, preset files) and may be huge; the
@@ -166,7 +166,7 @@ TEST_F(TracerStart, HugeStoredRowsAndLengthsGiveATailInRange) {
     // Set after the pool is built: the cell arrays stay small, the draws see the values.
     Config.rows = c.rows;
     Config.stream_length = c.length;
-    SeedRandom(c.ij, c.kl);
+    seedRandom(c.ij, c.kl);
     for (int i = 0; i < c.skip; ++i) RandomUnit();
     for (int i = 0; i < c.starts; ++i) {
       Tracer& t = Engine.tracers[i];
@@ -174,7 +174,7 @@ TEST_F(TracerStart, HugeStoredRowsAndLengthsGiveATailInRange) {
       EXPECT_LE(t.tail, -(c.rows / 2));
       EXPECT_GE(t.tail, INT_MIN / 2);
     }
-    ShutdownEvaluator();
+    shutdownEvaluator();
     delete Buffers[0];
     Buffers[0] = nullptr;
     Config = kDefaultConfig;
