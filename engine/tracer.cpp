@@ -194,38 +194,37 @@ int Tracer::start() {
   else
     speed_factor = static_cast<float>(1.0 - 0.1 * RandomInt(V));
 
+  chooseColour();
+  active = 1;
+  return 0;
+}
+
+void Tracer::chooseColour() {
   colour[0] = settings().base_color_r;
   colour[1] = settings().base_color_g;
   colour[2] = settings().base_color_b;
-  if (settings().intensity_variance > 0 || settings().reserved_2d0 > 0 || settings().color_variance > 0) {
-    // A stream that follows another in the same column keeps its colour.
-    const Tracer* same = nullptr;
-    for (const Tracer& t : Engine.tracers)
-      if (&t != this && t.active && t.buffer == buffer && t.column == column) {
-        same = &t;
-        break;
-      }
-    if (same) {
-      std::memcpy(colour, same->colour, sizeof colour);
-    } else {
-      float h, s, l;
-      RgbToHsl(colour[0], colour[1], colour[2], &h, &s, &l);
-      const float cv = settings().color_variance;
-      if (cv > 0) {
-        h += cv * (RandomUnit() - 0.5f);
-        if (h < 0) h += 1;
-        else if (h > 1) h -= 1;
-      }
-      const float iv = settings().intensity_variance;
-      if (iv > 0) {
-        l += (RandomUnit() - 0.5f) * iv;
-        l = l < 0 ? 0 : (l > 1 ? 1 : l);
-      }
-      HslToRgb(h, s, l, &colour[0], &colour[1], &colour[2]);
+  if (!(settings().intensity_variance > 0 || settings().reserved_2d0 > 0 || settings().color_variance > 0))
+    return;
+  // A stream that follows another in the same column keeps its colour.
+  for (const Tracer& t : Engine.tracers)
+    if (&t != this && t.active && t.buffer == buffer && t.column == column) {
+      std::memcpy(colour, t.colour, sizeof colour);
+      return;
     }
+  float h, s, l;
+  RgbToHsl(colour[0], colour[1], colour[2], &h, &s, &l);
+  const float cv = settings().color_variance;
+  if (cv > 0) {
+    h += cv * (RandomUnit() - 0.5f);
+    if (h < 0) h += 1;
+    else if (h > 1) h -= 1;
   }
-  active = 1;
-  return 0;
+  const float iv = settings().intensity_variance;
+  if (iv > 0) {
+    l += (RandomUnit() - 0.5f) * iv;
+    l = l < 0 ? 0 : (l > 1 ? 1 : l);
+  }
+  HslToRgb(h, s, l, &colour[0], &colour[1], &colour[2]);
 }
 
 int Tracer::startLetter(int ch, int col, int stopRow) {
@@ -340,7 +339,7 @@ bool Tracer::advanceHead(int u, int rows) {
       if (!landed) land();
       break;
     }
-    if (head >= 0 && head < rows) cells[head].head_time = head_acc;
+    if (head >= 0 && head < rows) cells[head].headTime = head_acc;
     if (!is_letter && head_pause == 0 && !textShared().holdRelease &&
         RandomInt(pauseOdds(rows)) == 0)
       head_pause = (RandomInt(rows) / 2 + rows / 2) * 2000;
@@ -371,7 +370,7 @@ void Tracer::advanceTail(int u, int rows, int columns) {
         tail_pause = 0;
       } else {
         if (textShared().holdRelease) startFade();
-        if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tail_time = tail_acc;
+        if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tailTime = tail_acc;
         const int length = settings().stream_length < 0 ? 0 : settings().stream_length;
         head_pause = clampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * kUnitsPerRow);
         tail_pause = clampProduct(
@@ -381,7 +380,7 @@ void Tracer::advanceTail(int u, int rows, int columns) {
       }
       break;
     }
-    if (tail >= 0 && tail < rows) cells[tail].tail_time = tail_acc;
+    if (tail >= 0 && tail < rows) cells[tail].tailTime = tail_acc;
     if (!is_letter && catch_count == 0 && tail_pause == 0 && !textShared().holdRelease &&
         RandomInt(pauseOdds(rows)) == 0)
       tail_pause = (rows / 2 + RandomInt(rows) / 2) * 2000;
@@ -427,10 +426,10 @@ int Tracer::advanceSlice(int u) {
 
   for (int r = 0; r < rows; ++r) {
     TraceCell& c = cells[r];
-    if (c.head_time) c.head_time = addTime(c.head_time, u);
-    if (c.tail_time) {
-      c.tail_time = addTime(c.tail_time, u);
-      if (c.tail_time > 4000) c.visible = 0;
+    if (c.headTime) c.headTime = addTime(c.headTime, u);
+    if (c.tailTime) {
+      c.tailTime = addTime(c.tailTime, u);
+      if (c.tailTime > 4000) c.visible = 0;
     }
   }
   return 0;
@@ -472,7 +471,7 @@ void composeLetter(const Tracer& t, const Paint& p) {
   for (int r = from; r <= to; ++r) {
     if (inEraser(t, r)) continue;
     const TraceCell& c = t.cells[r];
-    const float time = c.head_time / float(kUnitsPerRow);
+    const float time = c.headTime / float(kUnitsPerRow);
     pushScaled(p, r, letterName(0, t.letter), p.A, evaluateCurve(LetterHeadCurve, time), 1);
     if (c.visible)
       pushScaled(p, r, glyphName(0, c.glyph), p.k, evaluateCurve(LetterTrailCurve, time), p.kind);
@@ -496,9 +495,9 @@ void composeHeads(const Tracer& t, const Paint& p, float fade) {
   for (int r = from; r <= to; ++r) {
     const TraceCell& c = t.cells[r];
     if (!c.visible || inEraser(t, r)) continue;
-    const float time = c.head_time / float(kUnitsPerRow);
+    const float time = c.headTime / float(kUnitsPerRow);
     if (!t.glowing) {
-      pushScaled(p, r, glyphName(0, c.glyph), p.k, c.head_time < kUnitsPerRow ? time : 1.0f, p.kind);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, c.headTime < kUnitsPerRow ? time : 1.0f, p.kind);
       continue;
     }
     float col[3];
@@ -521,10 +520,10 @@ void composeErasers(const Tracer& t, const Paint& p) {
     const TraceCell& c = t.cells[r];
     if (!c.visible) continue;
     if (simple) {
-      if (c.tail_time <= 4000)
-        pushScaled(p, r, glyphName(0, c.glyph), p.k, 1.0f - c.tail_time * 0.00025f, p.kind);
+      if (c.tailTime <= 4000)
+        pushScaled(p, r, glyphName(0, c.glyph), p.k, 1.0f - c.tailTime * 0.00025f, p.kind);
     } else {
-      const float time = c.tail_time / float(kUnitsPerRow);
+      const float time = c.tailTime / float(kUnitsPerRow);
       pushScaled(p, r, glyphName(0, c.glyph), p.k, evaluateCurve(EraseCurve, time), p.kind);
       pushScaled(p, r, glyphName(1, c.glyph), p.k, evaluateCurve(EraseBlurCurve, time), 1);
     }

@@ -15,8 +15,8 @@ struct TraceCell {
   uint8_t glyph;     // 0..54
   uint8_t rotator;   // 0 plain, 1 rotator at rest, 2 changing, 3 changing a last time
   uint8_t next;      // a rotator's next glyph, never equal to glyph
-  int32_t head_time; // units since the head entered the row (0 = not yet)
-  int32_t tail_time; // units since the eraser passed the row (0 = not yet)
+  int32_t headTime; // units since the head entered the row (0 = not yet)
+  int32_t tailTime; // units since the eraser passed the row (0 = not yet)
 };
 static_assert(sizeof(TraceCell) == 12, "a trace cell is 12 bytes");
 
@@ -67,6 +67,7 @@ class Tracer {
   bool collide(int rows);
   void startFade();
   void fillRows(int rows, int density);
+  void chooseColour();  // the base colour, varied as the settings ask
 };
 
 constexpr int kTracerCount = 2048;

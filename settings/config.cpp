@@ -14,8 +14,8 @@ constexpr void copyText(char (&dst)[N], const char* src) {
   for (; i < N; ++i) dst[i] = '\0';
 }
 
-constexpr ConfigRecord makeDefaultConfig() {
-  ConfigRecord c{};
+// The defaults in record order, in four spans so each reads as one page.
+constexpr void setRainDefaults(ConfigRecord& c) {
   c.speed = 20.0f;
   c.columns = 120;
   c.rows = 42;
@@ -43,6 +43,9 @@ constexpr ConfigRecord makeDefaultConfig() {
   c.halo = 72;
   c.simple_erasers = 0;
   c.keep_pattern = 1;
+}
+
+constexpr void setTextAndDejaVuDefaults(ConfigRecord& c) {
   c.text_enabled = 1;
   c.text_hide_trailer = 1;
   c.text_double_speed_in = 1;
@@ -58,6 +61,9 @@ constexpr ConfigRecord makeDefaultConfig() {
   c.dejavu_rewrite = 1;
   c.dejavu_length = 4000;
   c.plain_rotators = 0;
+}
+
+constexpr void setBurstDefaults(ConfigRecord& c) {
   c.bursts_enabled = 1;
   c.bursts_key_e = 1;
   c.bursts_key_r = 1;
@@ -88,6 +94,9 @@ constexpr ConfigRecord makeDefaultConfig() {
   c.smallb_random_sizes = 1;
   c.smallb_blend_out = 0;
   c.smallb_solid = 0;
+}
+
+constexpr void setEffectDefaults(ConfigRecord& c) {
   c.console_start = 0;
   c.jumpin_start = 0;
   c.radial_blur = 1;
@@ -126,6 +135,14 @@ constexpr ConfigRecord makeDefaultConfig() {
   c.intensity_variance = 0.1f;
   c.reserved_2d0 = 0.0f;
   c.color_variance = 0.0f;
+}
+
+constexpr ConfigRecord makeDefaultConfig() {
+  ConfigRecord c{};
+  setRainDefaults(c);
+  setTextAndDejaVuDefaults(c);
+  setBurstDefaults(c);
+  setEffectDefaults(c);
   return c;
 }
 
@@ -200,16 +217,16 @@ void sealTextLines(ConfigRecord& c) {
 
 namespace {
 
-enum class Loaded { Read, Failed, NoKey };
+enum class Loaded { kRead, kFailed, kNoKey };
 
 // Reads one record image over the defaults already in place: a shorter (older) image
 // overrides only its leading fields.
 Loaded loadRecord(ValueStore& store, const char* subkey, void* record, uint32_t size) {
   ReadResult r = store.read(subkey, nullptr, record, size);
   switch (r.status) {
-    case ReadStatus::Ok: return Loaded::Read;
-    case ReadStatus::NoKey: return Loaded::NoKey;
-    default: return Loaded::Failed;
+    case ReadStatus::kOk: return Loaded::kRead;
+    case ReadStatus::kNoKey: return Loaded::kNoKey;
+    default: return Loaded::kFailed;
   }
 }
 
@@ -222,7 +239,7 @@ int load_config(ValueStore& store) {
   const Loaded main = loadRecord(store, kMainKey, &Config, kConfigSize);
   const Loaded global = loadRecord(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
 
-  if (main == Loaded::Failed || !configIsValid(Config)) {
+  if (main == Loaded::kFailed || !configIsValid(Config)) {
     fillDefaultConfig(Config);
     store.write(kMainKey, nullptr, &Config, kConfigSize);
   }
@@ -231,7 +248,7 @@ int load_config(ValueStore& store) {
   // The built-in preset always exists and always matches this program's defaults.
   store.write(kMainKey, kDefaultPresetName, &kDefaultConfig, kConfigSize);
 
-  if (global == Loaded::Failed || !localConfigIsValid(LocalConfig)) {
+  if (global == Loaded::kFailed || !localConfigIsValid(LocalConfig)) {
     fillDefaultLocalConfig(LocalConfig);
     store.write(kGlobalKey, nullptr, &LocalConfig, kLocalConfigSize);
   }
@@ -247,8 +264,8 @@ int read_binary_value(ValueStore& store, const char* value_name, const char* sub
                       void* buffer, uint32_t size) {
   ReadResult r = store.read(subkey, value_name, buffer, size);
   switch (r.status) {
-    case ReadStatus::Ok: return 0;
-    case ReadStatus::TooLarge: return r.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(r.size);
+    case ReadStatus::kOk: return 0;
+    case ReadStatus::kTooLarge: return r.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(r.size);
     default: return -1;
   }
 }

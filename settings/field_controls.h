@@ -9,19 +9,19 @@
 
 #include "settings/config.h"
 
-enum class FieldRecord : uint8_t { Config, Local };
-enum class FieldType : uint8_t { U8, I32, U32, F32, Text, Bytes, U32Array };
+enum class FieldRecord : uint8_t { kConfig, kLocal };
+enum class FieldType : uint8_t { kU8, kI32, kU32, kF32, kText, kBytes, kU32Array };
 
 enum class ControlKind : uint8_t {
-  None,           // no control edits the field
-  CheckBox,       // the box shows v
-  CheckBoxNot,    // the box shows NOT v (the field stores the opposite sense)
-  IntSlider,      // v = (p + pAdd) * mul / div + base;  p = (v - base) * div / mul + posAdd
-  FloatSlider,    // v = (p + pAdd) / scale + fBase;     p = (v - fBase) * scale - pAdd
-  ColourMenu,     // one component of a colour picked from the colour menu
-  EditText,       // an edit field
-  ColourChooser,  // the colour chooser's custom colours
-  ModeList,       // resolution, bit-depth or frequency list
+  kNone,           // no control edits the field
+  kCheckBox,       // the box shows v
+  kCheckBoxNot,    // the box shows NOT v (the field stores the opposite sense)
+  kIntSlider,      // v = (p + pAdd) * mul / div + base;  p = (v - base) * div / mul + posAdd
+  kFloatSlider,    // v = (p + pAdd) / scale + fBase;     p = (v - fBase) * scale - pAdd
+  kColourMenu,     // one component of a colour picked from the colour menu
+  kEditText,       // an edit field
+  kColourChooser,  // the colour chooser's custom colours
+  kModeList,       // resolution, bit-depth or frequency list
 };
 
 struct FieldControl {

@@ -66,7 +66,7 @@ bool deletePreset(ValueStore& store, const char* name) {
 }
 
 ActivateResult activatePreset(ValueStore& store, const char* name, ConfigRecord& config) {
-  if (!name || !name[0]) return ActivateResult::Ignored;
+  if (!name || !name[0]) return ActivateResult::kIgnored;
   ConfigRecord next = kDefaultConfig;
   ConfigRecord base = kDefaultConfig;
   if (read_binary_value(store, kDefaultPresetName, kMainKey, &base, kConfigSize) == 0 &&
@@ -75,12 +75,12 @@ ActivateResult activatePreset(ValueStore& store, const char* name, ConfigRecord&
 
   std::vector<uint8_t> body(kMaxPresetBody);
   ReadResult r = store.read(kMainKey, name, body.data(), uint32_t(body.size()));
-  if (r.status == ReadStatus::NoValue || r.status == ReadStatus::NoKey)
-    return ActivateResult::Missing;
-  if (r.status != ReadStatus::Ok) {
+  if (r.status == ReadStatus::kNoValue || r.status == ReadStatus::kNoKey)
+    return ActivateResult::kMissing;
+  if (r.status != ReadStatus::kOk) {
     config = next;
     sealTextLines(config);
-    return ActivateResult::Unreadable;
+    return ActivateResult::kUnreadable;
   }
   std::memcpy(&next, body.data(), r.size < kConfigSize ? r.size : kConfigSize);
   sealTextLines(next);
@@ -88,10 +88,10 @@ ActivateResult activatePreset(ValueStore& store, const char* name, ConfigRecord&
     config = base;
     if (!configIsValid(config)) config = kDefaultConfig;
     sealTextLines(config);
-    return ActivateResult::Invalid;
+    return ActivateResult::kInvalid;
   }
   config = next;
-  return ActivateResult::Activated;
+  return ActivateResult::kActivated;
 }
 
 void proposeExportName(const char* name, char* out, size_t out_size) {
@@ -130,14 +130,14 @@ void makePresetHeader(uint32_t body_length, uint8_t out[kPresetHeaderSize]) {
 }
 
 ExportResult exportPreset(ValueStore& store, const char* name, const char* path) {
-  if (!name || !name[0]) return ExportResult::NoPreset;
+  if (!name || !name[0]) return ExportResult::kNoPreset;
   std::vector<uint8_t> body(kMaxPresetBody);
   ReadResult r = store.read(kMainKey, name, body.data(), uint32_t(body.size()));
-  if (r.status == ReadStatus::TooLarge) return ExportResult::TooLarge;
-  if (r.status != ReadStatus::Ok) return ExportResult::NoPreset;
+  if (r.status == ReadStatus::kTooLarge) return ExportResult::kTooLarge;
+  if (r.status != ReadStatus::kOk) return ExportResult::kNoPreset;
 
   std::FILE* f = path && path[0] ? std::fopen(path, "wb") : nullptr;
-  if (!f) return ExportResult::CannotWrite;
+  if (!f) return ExportResult::kCannotWrite;
   uint8_t header[kPresetHeaderSize];
   makePresetHeader(r.size, header);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
@@ -145,10 +145,53 @@ ExportResult exportPreset(ValueStore& store, const char* name, const char* path)
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) {
     std::remove(path);
-    return ExportResult::CannotWrite;
+    return ExportResult::kCannotWrite;
   }
-  return ExportResult::Written;
+  return ExportResult::kWritten;
 }
+
+namespace {
+
+// The header of an opened preset file up to the body: magic, version (the user may accept
+// another), body length (a longer one only when accepted). False when the import stops;
+// every refusal has been reported.
+bool readPresetHeader(File& file, PresetPrompts& prompts, uint32_t* length) {
+  uint8_t magic[kPresetMagicSize];
+  if (!file.read(magic, sizeof magic)) {
+    // A directory opens on some systems but cannot be read.
+    prompts.error(file.failed() ? kTextCannotOpen : kTextNotPresetFile);
+    return false;
+  }
+  if (std::memcmp(magic, kPresetFileMagic, kPresetMagicSize) != 0) {
+    prompts.error(kTextNotPresetFile);
+    return false;
+  }
+
+  uint8_t word[4];
+  if (!file.read(word, 4)) {
+    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
+    return false;
+  }
+  float version;
+  const uint32_t bits = getU32(word);
+  std::memcpy(&version, &bits, 4);
+  if (!(version == kProgramVersion) && !prompts.acceptVersion(version, kProgramVersion))
+    return false;
+
+  uint8_t rest[12];  // body length and the two reserved words
+  if (!file.read(rest, sizeof rest)) {
+    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
+    return false;
+  }
+  *length = getU32(rest);
+  if (*length > kMaxPresetBody) {
+    prompts.error(kTextBodyTooLarge);
+    return false;
+  }
+  return *length <= kConfigSize || prompts.acceptLongerBody(*length);
+}
+
+}  // namespace
 
 int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* path) {
   if (!path || !path[0]) {
@@ -160,40 +203,8 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
     prompts.error(kTextCannotOpen);
     return 0;
   }
-
-  uint8_t magic[kPresetMagicSize];
-  if (!file.read(magic, sizeof magic)) {
-    // A directory opens on some systems but cannot be read.
-    prompts.error(file.failed() ? kTextCannotOpen : kTextNotPresetFile);
-    return 0;
-  }
-  if (std::memcmp(magic, kPresetFileMagic, kPresetMagicSize) != 0) {
-    prompts.error(kTextNotPresetFile);
-    return 0;
-  }
-
-  uint8_t word[4];
-  if (!file.read(word, 4)) {
-    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
-    return 0;
-  }
-  float version;
-  const uint32_t bits = getU32(word);
-  std::memcpy(&version, &bits, 4);
-  if (!(version == kProgramVersion) && !prompts.acceptVersion(version, kProgramVersion))
-    return 0;
-
-  uint8_t rest[12];  // body length and the two reserved words
-  if (!file.read(rest, sizeof rest)) {
-    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
-    return 0;
-  }
-  const uint32_t length = getU32(rest);
-  if (length > kMaxPresetBody) {
-    prompts.error(kTextBodyTooLarge);
-    return 0;
-  }
-  if (length > kConfigSize && !prompts.acceptLongerBody(length)) return 0;
+  uint32_t length = 0;
+  if (!readPresetHeader(file, prompts, &length)) return 0;
 
   // Read the body before asking for a name: a file that ends early stores nothing.
   std::vector<uint8_t> body(length ? length : 1);

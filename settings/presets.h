@@ -65,11 +65,11 @@ int list_presets(ValueStore& store, void (*add)(void* ctx, const char* name), vo
 bool deletePreset(ValueStore& store, const char* name);
 
 enum class ActivateResult : uint8_t {
-  Activated,   // config holds the preset over the built-in defaults
-  Missing,     // no such preset (deleted since it was listed): config untouched
-  Unreadable,  // there, but not binary data or too long to read: config holds the defaults
-  Invalid,     // the preset would make an unusable record: config holds the defaults
-  Ignored,     // empty name: config untouched
+  kActivated,   // config holds the preset over the built-in defaults
+  kMissing,     // no such preset (deleted since it was listed): config untouched
+  kUnreadable,  // there, but not binary data or too long to read: config holds the defaults
+  kInvalid,     // the preset would make an unusable record: config holds the defaults
+  kIgnored,     // empty name: config untouched
 };
 
 // Fills config from "Default preset" (the built-in defaults when that cannot be read whole)
@@ -90,7 +90,7 @@ void proposeImportName(const char* path, char* out, size_t out_size);
 // The 54-byte file header for a body of the given length.
 void makePresetHeader(uint32_t body_length, uint8_t out[kPresetHeaderSize]);
 
-enum class ExportResult : uint8_t { Written, NoPreset, TooLarge, CannotWrite };
+enum class ExportResult : uint8_t { kWritten, kNoPreset, kTooLarge, kCannotWrite };
 
 // Writes the named preset to a preset file at path. A file that cannot be written whole is
 // removed rather than left half-written.

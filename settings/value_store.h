@@ -5,12 +5,12 @@
 #include <cstdint>
 
 enum class ReadStatus : uint8_t {
-  Ok,         // the value was read; size = its length (<= the offered size)
-  NoKey,      // the key could not be opened or created
-  NoValue,    // the key exists but the value does not
-  TooLarge,   // the value is longer than offered; size = its stored length
-  WrongType,  // the value exists but is not binary data
-  Failed,     // any other read error
+  kOk,         // the value was read; size = its length (<= the offered size)
+  kNoKey,      // the key could not be opened or created
+  kNoValue,    // the key exists but the value does not
+  kTooLarge,   // the value is longer than offered; size = its stored length
+  kWrongType,  // the value exists but is not binary data
+  kFailed,     // any other read error
 };
 
 struct ReadResult {

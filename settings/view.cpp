@@ -17,7 +17,7 @@ RangeTable buildRanges() {
   for (size_t i = 0; i < kFieldControlCount; ++i) {
     const FieldControl& fc = kFieldControls[i];
     if (!isSlider(fc) || fc.variant != nullptr) continue;  // a field's first control rules
-    if (fc.record == FieldRecord::Config) {
+    if (fc.record == FieldRecord::kConfig) {
       t.config[fc.offset] = sliderRange(fc);
       t.configHas[fc.offset] = 1;
     } else {

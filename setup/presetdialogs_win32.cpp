@@ -154,10 +154,10 @@ int export_preset_dialog(void* owner, const char* name) {
   proposeExportName(name, file, 201);
   if (!pick_file(w, kTextExportTitle, file, true)) return 0;
   switch (exportPreset(registryStore(), name, file)) {
-    case ExportResult::Written: break;
-    case ExportResult::TooLarge: box(w, kTextExportTooLarge, MB_OK | MB_ICONERROR); break;
-    case ExportResult::NoPreset:
-    case ExportResult::CannotWrite: box(w, kTextCannotWrite, MB_OK | MB_ICONERROR); break;
+    case ExportResult::kWritten: break;
+    case ExportResult::kTooLarge: box(w, kTextExportTooLarge, MB_OK | MB_ICONERROR); break;
+    case ExportResult::kNoPreset:
+    case ExportResult::kCannotWrite: box(w, kTextCannotWrite, MB_OK | MB_ICONERROR); break;
   }
   return 0;
 }

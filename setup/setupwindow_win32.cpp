@@ -948,7 +948,7 @@ const char* selected_preset() {
 void activate_selected() {
   const std::string name = selected_preset();
   if (name.empty()) return;
-  if (activatePreset(registryStore(), name.c_str(), Config) == ActivateResult::Missing) {
+  if (activatePreset(registryStore(), name.c_str(), Config) == ActivateResult::kMissing) {
     // Gone since the list was filled (another instance deleted it): say so, and show
     // what is there now.
     MessageBoxA(S->window, text(kTextPresetMissing), kCaption, MB_OK | MB_ICONERROR);

@@ -62,7 +62,7 @@ bool sealed(const ConfigRecord& c) {
 void checkActivate(MemoryStore& store, const char* name) {
   ConfigRecord c = kDefaultConfig;
   const ActivateResult r = activatePreset(store, name, c);
-  KP_FUZZ_CHECK(r != ActivateResult::Ignored);
+  KP_FUZZ_CHECK(r != ActivateResult::kIgnored);
   // Whatever the preset held, what is left is a usable record.
   KP_FUZZ_CHECK(configIsValid(c));
   KP_FUZZ_CHECK(sealed(c));
@@ -97,7 +97,7 @@ int presets(const uint8_t* data, size_t size) {
     char exportName[kPresetNameSize];
     proposeExportName(prompts.stored.c_str(), exportName, sizeof exportName);
     KP_FUZZ_CHECK(exportPreset(store, prompts.stored.c_str(), out.c_str()) ==
-                  ExportResult::Written);
+                  ExportResult::kWritten);
     YesPrompts again;
     MemoryStore second;
     KP_FUZZ_CHECK(import_preset_file(second, again, out.c_str()) == 1);

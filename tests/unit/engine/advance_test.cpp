@@ -18,10 +18,10 @@ TEST_F(Advance, TheHeadMovesWhenMoreThanARowIsCollected) {
   EXPECT_EQ(t.head, 0);
   EXPECT_EQ(t.head_acc, 250);
   // The row remembers the leftover, then ages with every step.
-  EXPECT_EQ(t.cells[0].head_time, 500);
+  EXPECT_EQ(t.cells[0].headTime, 500);
   t.advance(100);
-  EXPECT_EQ(t.cells[0].head_time, 600);
-  EXPECT_EQ(t.cells[1].head_time, 0);
+  EXPECT_EQ(t.cells[0].headTime, 600);
+  EXPECT_EQ(t.cells[1].headTime, 0);
 }
 
 TEST_F(Advance, FastStreamsMoveRowByRowLikeSeveralSteps) {
@@ -39,7 +39,7 @@ TEST_F(Advance, FastStreamsMoveRowByRowLikeSeveralSteps) {
   EXPECT_EQ(fast.head, slow.head);
   EXPECT_EQ(fast.tail, slow.tail);
   EXPECT_EQ(fast.head, 17);
-  for (int r = 0; r < 40; ++r) EXPECT_EQ(fast.cells[r].head_time, slow.cells[r].head_time) << r;
+  for (int r = 0; r < 40; ++r) EXPECT_EQ(fast.cells[r].headTime, slow.cells[r].headTime) << r;
 }
 
 TEST_F(Advance, AFadeEndsAnOrdinaryStreamAfter2500Units) {
@@ -96,7 +96,7 @@ TEST_F(Advance, TheEraserCatchingUpWaitsAndTheHeadRests) {
   EXPECT_EQ(t.head_pause % 1000, 0);
   EXPECT_LT(t.head_pause, 15 * 1000);
   EXPECT_GE(t.tail_pause, t.head_pause + 10 * 1000);
-  EXPECT_NE(t.cells[10].tail_time, 0);  // the head's row starts to erase
+  EXPECT_NE(t.cells[10].tailTime, 0);  // the head's row starts to erase
 }
 
 TEST_F(Advance, AHeadPauseEndsOnlyWhenTheEraserIsNotJustBehind) {
@@ -219,7 +219,7 @@ TEST_F(Advance, ErasedRowsDisappearAfter4000Units) {
   Tracer& t = Place(0, 1, 15, 5);
   t.tail_pause = 100000;
   t.head_pause = 100000;
-  t.cells[3].tail_time = 1;
+  t.cells[3].tailTime = 1;
   t.advance(1000);
   t.advance(1000);
   t.advance(1000);

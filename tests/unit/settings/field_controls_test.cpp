@@ -21,7 +21,7 @@ const FieldControl& control(const char* field, const char* variant = nullptr) {
 // Every byte of both records belongs to exactly one entry, so a field added to a record
 // without a control entry (or listed twice) shows here.
 TEST(FieldControls, TableCoversEveryFieldOnce) {
-  for (FieldRecord rec : {FieldRecord::Config, FieldRecord::Local}) {
+  for (FieldRecord rec : {FieldRecord::kConfig, FieldRecord::kLocal}) {
     std::vector<const FieldControl*> entries;
     for (size_t i = 0; i < kFieldControlCount; ++i)
       if (kFieldControls[i].record == rec && !kFieldControls[i].variant)
@@ -33,7 +33,7 @@ TEST(FieldControls, TableCoversEveryFieldOnce) {
       EXPECT_EQ(next, fc->offset) << fc->field;
       next = fc->offset + fc->size;
     }
-    EXPECT_EQ(rec == FieldRecord::Config ? kConfigSize : kLocalConfigSize, next);
+    EXPECT_EQ(rec == FieldRecord::kConfig ? kConfigSize : kLocalConfigSize, next);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(FieldControls, EachKindMapsBothWays) {
 TEST(FieldControls, FloatSlidersComeBackToTheirPosition) {
   for (size_t i = 0; i < kFieldControlCount; ++i) {
     const FieldControl& fc = kFieldControls[i];
-    if (fc.kind != ControlKind::FloatSlider) continue;
+    if (fc.kind != ControlKind::kFloatSlider) continue;
     for (int p = 0; p <= kSliderMax; ++p) {
       const float stored = static_cast<float>(valueForPosition(fc, p));
       EXPECT_EQ(p, positionForValue(fc, stored)) << fc.field;

@@ -98,14 +98,14 @@ TEST_F(PresetRegistry, SaveDeleteAndActivate) {
   EXPECT_EQ(reg_get("Mine").size(), kConfigSize);
 
   ConfigRecord config = kDefaultConfig;
-  EXPECT_EQ(activatePreset(registryStore(), "mine", config), ActivateResult::Activated);
+  EXPECT_EQ(activatePreset(registryStore(), "mine", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 150);
 
   EXPECT_TRUE(deletePreset(registryStore(), "MINE"));
   EXPECT_FALSE(reg_has("Mine"));
   EXPECT_FALSE(deletePreset(registryStore(), "Mine"));
   EXPECT_TRUE(reg_has(nullptr)) << "the current settings went with the preset";
-  EXPECT_EQ(activatePreset(registryStore(), "Mine", config), ActivateResult::Missing);
+  EXPECT_EQ(activatePreset(registryStore(), "Mine", config), ActivateResult::kMissing);
   EXPECT_EQ(int(config.columns), 150) << "a preset that is gone leaves the settings";
 }
 
@@ -114,7 +114,7 @@ TEST_F(PresetRegistry, ExportedFileImportsUnderANewName) {
   mine.rows = 66;
   reg_set("Source", &mine, 700);  // an older, shorter body keeps its length
   std::string file = ::testing::TempDir() + "kp_registry_roundtrip.kvp";
-  ASSERT_EQ(exportPreset(registryStore(), "Source", file.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(registryStore(), "Source", file.c_str()), ExportResult::kWritten);
   Accepting prompts;
   EXPECT_EQ(import_preset_file(registryStore(), prompts, file.c_str()), 1);
   EXPECT_TRUE(prompts.errors.empty());

@@ -198,13 +198,13 @@ TEST(Presets, ActivationAppliesTheBodyOverTheDefaultPreset) {
     size_t from_body;     // leading bytes expected from the body; the rest are defaults
     uint32_t type = MemoryStore::kBinary;
   } cases[] = {
-      {"whole Config", bytes_of(&user, kConfigSize), ActivateResult::Activated, kConfigSize},
-      {"older 600-byte body", bytes_of(&user, 600), ActivateResult::Activated, 600},
-      {"later 1000-byte body", longer, ActivateResult::Activated, kConfigSize},
-      {"missing", {}, ActivateResult::Missing, 0},
-      {"rows 2", bytes_of(&unusable, kConfigSize), ActivateResult::Invalid, 0},
-      {"text, not binary", bytes_of("Rain", 5), ActivateResult::Unreadable, 0, MemoryStore::kString},
-      {"over 32768 bytes", Bytes(kMaxPresetBody + 1, 1), ActivateResult::Unreadable, 0},
+      {"whole Config", bytes_of(&user, kConfigSize), ActivateResult::kActivated, kConfigSize},
+      {"older 600-byte body", bytes_of(&user, 600), ActivateResult::kActivated, 600},
+      {"later 1000-byte body", longer, ActivateResult::kActivated, kConfigSize},
+      {"missing", {}, ActivateResult::kMissing, 0},
+      {"rows 2", bytes_of(&unusable, kConfigSize), ActivateResult::kInvalid, 0},
+      {"text, not binary", bytes_of("Rain", 5), ActivateResult::kUnreadable, 0, MemoryStore::kString},
+      {"over 32768 bytes", Bytes(kMaxPresetBody + 1, 1), ActivateResult::kUnreadable, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,7 +218,7 @@ TEST(Presets, ActivationAppliesTheBodyOverTheDefaultPreset) {
     Bytes want = bytes_of(&kDefaultConfig, kConfigSize);
     if (c.from_body) std::memcpy(want.data(), c.body.data(), c.from_body);
     // A preset that is not there never replaces the user's settings with the defaults.
-    if (c.want == ActivateResult::Missing) want = before;
+    if (c.want == ActivateResult::kMissing) want = before;
     EXPECT_EQ(bytes_of(&config, kConfigSize), want);
   }
 }
@@ -230,18 +230,18 @@ TEST(Presets, ActivationCopesWithoutDefaultPresetAndSealsText) {
   store.put(kMainKey, "P", &p, kConfigSize);
   ConfigRecord config = changed_config();
   config.columns = 9;
-  EXPECT_EQ(activatePreset(store, "P", config), ActivateResult::Activated);
+  EXPECT_EQ(activatePreset(store, "P", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 123);
   EXPECT_EQ(config.text_line3[sizeof config.text_line3 - 1], 0);
 
   // A short body over a missing base still starts from the built-in defaults.
   store.put(kMainKey, "Short", &p, 9);
-  EXPECT_EQ(activatePreset(store, "Short", config), ActivateResult::Activated);
+  EXPECT_EQ(activatePreset(store, "Short", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 123);
   EXPECT_EQ(int(config.rows), int(kDefaultConfig.rows));
 
   ConfigRecord untouched = config;
-  EXPECT_EQ(activatePreset(store, "", config), ActivateResult::Ignored);
+  EXPECT_EQ(activatePreset(store, "", config), ActivateResult::kIgnored);
   EXPECT_EQ(bytes_of(&config, kConfigSize), bytes_of(&untouched, kConfigSize));
 }
 
@@ -279,7 +279,7 @@ TEST_F(PresetFiles, ExportWritesTheExactLayout) {
   ConfigRecord c = changed_config();
   store_.put(kMainKey, "Mine", &c, kConfigSize);
   std::string p = path("mine.kvp");
-  ASSERT_EQ(exportPreset(store_, "Mine", p.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(store_, "Mine", p.c_str()), ExportResult::kWritten);
   Bytes f = read_file(p);
   ASSERT_EQ(f.size(), kPresetHeaderSize + kConfigSize);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data()), 38),
@@ -290,7 +290,7 @@ TEST_F(PresetFiles, ExportWritesTheExactLayout) {
 
   // A short body keeps its length.
   store_.put(kMainKey, "Short", &c, 100);
-  ASSERT_EQ(exportPreset(store_, "Short", p.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(store_, "Short", p.c_str()), ExportResult::kWritten);
   EXPECT_EQ(read_file(p).size(), kPresetHeaderSize + 100);
 }
 
@@ -299,19 +299,19 @@ TEST_F(PresetFiles, ExportFailuresWriteNothing) {
   store_.put(kMainKey, "Huge", huge.data(), uint32_t(huge.size()));
   store_.put(kMainKey, "Fine", &kDefaultConfig, kConfigSize);
   std::string p = path("out.kvp");
-  EXPECT_EQ(exportPreset(store_, "Gone", p.c_str()), ExportResult::NoPreset);
-  EXPECT_EQ(exportPreset(store_, "", p.c_str()), ExportResult::NoPreset);
-  EXPECT_EQ(exportPreset(store_, "Huge", p.c_str()), ExportResult::TooLarge);
+  EXPECT_EQ(exportPreset(store_, "Gone", p.c_str()), ExportResult::kNoPreset);
+  EXPECT_EQ(exportPreset(store_, "", p.c_str()), ExportResult::kNoPreset);
+  EXPECT_EQ(exportPreset(store_, "Huge", p.c_str()), ExportResult::kTooLarge);
   EXPECT_EQ(std::fopen(p.c_str(), "rb"), nullptr);
   std::string in_missing_dir = dir_ + "kp_no_such_dir_42/x.kvp";
-  EXPECT_EQ(exportPreset(store_, "Fine", in_missing_dir.c_str()), ExportResult::CannotWrite);
+  EXPECT_EQ(exportPreset(store_, "Fine", in_missing_dir.c_str()), ExportResult::kCannotWrite);
 }
 
 TEST_F(PresetFiles, ExportThenImportGivesTheSameBody) {
   ConfigRecord c = changed_config();
   store_.put(kMainKey, "Mine", &c, kConfigSize);
   std::string p = path("Rain.kvp");
-  ASSERT_EQ(exportPreset(store_, "Mine", p.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(store_, "Mine", p.c_str()), ExportResult::kWritten);
   EXPECT_EQ(import_preset_file(store_, prompts_, p.c_str()), 1);
   ASSERT_EQ(prompts_.proposals.size(), 1u);
   EXPECT_EQ(prompts_.proposals[0], prefix_.substr(dir_.size()) + "_Rain");
@@ -452,7 +452,7 @@ TEST_F(PresetFiles, ImportedShortBodyActivatesOverTheDefaults) {
   ASSERT_EQ(import_preset_file(store_, prompts_, p.c_str()), 1);
   ConfigRecord config = kDefaultConfig;
   config.color_variance = 0.9f;
-  ASSERT_EQ(activatePreset(store_, "Short", config), ActivateResult::Activated);
+  ASSERT_EQ(activatePreset(store_, "Short", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 123);
   EXPECT_EQ(float(config.color_variance), float(kDefaultConfig.color_variance));
 }
