@@ -74,7 +74,7 @@ bool CrashOverlayQuad(int m, int W, int H, int (*randomInt)(int), CrashQuad& out
   if (!valid(m)) return false;
   CrashOverlayScreen& s = CrashOverlay[m];
   const float i = s.intensity;
-  if (!(i > 0.01f)) return false;
+  if (!(i > kCrashOverlayMin)) return false;
   // The placement is drawn once per flash even when the frame draws the overlay twice
   // (motion-blur capture and the last-frame pass).
   const bool place = s.fresh != 0;

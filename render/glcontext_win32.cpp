@@ -1,5 +1,7 @@
 #include "render/glcontext.h"
 
+#include "render/glext_win32.h"
+
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -14,16 +16,21 @@
 
 namespace {
 
-// What was last made current through this layer.
-HDC cachedDc = nullptr;
-HGLRC cachedRc = nullptr;
-uint64_t makeCurrentCount = 0;
+// What was last made current through this layer, and how often it changed.
+struct CurrentCache {
+  HDC dc = nullptr;
+  HGLRC rc = nullptr;
+  uint64_t calls = 0;
+};
+// wglMakeCurrent's state belongs to the thread, not to one context object, so its cache is
+// shared by all of them (only the window thread draws).
+CurrentCache Current;
 
 void makeCurrentCached(HDC dc, HGLRC rc) {
-  if (dc == cachedDc && rc == cachedRc) return;
-  cachedDc = dc;
-  cachedRc = rc;
-  ++makeCurrentCount;
+  if (dc == Current.dc && rc == Current.rc) return;
+  Current.dc = dc;
+  Current.rc = rc;
+  ++Current.calls;
   wglMakeCurrent(dc, rc);
 }
 
@@ -40,7 +47,9 @@ bool compositionEnabled() {
 
 }  // namespace
 
-uint64_t GLContext::makeCurrentCalls() { return makeCurrentCount; }
+uint64_t GLContext::makeCurrentCalls() { return Current.calls; }
+
+GlProc GLContext::procAddress(const char* name) { return lookupGlProc(name); }
 
 GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
   GLContext* ctx = new (std::nothrow) GLContext();
@@ -81,6 +90,7 @@ GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
   ctx->rc_ = rc;
   if (rc) {
     makeCurrentCached(dc, rc);
+    loadExtensionsFromContext(ctx->extensions_);
     glLoadIdentity();
     // Clear to the window class's background colour.
     HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(wnd, GCLP_HBRBACKGROUND));
@@ -105,9 +115,9 @@ int GLContext::destroy(void* hwnd, GLContext* ctx) {
   if (ctx->dc_) ReleaseDC(static_cast<HWND>(hwnd), static_cast<HDC>(ctx->dc_));
   // The cache is left as it was; a later context with the same handles is made current
   // again because wglMakeCurrent(null, null) ran above.
-  if (cachedRc == ctx->rc_) {
-    cachedDc = nullptr;
-    cachedRc = nullptr;
+  if (Current.rc == ctx->rc_) {
+    Current.dc = nullptr;
+    Current.rc = nullptr;
   }
   delete ctx;
   return glstatus::Ok;
