@@ -19,10 +19,10 @@ constexpr float kCrashOverlayMin = 0.01f;
 extern CrashOverlayScreen CrashOverlay[kMaxMonitors];
 
 // Called by the crash: a new error flash of kind on monitor m, then its intensity per step.
-void StartCrashOverlay(int m, int kind);
-void SetCrashOverlayIntensity(int m, float intensity);
+void startCrashOverlay(int m, int kind);
+void setCrashOverlayIntensity(int m, float intensity);
 // Every monitor back to no overlay.
-void ClearCrashOverlay();
+void clearCrashOverlay();
 
 struct CrashQuad {
   int sprite;    // texture name
@@ -33,4 +33,4 @@ struct CrashQuad {
 
 // The overlay quad of monitor m (W x H pixels), or false when it shows none. Places a bar
 // or band with randomInt (an integer in [0, n)) on the first frame of its flash.
-bool CrashOverlayQuad(int m, int W, int H, int (*randomInt)(int), CrashQuad& out);
+bool crashOverlayQuad(int m, int W, int H, int (*randomInt)(int), CrashQuad& out);

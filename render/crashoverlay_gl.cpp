@@ -37,7 +37,7 @@ void drawCrashOverlay(GlRenderer& r, const float accent[3]) {
   for (int m = 0; m < layout.monitorCount; ++m) {
     const MonitorGeometry& g = layout.monitors[m];
     CrashQuad q;
-    if (!CrashOverlayQuad(m, g.width, g.height, RenderCalls.randomInt, q)) continue;
+    if (!crashOverlayQuad(m, g.width, g.height, RenderCalls.randomInt, q)) continue;
     scissorToMonitor(r, m);
     glLoadIdentity();
     glTranslatef(g.originX, g.originY, 0.0f);

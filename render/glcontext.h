@@ -9,7 +9,7 @@
 #include "render/glext.h"
 
 namespace glstatus {
-enum : int { Ok = 0, NullFormat = -1, NoObject = -10, NoContext = -11 };
+enum : int { kOk = 0, kNullFormat = -1, kNoObject = -10, kNoContext = -11 };
 }
 
 struct BitmapFont {
@@ -23,7 +23,7 @@ struct BitmapFont {
 class GLContext {
  public:
   // Never null; rc() is null when no rendering context could be made (every operation then
-  // returns NoContext).
+  // returns kNoContext).
   static GLContext* create(void* hwnd, bool deepDepth, bool accumulation);
   // Releases the context and the window's device context and frees the object.
   static int destroy(void* hwnd, GLContext* ctx);

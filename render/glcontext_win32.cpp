@@ -109,7 +109,7 @@ GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
 }
 
 int GLContext::destroy(void* hwnd, GLContext* ctx) {
-  if (!ctx) return glstatus::NoObject;
+  if (!ctx) return glstatus::kNoObject;
   wglMakeCurrent(nullptr, nullptr);
   if (ctx->rc_) wglDeleteContext(static_cast<HGLRC>(ctx->rc_));
   if (ctx->dc_) ReleaseDC(static_cast<HWND>(hwnd), static_cast<HDC>(ctx->dc_));
@@ -120,17 +120,17 @@ int GLContext::destroy(void* hwnd, GLContext* ctx) {
     Current.rc = nullptr;
   }
   delete ctx;
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 int GLContext::makeCurrent() {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   makeCurrentCached(static_cast<HDC>(dc_), static_cast<HGLRC>(rc_));
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 int GLContext::setPixelProjection() {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   makeCurrent();
   glLoadIdentity();
   glViewport(0, 0, width_, height_);
@@ -141,21 +141,21 @@ int GLContext::setPixelProjection() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 int GLContext::resize(int width, int height) {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   width_ = width;
   height_ = height;
   return setPixelProjection();
 }
 
 int GLContext::clear() {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   makeCurrent();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 BitmapFont* GLContext::createBitmapFont(int height, int weight, bool italic, int charset,
@@ -183,15 +183,15 @@ BitmapFont* GLContext::createBitmapFont(int height, int weight, bool italic, int
 }
 
 int GLContext::printText(const BitmapFont* font, int x, int y, const char* format, ...) {
-  if (!format) return glstatus::NullFormat;
-  if (!font) return glstatus::NoObject;
-  if (!rc_) return glstatus::NoContext;
+  if (!format) return glstatus::kNullFormat;
+  if (!font) return glstatus::kNoObject;
+  if (!rc_) return glstatus::kNoContext;
   char text[2048];
   va_list ap;
   va_start(ap, format);
   int n = std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  if (n < 0) return glstatus::Ok;
+  if (n < 0) return glstatus::kOk;
   if (n > int(sizeof text) - 1) n = int(sizeof text) - 1;  // longer texts are cut, never overrun
   makeCurrent();
   glPushAttrib(GL_LIST_BIT);
@@ -199,5 +199,5 @@ int GLContext::printText(const BitmapFont* font, int x, int y, const char* forma
   glRasterPos2i(x, y);
   glCallLists(n, GL_UNSIGNED_BYTE, text);
   glPopAttrib();
-  return glstatus::Ok;
+  return glstatus::kOk;
 }

@@ -57,7 +57,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void clearScreen() override {
-    if (MainContext && MainContext->makeCurrent() == glstatus::Ok) glClear(GL_COLOR_BUFFER_BIT);
+    if (MainContext && MainContext->makeCurrent() == glstatus::kOk) glClear(GL_COLOR_BUFFER_BIT);
   }
 
   void evaluate(int units, bool quick) override { EvaluateStep(units, quick); }
@@ -67,7 +67,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void draw(int units) override {
-    if (!MainRenderer || !MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    if (!MainRenderer || !MainContext || MainContext->makeCurrent() != glstatus::kOk) return;
     RECT r = {0, 0, 0, 0};
     if (MainWindow) GetClientRect(MainWindow, &r);
     renderFrame(*MainRenderer, renderLookOf(Config, LocalConfig), IncomingText.zoom, units,
@@ -88,7 +88,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void drawCounters(int fps, int mouse, int tracers, uint32_t layers) override {
-    if (!CountersFont || !MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    if (!CountersFont || !MainContext || MainContext->makeCurrent() != glstatus::kOk) return;
     // In pixels from the top-left corner of the first display of the table.
     const float dx = float(Monitors.rects[0].left - Monitors.virtual_desktop.left);
     const float dy = float(Monitors.rects[0].top - Monitors.virtual_desktop.top);
@@ -110,7 +110,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void present() override {
-    if (!MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    if (!MainContext || MainContext->makeCurrent() != glstatus::kOk) return;
     glFlush();
     SwapBuffers(static_cast<HDC>(MainContext->dc()));
     if (!presented_) {

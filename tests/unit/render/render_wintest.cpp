@@ -222,8 +222,8 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
   RenderCalls.randomInt = [](int n) { return n / 2; };
   for (const Case& c : cases) {
     ASSERT_TRUE(init(d)) << c.what;
-    ClearCrashOverlay();
-    StartCrashOverlay(c.monitor, c.kind);
+    clearCrashOverlay();
+    startCrashOverlay(c.monitor, c.kind);
     CrashOverlayScreen& s = CrashOverlay[c.monitor];
     // A band the width of its monitor and an eighth more each side, across the middle rows.
     s.fresh = 0;
@@ -233,7 +233,7 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
     s.half = 40;
     s.drift = 0;
     for (int frame = 0; frame < 10; ++frame) {  // the whole ring holds the flash
-      SetCrashOverlayIntensity(c.monitor, c.intensity);
+      setCrashOverlayIntensity(c.monitor, c.intensity);
       glClear(GL_COLOR_BUFFER_BIT);
       drawFrame();
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
@@ -261,7 +261,7 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
         EXPECT_EQ(brightest[m], 0) << c.what << ", monitor " << m;
     }
   }
-  ClearCrashOverlay();
+  clearCrashOverlay();
   RenderCalls.randomInt = nullptr;
 }
 
