@@ -66,17 +66,24 @@ inline T clampValue(T v, T lo, T hi) {
 
 // The look's values, kept inside the ranges the setup window can produce so that a
 // damaged settings record costs a plain picture, not a hang or a GL error.
-inline int blurLevelOf(const RenderLook& look) { return clampValue<int>(look.charBlurLevel, 0, 8); }
+constexpr int kMaxCharBlurLevel = 8;
+constexpr float kMaxEnglow = 8.0f;
+constexpr float kMinCharSize = 0.1f, kMaxCharSize = 4.0f, kPlainCharSize = 0.97f;
+constexpr int kTextureFilters = 4;  // nearest .. trilinear
+
+inline int blurLevelOf(const RenderLook& look) { return clampValue<int>(look.charBlurLevel, 0, kMaxCharBlurLevel); }
 inline float englowOf(const RenderLook& look) {
   const float e = look.charEnglow;
-  return std::isfinite(e) ? clampValue(e, 0.0f, 8.0f) : 1.0f;
+  return std::isfinite(e) ? clampValue(e, 0.0f, kMaxEnglow) : 1.0f;
 }
 inline int blurDepthOf(const RenderLook& look) { return clampValue<int>(look.motionBlurDepth, 0, kMaxBlurDepth); }
 inline float charSizeOf(const RenderLook& look) {
   const float c = look.charSize;
-  return std::isfinite(c) ? clampValue(c, 0.1f, 4.0f) : 0.97f;
+  return std::isfinite(c) ? clampValue(c, kMinCharSize, kMaxCharSize) : kPlainCharSize;
 }
-inline int textureFilterOf(const RenderLook& look) { return clampValue<int>(look.textureFilter, 0, 3); }
+inline int textureFilterOf(const RenderLook& look) {
+  return clampValue<int>(look.textureFilter, 0, kTextureFilters - 1);
+}
 
 // The steps the set-up takes from the other files.
 void loadTextures(GlRenderer& r, bool lowDetail);

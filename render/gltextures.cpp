@@ -295,7 +295,7 @@ void loadTextures(GlRenderer& r, bool lowDetail) {
 using namespace glr;
 
 void applyTextureFilter(const GlRenderer& r) {
-  static constexpr GLint kFilters[4][2] = {
+  static constexpr GLint kFilters[kTextureFilters][2] = {
       {GL_NEAREST, GL_NEAREST},
       {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST},
       {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},

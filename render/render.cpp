@@ -20,6 +20,19 @@ constexpr uint32_t kMaxBatchQuads = 1u << 26;
 constexpr uint64_t kMaxCoordinateQuads = 1u << 18;
 // The console clock counts rows of tracer travel, the frame's advance thousandths of one.
 constexpr float kUnitsPerRow = 1000.0f;
+// Below char size 1 the padded quads shrink this much faster than the glyphs.
+constexpr float kPaddedShrink = 1.8f;
+// The halo quads reach this many times as far out as the padded ones.
+constexpr float kHaloReach = 1.6f;
+// Each vertical-blur level widens its quads by 1/16 and heightens them by 1/4.
+constexpr float kBlurLevelsPerWidth = 16.0f;
+constexpr float kBlurLevelsPerHeight = 4.0f;
+// The radial smear: how far the oldest frame is pulled in, and how far each frame circles.
+constexpr float kRadialPull = 0.3f;
+constexpr float kRadialCircle = 0.002f;
+constexpr float kTurn = 6.28318530718f;  // one full circle in radians
+// The vertical blur levels the setup window offers.
+constexpr int kMaxVerticalBlurLevel = 15;
 }  // namespace
 
 RendererDesc rendererDefaults(const RendererDesc& desc) {
@@ -86,15 +99,17 @@ MonitorGeometry computeMonitorGeometry(const KpRect& r, const KpRect& virtualScr
 }
 
 float paddedGlyphScale(float charSize) {
-  return charSize >= 1.0f ? charSize : 1.0f + 1.8f * (charSize - 1.0f);
+  return charSize >= 1.0f ? charSize : 1.0f + kPaddedShrink * (charSize - 1.0f);
 }
 
-static void setQuad(float* q, float x0, float y0, float x1, float y1) {
+namespace {
+void setQuad(float* q, float x0, float y0, float x1, float y1) {
   q[0] = x0; q[1] = y0;
   q[2] = x1; q[3] = y0;
   q[4] = x1; q[5] = y1;
   q[6] = x0; q[7] = y1;
 }
+}  // namespace
 
 void computeCellQuads(float cw, float ch, float c, int v, float out[kQuadKinds][8]) {
   const float d = (c - 1.0f) / 2.0f;
@@ -103,9 +118,9 @@ void computeCellQuads(float cw, float ch, float c, int v, float out[kQuadKinds][
   const float hy = G * ch / 2.0f;
   setQuad(out[0], -d * cw, -d * ch, cw + d * cw, ch + d * ch);
   setQuad(out[1], -hx, -hy, cw + hx, ch + hy);
-  setQuad(out[2], -1.6f * hx, -1.6f * hy, cw + 1.6f * hx, ch + 1.6f * hy);
-  const float vx = (1.0f + float(v) / 16.0f) * hx;
-  const float vy = (1.0f + float(v) / 4.0f) * hy;
+  setQuad(out[2], -kHaloReach * hx, -kHaloReach * hy, cw + kHaloReach * hx, ch + kHaloReach * hy);
+  const float vx = (1.0f + float(v) / kBlurLevelsPerWidth) * hx;
+  const float vy = (1.0f + float(v) / kBlurLevelsPerHeight) * hy;
   setQuad(out[3], -vx, -vy, cw + vx, ch + vy);
 }
 
@@ -135,10 +150,10 @@ void motionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8])
   // A diffuse that is not a number would blank the whole picture; treat it as none.
   if (!std::isfinite(diffuse)) diffuse = 0.0f;
   const float f = n > 0 ? float(i) / float(n) : 0.0f;
-  const float e = 0.3f * diffuse * (1.0f - f);
-  const float angle = 6.28318530718f * f;
-  const float a = 0.002f * diffuse * std::sin(angle);
-  const float b = 0.002f * diffuse * std::cos(angle);
+  const float e = kRadialPull * diffuse * (1.0f - f);
+  const float angle = kTurn * f;
+  const float a = kRadialCircle * diffuse * std::sin(angle);
+  const float b = kRadialCircle * diffuse * std::cos(angle);
   const float c[8] = {e + a,        1 - e + b, 1 - e + a, 1 - e + b,
                       1 - e + a,    e + b,     e + a,     e + b};
   std::memcpy(out, c, sizeof c);
@@ -184,7 +199,7 @@ BatchOptions batchOptionsOf(const RenderLook& look) {
   BatchOptions o;
   o.halo = look.halo;
   const int v = look.verticalBlurLevel;
-  o.verticalBlurLevel = v < 0 ? 0 : v > 15 ? 15 : v;
+  o.verticalBlurLevel = v < 0 ? 0 : v > kMaxVerticalBlurLevel ? kMaxVerticalBlurLevel : v;
   o.sharperHalo = look.sharperHalo;
   o.sharperVerticalBlur = look.sharperVerticalBlur;
   return o;
