@@ -232,5 +232,4 @@ void textStep(int units) {
     stepZoom(units);
     stepHoldAndLeave(units);
   }
-  RenderZoom = IncomingText.zoom;
 }

@@ -57,6 +57,5 @@ class EffectsTest : public EngineWorld {
     resetEffectHooks();
     DejaVu.pace = 0;
     resetIncomingText();
-    RenderZoom = 0;
   }
 };
