@@ -245,13 +245,7 @@ void freeMaps() {
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  Bursts.risePath.resize(0);
-  Bursts.risePath.addKey(0, 0, 0, 0);
-  Bursts.risePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
-  Bursts.risePath.addKey(1.0, r, g, b);
-  Bursts.fadePath.resize(0);
-  Bursts.fadePath.addKey(0, r, g, b);
-  Bursts.fadePath.addKey(1.0, 0, 0, 0);
+  buildRingGlowPaths(Bursts.risePath, Bursts.fadePath, r, g, b);
 }
 
 int32_t advance(int units) {

@@ -24,6 +24,12 @@ constexpr int kAllocError = IDS_CRASH_ALLOC;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;
+// Flash lengths in units: a flash fades over its length after holding full for the rest
+// of its time; the second kind of error flash is short and random.
+constexpr int32_t kDirtyFlashTime = 7000, kDirtyFlashFade = 6000;
+constexpr int32_t kCleanFlashTime = 4000, kCleanFlashFade = 3000;
+constexpr int32_t kErrorFlashLength = 6000;
+constexpr int32_t kShortErrorFlashMin = 1000, kShortErrorFlashSpread = 2000;
 constexpr int kLinkDraws = 64;
 constexpr float kDarkest = 0.96f;
 
@@ -100,7 +106,8 @@ void startErrorFlash(CrashScreen& s, int j) {
   s.errorRunning = 1;
   s.errorKind = RandomInt(3);
   s.errorClock = 0;
-  s.errorLength = s.errorKind == 1 ? 1000 + RandomInt(2000) : 6000;
+  s.errorLength =
+      s.errorKind == 1 ? kShortErrorFlashMin + RandomInt(kShortErrorFlashSpread) : kErrorFlashLength;
   startCrashOverlay(j, s.errorKind);
   event("error", s.errorKind);
 }
@@ -114,13 +121,13 @@ bool startFlash(CrashScreen& s, int C) {
   s.flashRunning = 1;
   s.dirty = uint8_t(dirty);
   if (dirty) {
-    s.flashLeft = 7000;
-    s.flashLength = 6000;
+    s.flashLeft = kDirtyFlashTime;
+    s.flashLength = kDirtyFlashFade;
     wantsError = settings().crash_error_flashes && RandomInt(2) != 0;
     s.glareCount = C * 3 / 2 < kCrashMaxGlare ? C * 3 / 2 : kCrashMaxGlare;
   } else {
-    s.flashLeft = 4000;
-    s.flashLength = 3000;
+    s.flashLeft = kCleanFlashTime;
+    s.flashLength = kCleanFlashFade;
   }
   const bool patchy = !dirty && flashes && r == 2;
   for (float& b : s.blocks) b = patchy && RandomInt(6) == 0 ? 0.25f * float(RandomInt(5)) : 1.0f;

@@ -225,13 +225,7 @@ void freeMaps() {
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  SmallBursts.risePath.resize(0);
-  SmallBursts.risePath.addKey(0, 0, 0, 0);
-  SmallBursts.risePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
-  SmallBursts.risePath.addKey(1.0, r, g, b);
-  SmallBursts.fadePath.resize(0);
-  SmallBursts.fadePath.addKey(0, r, g, b);
-  SmallBursts.fadePath.addKey(1.0, 0, 0, 0);
+  buildRingGlowPaths(SmallBursts.risePath, SmallBursts.fadePath, r, g, b);
 }
 
 }  // namespace
