@@ -180,6 +180,8 @@ constexpr LocalConfigRecord makeDefaultLocalConfig() {
 constexpr ConfigRecord kDefaultConfig = makeDefaultConfig();
 constexpr LocalConfigRecord kDefaultLocalConfig = makeDefaultLocalConfig();
 
+// The one copy of the stored settings, which loading, the setup window and every reader
+// (through settings/view.h) share: process-wide.
 ConfigRecord Config = makeDefaultConfig();
 LocalConfigRecord LocalConfig = makeDefaultLocalConfig();
 
