@@ -10,6 +10,7 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
+#include "resources/resource.h"
 #include "render/crashoverlay.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -20,7 +21,7 @@ void (*CrashEvent)(const char* event, int value);
 
 namespace {
 
-constexpr int kAllocError = 9110;
+constexpr int kAllocError = IDS_CRASH_ALLOC;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;

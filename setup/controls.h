@@ -24,6 +24,8 @@ constexpr const wchar_t* kEditClass = L"ZorEditClass";
 constexpr const wchar_t* kProgressClass = L"ZorProgressClass";
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+// Every class takes its (first) colour with this message.
+constexpr unsigned kSetColour = 1025;
 
 // "BitmapButtonClass": a three-state picture button (HBITMAP in wParam; the control does
 // not take ownership of the bitmaps).

@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "resources/resource.h"
 #include "setup/easypage.h"
 
 namespace {
 
-constexpr unsigned kSuffixSt = 8701, kSuffixNd = 8702, kSuffixRd = 8703, kSuffixTh = 8704;
-constexpr unsigned kDensityWords = 7120;
-constexpr unsigned kFilterWords = 7731;
 constexpr int kOnlyByKey = 255;
 
 const char* safe(TextLookup text, unsigned id) {
@@ -17,11 +15,11 @@ const char* safe(TextLookup text, unsigned id) {
 }
 
 // "st" for 1, "nd" for 2, "th" otherwise: release every 1st, 2nd, 4th, 8th ... tick.
-unsigned power_suffix(int64_t n) { return n == 1 ? kSuffixSt : n == 2 ? kSuffixNd : kSuffixTh; }
+unsigned power_suffix(int64_t n) { return n == 1 ? IDS_SUFFIX_ST : n == 2 ? IDS_SUFFIX_ND : IDS_SUFFIX_TH; }
 
 // "st", "nd", "rd" for 1, 2, 3 and "th" otherwise.
 unsigned ordinal_suffix(int64_t n) {
-  return n == 1 ? kSuffixSt : n == 2 ? kSuffixNd : n == 3 ? kSuffixRd : kSuffixTh;
+  return n == 1 ? IDS_SUFFIX_ST : n == 2 ? IDS_SUFFIX_ND : n == 3 ? IDS_SUFFIX_RD : IDS_SUFFIX_TH;
 }
 
 // As ordinal_suffix, but a level of 0 (off) gets no suffix at all.
@@ -65,16 +63,28 @@ void two(LabelArgs* out, FormatArg a, FormatArg b) {
 }  // namespace
 
 const unsigned kFormattedLabels[] = {
-    7102, 7103, 7301, 7302, 7303, 7304, 7305, 7306, 7307, 7308, 7408, 7409, 7411, 7416,
-    7417, 7418, 7506, 7701, 7702, 7703, 7708, 7729, 6104, 6208, 6209, 6210, 6305, 6403,
-    6503, 6523, 6603, 6105, 6106, 6206, 6207, 6304, 6306, 6307, 6309, 6404, 6504, 6524, 6604,
+    IDS_CHARACTERS,          IDS_DENSITY,           IDS_SPEED,
+    IDS_GRID,                IDS_RELEASE,           IDS_SPLASH,
+    IDS_ROTATORS,            IDS_STREAM_LENGTH,     IDS_POSITIVE_DENSITY,
+    IDS_NEGATIVE_DENSITY,    IDS_GLOW,              IDS_CHAR_BLUR,
+    IDS_SPEED_VARIABILITY,   IDS_CHAR_SIZE,         IDS_COLOR_VARIANCE,
+    IDS_INTENSITY_VARIANCE,  IDS_TEXT_INTERVAL,     IDS_MOTION_BLUR_DEPTH,
+    IDS_VERTICAL_BLUR_LEVEL, IDS_HALO,              IDS_RADIAL_DIFFUSE,
+    IDS_TEXTURE_FILTER,      IDS_DEJAVU_INTERVAL,   IDS_BURSTS_INTERVAL_E,
+    IDS_BURSTS_INTERVAL_R,   IDS_BURSTS_INTERVAL_T, IDS_SMALLB_INTERVAL,
+    IDS_DROPS_INTERVAL,      IDS_LIGHTNINGS_INTERVAL, IDS_SUPERMAN_INTERVAL,
+    IDS_CRASH_INTERVAL,      IDS_DEJAVU_LENGTH,     IDS_DEJAVU_BARS,
+    IDS_BURSTS_LENGTH,       IDS_BURSTS_WIDTH,      IDS_SMALLB_WIDTH,
+    IDS_SMALLB_LENGTH,       IDS_SMALLB_BURSTS,     IDS_SMALLB_SIZE,
+    IDS_DROPS_NUMBER,        IDS_LIGHTNINGS_SPEED,  IDS_SUPERMAN_SPEED,
+    IDS_CRASH_EFFECTS,
 };
 const size_t kFormattedLabelCount = sizeof kFormattedLabels / sizeof kFormattedLabels[0];
 
 unsigned screen_word_id(int n) {
-  if (n == 1) return 8711;
-  if (n >= 2 && n <= 4) return 8710 + unsigned(n);
-  return 8715;
+  if (n == 1) return IDS_SCREENS_1;
+  if (n >= 2 && n <= 4) return IDS_SCREENS_1 + unsigned(n - 1);
+  return IDS_SCREENS_MANY;
 }
 
 bool label_args(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, TextLookup text,
@@ -82,13 +92,13 @@ bool label_args(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, 
   *out = LabelArgs{};
   out->format_id = id;
   switch (id) {
-    case 7102:
-    case 7302: two(out, arg_int(c.columns), arg_int(c.rows)); return true;
-    case 7103:
-      one(out, arg_text(safe(text, kDensityWords + unsigned(density_level_of(c)))));
+    case IDS_CHARACTERS:
+    case IDS_GRID: two(out, arg_int(c.columns), arg_int(c.rows)); return true;
+    case IDS_DENSITY:
+      one(out, arg_text(safe(text, IDS_DENSITY_LOWEST + unsigned(density_level_of(c)))));
       return true;
-    case 7301: one(out, arg_real(c.speed)); return true;
-    case 7303: {
+    case IDS_SPEED: one(out, arg_real(c.speed)); return true;
+    case IDS_RELEASE: {
       const int64_t every = int64_t(1) << clamp64(c.release_shift, 0, 30);
       out->count = 3;
       out->args[0] = arg_int(every);
@@ -96,68 +106,68 @@ bool label_args(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, 
       out->args[2] = arg_int(c.release_count);
       return true;
     }
-    case 7304:
+    case IDS_SPLASH:
       out->count = 3;
       out->args[0] = arg_int(c.splash_every);
       out->args[1] = arg_text(safe(text, ordinal_suffix(uint32_t(c.splash_every))));
       out->args[2] = arg_int(int64_t(c.release_count) * int64_t(c.splash_factor));
       return true;
-    case 7305: one(out, arg_int(int64_t(c.rotators) * 10)); return true;
-    case 7306: {
+    case IDS_ROTATORS: one(out, arg_int(int64_t(c.rotators) * 10)); return true;
+    case IDS_STREAM_LENGTH: {
       const int64_t rows = c.rows, length = c.stream_length;
       two(out, arg_int(length * rows + rows / 2), arg_int(rows / 2 + length * rows / 2));
       return true;
     }
-    case 7307: one(out, arg_int(c.positive_density)); return true;
-    case 7308: one(out, arg_int(c.negative_density)); return true;
-    case 7408:
+    case IDS_POSITIVE_DENSITY: one(out, arg_int(c.positive_density)); return true;
+    case IDS_NEGATIVE_DENSITY: one(out, arg_int(c.negative_density)); return true;
+    case IDS_GLOW:
       two(out, arg_int(int64_t(c.glowing_tracers) * 10), arg_int(hundredths(c.glow_intensity)));
       return true;
-    case 7409:
+    case IDS_CHAR_BLUR:
       out->count = 3;
       out->args[0] = arg_int(c.char_blur_level);
       out->args[1] = arg_text(level_suffix(text, c.char_blur_level));
       out->args[2] = arg_real(c.char_englow);
       return true;
-    case 7411: one(out, arg_int(int64_t(c.speed_variability) * 10)); return true;
-    case 7416: one(out, arg_int(hundredths(c.char_size))); return true;
-    case 7417: one(out, arg_int(hundredths(c.color_variance))); return true;
-    case 7418: one(out, arg_int(hundredths(c.intensity_variance))); return true;
-    case 7506: {
+    case IDS_SPEED_VARIABILITY: one(out, arg_int(int64_t(c.speed_variability) * 10)); return true;
+    case IDS_CHAR_SIZE: one(out, arg_int(hundredths(c.char_size))); return true;
+    case IDS_COLOR_VARIANCE: one(out, arg_int(hundredths(c.color_variance))); return true;
+    case IDS_INTENSITY_VARIANCE: one(out, arg_int(hundredths(c.intensity_variance))); return true;
+    case IDS_TEXT_INTERVAL: {
       const int64_t n = int64_t(c.text_interval) + 1;
       two(out, arg_int(n), arg_text(safe(text, screen_word_id(int(clamp64(n, -1, 1000))))));
       return true;
     }
-    case 7701: one(out, arg_int(c.motion_blur_depth)); return true;
-    case 7702:
+    case IDS_MOTION_BLUR_DEPTH: one(out, arg_int(c.motion_blur_depth)); return true;
+    case IDS_VERTICAL_BLUR_LEVEL:
       two(out, arg_int(c.vertical_blur_level), arg_text(level_suffix(text, c.vertical_blur_level)));
       return true;
-    case 7703: one(out, arg_real(c.halo / 96.0)); return true;
-    case 7708: one(out, arg_real(c.radial_diffuse)); return true;
-    case 7729:
-      one(out, arg_text(safe(text, kFilterWords + unsigned(clamp64(l.texture_filter, 0, 3)))));
+    case IDS_HALO: one(out, arg_real(c.halo / 96.0)); return true;
+    case IDS_RADIAL_DIFFUSE: one(out, arg_real(c.radial_diffuse)); return true;
+    case IDS_TEXTURE_FILTER:
+      one(out, arg_text(safe(text, IDS_FILTER_NEAREST + unsigned(clamp64(l.texture_filter, 0, 3)))));
       return true;
-    case 6104: interval_args(c.dejavu_interval, 6131, text, out); return true;
-    case 6208: interval_args(c.bursts_interval_e, 6211, text, out); return true;
-    case 6209: interval_args(c.bursts_interval_r, 6211, text, out); return true;
-    case 6210: interval_args(c.bursts_interval_t, 6211, text, out); return true;
-    case 6305: interval_args(c.smallb_interval, 6308, text, out); return true;
-    case 6403: interval_args(c.drops_interval, 6449, text, out); return true;
-    case 6503: interval_args(c.lightnings_interval, 6549, text, out); return true;
-    case 6523: interval_args(c.superman_interval, 6548, text, out); return true;
-    case 6603: interval_args(c.crash_interval, 6649, text, out); return true;
-    case 6105: one(out, arg_int(c.dejavu_length)); return true;
-    case 6106: one(out, arg_int(c.dejavu_bars)); return true;
-    case 6206: one(out, arg_int(c.bursts_length)); return true;
-    case 6207: one(out, arg_int(c.bursts_width)); return true;
-    case 6304: one(out, arg_int(c.smallb_width)); return true;
-    case 6306: one(out, arg_int(c.smallb_length)); return true;
-    case 6307: one(out, arg_int(c.smallb_bursts)); return true;
-    case 6309: one(out, arg_real(c.smallb_size)); return true;
-    case 6404: one(out, arg_int(c.drops_number)); return true;
-    case 6504: one(out, arg_int(c.lightnings_speed)); return true;
-    case 6524: one(out, arg_int(c.superman_speed)); return true;
-    case 6604: one(out, arg_int(c.crash_effects)); return true;
+    case IDS_DEJAVU_INTERVAL: interval_args(c.dejavu_interval, IDS_DEJAVU_ONLY_KEY, text, out); return true;
+    case IDS_BURSTS_INTERVAL_E: interval_args(c.bursts_interval_e, IDS_BURSTS_ONLY_KEY, text, out); return true;
+    case IDS_BURSTS_INTERVAL_R: interval_args(c.bursts_interval_r, IDS_BURSTS_ONLY_KEY, text, out); return true;
+    case IDS_BURSTS_INTERVAL_T: interval_args(c.bursts_interval_t, IDS_BURSTS_ONLY_KEY, text, out); return true;
+    case IDS_SMALLB_INTERVAL: interval_args(c.smallb_interval, IDS_SMALLB_ONLY_KEY, text, out); return true;
+    case IDS_DROPS_INTERVAL: interval_args(c.drops_interval, IDS_DROPS_ONLY_KEY, text, out); return true;
+    case IDS_LIGHTNINGS_INTERVAL: interval_args(c.lightnings_interval, IDS_LIGHTNINGS_ONLY_KEY, text, out); return true;
+    case IDS_SUPERMAN_INTERVAL: interval_args(c.superman_interval, IDS_SUPERMAN_ONLY_KEY, text, out); return true;
+    case IDS_CRASH_INTERVAL: interval_args(c.crash_interval, IDS_CRASH_ONLY_KEY, text, out); return true;
+    case IDS_DEJAVU_LENGTH: one(out, arg_int(c.dejavu_length)); return true;
+    case IDS_DEJAVU_BARS: one(out, arg_int(c.dejavu_bars)); return true;
+    case IDS_BURSTS_LENGTH: one(out, arg_int(c.bursts_length)); return true;
+    case IDS_BURSTS_WIDTH: one(out, arg_int(c.bursts_width)); return true;
+    case IDS_SMALLB_WIDTH: one(out, arg_int(c.smallb_width)); return true;
+    case IDS_SMALLB_LENGTH: one(out, arg_int(c.smallb_length)); return true;
+    case IDS_SMALLB_BURSTS: one(out, arg_int(c.smallb_bursts)); return true;
+    case IDS_SMALLB_SIZE: one(out, arg_real(c.smallb_size)); return true;
+    case IDS_DROPS_NUMBER: one(out, arg_int(c.drops_number)); return true;
+    case IDS_LIGHTNINGS_SPEED: one(out, arg_int(c.lightnings_speed)); return true;
+    case IDS_SUPERMAN_SPEED: one(out, arg_int(c.superman_speed)); return true;
+    case IDS_CRASH_EFFECTS: one(out, arg_int(c.crash_effects)); return true;
     default: out->format_id = 0; return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/resource.h"
 #include "settings/config.h"
 
 constexpr int kSetupWidth = 500;
@@ -85,10 +86,10 @@ struct ControlSpec {
 const ControlSpec* setup_controls(size_t* count);
 constexpr int kFirstControlId = 1000;
 
-// Strings of the page buttons and their tips.
-constexpr unsigned kPageCaption = 8801, kPageTip = 8811;
-// Sub-page buttons: captions 7601.., tips 7651..
-constexpr unsigned kSubCaption = 7601, kSubTip = 7651;
+// Strings of the page buttons and their tips, one after the other from the first page's.
+constexpr unsigned kPageCaption = IDS_PAGE_EASY, kPageTip = IDS_PAGE_EASY_TIP;
+// Sub-page buttons likewise.
+constexpr unsigned kSubCaption = IDS_SUB_DEJAVU, kSubTip = IDS_SUB_DEJAVU_TIP;
 
 // Whether a control is usable with the records as they are.
 bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l);

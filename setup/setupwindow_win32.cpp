@@ -52,7 +52,7 @@ constexpr COLORREF kComboBack = 0x1F3F1F;
 constexpr COLORREF half(COLORREF c) { return (c >> 1) & 0x7F7F7F; }
 
 const char kCaption[] = "The Korvex Pellory Screensaver";
-constexpr int kClickSound = 2021, kConfirmSound = 2023;
+constexpr int kClickSound = IDR_SOUND_CLICK, kConfirmSound = IDR_SOUND_CONFIRM;
 constexpr int kBannerHeight = 40;
 constexpr UINT_PTR kBaseMenuFirst = 2000, kAccentMenuFirst = 2100, kCustomItem = 99;
 
@@ -239,7 +239,7 @@ void colour(HWND w, CtlKind kind) {
     default:
       // Boxes and sliders keep this colour with the focus too: the bright green marks
       // only where typing goes (the edit fields and the preset list).
-      SendMessageW(w, 1025, kGreen, 0);
+      SendMessageW(w, ctl::kSetColour, kGreen, 0);
       break;
   }
 }
@@ -317,12 +317,12 @@ void create_frame_controls() {
   const HINSTANCE self = GetModuleHandleA(nullptr);
   for (int k = 0; k < 3; ++k) {
     S->close_bitmaps[k] = static_cast<HBITMAP>(
-        LoadImageA(self, MAKEINTRESOURCEA(1010 + k), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        LoadImageA(self, MAKEINTRESOURCEA(IDB_CLOSE_BUTTON + k), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     if (S->close_button)
       SendMessageW(S->close_button, ctl::bitmapbutton::SetNormalBitmap + UINT(k),
                    reinterpret_cast<WPARAM>(S->close_bitmaps[k]), 0);
   }
-  add_tip(S->close_button, 8821);
+  add_tip(S->close_button, IDS_CLOSE_TIP);
   for (int k = 0; k < kPageCount; ++k) {
     const setupdpi::Place p = page_button_place(k);
     HWND b = child(ctl::kButtonClass, text(kPageCaption + unsigned(k)), WS_VISIBLE | WS_TABSTOP, p.x,
@@ -335,7 +335,7 @@ void create_frame_controls() {
   S->divider = child(ctl::kDividerClass, "", WS_VISIBLE, d.x, d.y, d.w, d.h, 0);
   colour(S->divider, CtlKind::Divider);
   const RECT link = link_area();
-  add_tip(S->window, 8820, &link);
+  add_tip(S->window, IDS_WEB_ADDRESS_TIP, &link);
 }
 
 // For automated runs: a one-line label whose text is wider than its place (it would end
@@ -500,11 +500,11 @@ void rescale(int dpi) {
   move_child(S->divider, divider_place());
   for (size_t i = 0; i < S->count; ++i) move_child(S->controls[i], placed(S->specs[i]));
   if (const ControlSpec* s = check_now_spec()) move_child(S->progress, progress_place(*s));
-  add_tip(S->close_button, 8821, nullptr, true);
+  add_tip(S->close_button, IDS_CLOSE_TIP, nullptr, true);
   for (int k = 0; k < kPageCount; ++k) add_tip(S->page_buttons[k], kPageTip + unsigned(k), nullptr, true);
   for (size_t i = 0; i < S->count; ++i) add_tip(S->controls[i], S->specs[i].tip, nullptr, true);
   const RECT link = link_area();
-  add_tip(S->window, 8820, &link, true);
+  add_tip(S->window, IDS_WEB_ADDRESS_TIP, &link, true);
   if (S->tooltip) SendMessageA(S->tooltip, TTM_SETMAXTIPWIDTH, 0, px(320));
   trace_controls();
   InvalidateRect(S->window, nullptr, FALSE);
@@ -764,7 +764,7 @@ void version_outcome(WPARAM outcome) {
   switch (r.outcome) {
     case VersionOutcome::Newer: {
       const FormatArg v = arg_real(double(r.version));
-      format_text(caption, sizeof caption, text(7118), &v, 1);
+      format_text(caption, sizeof caption, text(IDS_VERSION_NEWER), &v, 1);
       if (button) SetWindowTextA(button, caption);
       if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
@@ -775,7 +775,7 @@ void version_outcome(WPARAM outcome) {
       if (latest && S->page == 0) ShowWindow(latest, SW_SHOWNA);
       break;
     case VersionOutcome::Failed:
-      if (button) SetWindowTextA(button, text(7119));
+      if (button) SetWindowTextA(button, text(IDS_VERSION_FAILED));
       if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
       break;
@@ -956,7 +956,7 @@ void activate_selected() {
     return;
   }
   PlaySetupSound(kConfirmSound);
-  MessageBoxA(S->window, text(7206), kCaption, MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(S->window, text(IDS_PRESET_ACTIVATED), kCaption, MB_OK | MB_ICONINFORMATION);
   after_change(nullptr);
 }
 
@@ -1001,8 +1001,8 @@ void fill_combo(HWND combo, const char* first, const int* values, int n, const c
 void show_mode_details() {
   const ModeLists& m = S->modes;
   HWND depth = control_with(CtlAction::Depth), rate = control_with(CtlAction::Rate);
-  fill_combo(depth, text(7737), m.depth_values, m.depths, "%d", m.depth_entry);
-  fill_combo(rate, text(7737), m.rate_values, m.rates, "%d Hz", m.rate_entry);
+  fill_combo(depth, text(IDS_DEFAULT_MODE), m.depth_values, m.depths, "%d", m.depth_entry);
+  fill_combo(rate, text(IDS_DEFAULT_MODE), m.rate_values, m.rates, "%d Hz", m.rate_entry);
   if (depth) EnableWindow(depth, m.detail_enabled);
   if (rate) EnableWindow(rate, m.detail_enabled);
 }
@@ -1012,7 +1012,7 @@ void fill_mode_lists() {
   show_mode_lists(modes(), LocalConfig, &S->modes);
   if (res) {
     SendMessageA(res, CB_RESETCONTENT, 0, 0);
-    SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(7736)));
+    SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(IDS_DESKTOP_RESOLUTION)));
     char item[64];
     for (int k = 0; k < S->modes.resolutions; ++k) {
       resolution_text(modes(), k, item, sizeof item);
@@ -1109,7 +1109,7 @@ bool create(HWND w) {
   create_colour_menus();
   create_tooltip(instance);
   S->header.loadResource(IDB_SETUP_HEADER);
-  S->footer.loadResource(1002);
+  S->footer.loadResource(IDB_SETUP_FOOTER);
   // Drawn at the dpi of the monitor it opens on; whoever created it at another size (not
   // knowing that dpi) gets the size that goes with it.
   S->dpi = SetupDpiForWindow(w);

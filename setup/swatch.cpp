@@ -3,14 +3,14 @@
 #include "engine/colour.h"
 
 const MenuColour kBaseColours[] = {
-    {7402, 0.298f, 0.6468f, 0.306f}, {8731, 0.094f, 0.906f, 0.337f},
-    {8732, 0.169f, 0.588f, 1.0f},    {8733, 0.188f, 0.188f, 0.5f},
-    {8734, 0.5f, 0.0f, 0.0f},        {8735, 1.0f, 0.5f, 0.188f},
+    {IDS_DEFAULT_COLOUR, 0.298f, 0.6468f, 0.306f}, {IDS_COLOUR_CONTRAST_GREEN, 0.094f, 0.906f, 0.337f},
+    {IDS_COLOUR_LIGHT_BLUE, 0.169f, 0.588f, 1.0f},    {IDS_COLOUR_DARK_BLUE, 0.188f, 0.188f, 0.5f},
+    {IDS_COLOUR_BLOODY_RED, 0.5f, 0.0f, 0.0f},        {IDS_COLOUR_GOLDEN, 1.0f, 0.5f, 0.188f},
 };
 const size_t kBaseColourCount = sizeof kBaseColours / sizeof kBaseColours[0];
 
 const MenuColour kAccentColours[] = {
-    {7402, 0.7f, 0.9f, 1.0f}, {8741, 1.0f, 1.0f, 1.0f}, {8742, 0.169f, 0.588f, 1.0f}};
+    {IDS_DEFAULT_COLOUR, 0.7f, 0.9f, 1.0f}, {IDS_COLOUR_WHITE, 1.0f, 1.0f, 1.0f}, {IDS_COLOUR_SOFT_BLUE, 0.169f, 0.588f, 1.0f}};
 const size_t kAccentColourCount = sizeof kAccentColours / sizeof kAccentColours[0];
 
 uint8_t colour_byte(float v) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/resource.h"
+
 struct MenuColour {
   unsigned text_id;  // string of the item; 0 = "Custom color..." (the colour chooser)
   float r, g, b;
@@ -13,7 +15,7 @@ extern const MenuColour kBaseColours[];
 extern const size_t kBaseColourCount;
 extern const MenuColour kAccentColours[];
 extern const size_t kAccentColourCount;
-constexpr unsigned kCustomColourText = 8730;
+constexpr unsigned kCustomColourText = IDS_CUSTOM_COLOUR;
 
 // Fills w x h pixels (0x00RRGGBB, top row first): hue across the width from h - cv/2 to
 // h + cv/2, lightness down the height from l + iv/2 to l - iv/2, clamped to 0..1.
