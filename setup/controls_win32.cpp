@@ -1,7 +1,7 @@
 #include "setup/controls_win32.h"
 
-bool RegisterControlClasses(HINSTANCE instance) {
-  return RegisterBitmapButtonClass(instance) && RegisterButtonClass(instance) &&
+bool registerControlClasses(HINSTANCE instance) {
+  return registerBitmapButtonClass(instance) && RegisterButtonClass(instance) &&
          RegisterDividerClass(instance) && RegisterCheckClass(instance) &&
          RegisterTickClass(instance) && RegisterListClass(instance) &&
          RegisterIndexClass(instance) && RegisterTitleClass(instance) && RegisterEditClass(instance) &&
@@ -24,7 +24,7 @@ HWND focusedChild(HWND parent) {
 
 }  // namespace
 
-HWND MoveControlFocus(HWND parent, bool backwards) {
+HWND moveControlFocus(HWND parent, bool backwards) {
   HWND first = GetWindow(parent, GW_CHILD);
   if (!first) return nullptr;
   const UINT step = backwards ? GW_HWNDPREV : GW_HWNDNEXT;

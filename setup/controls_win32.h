@@ -7,7 +7,7 @@
 
 // One per class; each registers its class once per process and returns false only when
 // the system refuses it (a class already registered counts as success).
-bool RegisterBitmapButtonClass(HINSTANCE instance);
+bool registerBitmapButtonClass(HINSTANCE instance);
 bool RegisterButtonClass(HINSTANCE instance);   // "aCCtrlButtonClass"
 bool RegisterDividerClass(HINSTANCE instance);
 bool RegisterCheckClass(HINSTANCE instance);
@@ -18,10 +18,10 @@ bool RegisterTitleClass(HINSTANCE instance);
 bool RegisterEditClass(HINSTANCE instance);
 bool RegisterProgressClass(HINSTANCE instance);
 // All of the above.
-bool RegisterControlClasses(HINSTANCE instance);
+bool registerControlClasses(HINSTANCE instance);
 
 // The controls pass Tab and Shift+Tab on to their parent as WM_KEYDOWN (VK_TAB). The
 // parent calls this to move the focus to the next (or previous) visible, enabled child that
 // has WS_TABSTOP, in creation order and wrapping around; it starts from the child that
 // holds the focus (or contains it). Returns the child focused, or null when there is none.
-HWND MoveControlFocus(HWND parent, bool backwards);
+HWND moveControlFocus(HWND parent, bool backwards);

@@ -375,7 +375,7 @@ void placeField(HWND w, EditFrame* s) {
   RECT rc;
   GetClientRect(w, &rc);
   const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) != 0;
-  const int dpi = ControlDpi(w);
+  const int dpi = controlDpi(w);
   const int dx = framed ? setupdpi::scale(4, dpi) : 0, dy = framed ? setupdpi::scale(5, dpi) : 0;
   MoveWindow(s->field, dx, dy, rc.right - 2 * dx, rc.bottom - 2 * dy, TRUE);
 }

@@ -172,7 +172,7 @@ void paintTextButton(HWND w, TextButton* s) {
   const int n = GetWindowTextW(w, text, 256);
   HGDIOBJ oldFont = SelectObject(b.dc, fontOrDefault(s->font));
   SetTextColor(b.dc, p.textColour);
-  RECT r = {0, b.height / 2 - setupdpi::scale(7, ControlDpi(w)), b.width, b.height};
+  RECT r = {0, b.height / 2 - setupdpi::scale(7, controlDpi(w)), b.width, b.height};
   DrawTextW(b.dc, text, n, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(b.dc, oldFont);
   endPaint(b);
@@ -281,7 +281,7 @@ volatile LONG textRegistered = 0;
 }  // namespace
 }  // namespace ctl
 
-bool RegisterBitmapButtonClass(HINSTANCE instance) {
+bool registerBitmapButtonClass(HINSTANCE instance) {
   return ctl::registerControl(instance, ctl::kBitmapButtonClass, ctl::pictureButtonProc, 0,
                               &ctl::pictureRegistered);
 }

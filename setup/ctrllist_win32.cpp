@@ -151,7 +151,7 @@ void paintList(HWND w, List* s) {
   for (int i = 0; i * rowH < b.height; ++i) {
     const int row = s->model.first + i;
     if (row >= rows) break;
-    const int inset = scaleForDpi(kTextInset, ControlDpi(w));
+    const int inset = scaleForDpi(kTextInset, controlDpi(w));
     RECT r = {s->indexWidth + inset, i * rowH, b.width - inset, (i + 1) * rowH};
     uint32_t text = s->colour;
     if (row == s->model.selection) {
@@ -176,7 +176,7 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     // The row numbers are a child; the list's own paint must not cover them.
     SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
     // Rows and the number column grow with the window's dpi, as the fonts in them do.
-    const int dpi = ControlDpi(w);
+    const int dpi = controlDpi(w);
     s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
     s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
@@ -286,7 +286,7 @@ LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SIZE: {
       // Resized for another dpi (moved to a monitor of other scaling): rows follow.
-      const int dpi = ControlDpi(w);
+      const int dpi = controlDpi(w);
       s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
       s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
       if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);

@@ -41,11 +41,11 @@ int64_t hundredths(float v) {
 void interval_args(int64_t v, unsigned key_only, TextLookup text, LabelArgs* out) {
   out->count = 2;
   if (v == kOnlyByKey) {
-    out->args[0] = arg_int(0);
-    out->args[1] = arg_text(safe(text, key_only));
+    out->args[0] = argInt(0);
+    out->args[1] = argText(safe(text, key_only));
   } else {
-    out->args[0] = arg_int(v + 1);
-    out->args[1] = arg_text(safe(text, screen_word_id(int(clamp64(v + 1, -1, 1000)))));
+    out->args[0] = argInt(v + 1);
+    out->args[1] = argText(safe(text, screenWordId(int(clamp64(v + 1, -1, 1000)))));
   }
 }
 
@@ -81,71 +81,71 @@ const unsigned kFormattedLabels[] = {
 };
 const size_t kFormattedLabelCount = sizeof kFormattedLabels / sizeof kFormattedLabels[0];
 
-unsigned screen_word_id(int n) {
+unsigned screenWordId(int n) {
   if (n == 1) return IDS_SCREENS_1;
   if (n >= 2 && n <= 4) return IDS_SCREENS_1 + unsigned(n - 1);
   return IDS_SCREENS_MANY;
 }
 
-bool label_args(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, TextLookup text,
+bool labelArguments(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, TextLookup text,
                 LabelArgs* out) {
   *out = LabelArgs{};
-  out->format_id = id;
+  out->formatId = id;
   switch (id) {
     case IDS_CHARACTERS:
-    case IDS_GRID: two(out, arg_int(c.columns), arg_int(c.rows)); return true;
+    case IDS_GRID: two(out, argInt(c.columns), argInt(c.rows)); return true;
     case IDS_DENSITY:
-      one(out, arg_text(safe(text, IDS_DENSITY_LOWEST + unsigned(density_level_of(c)))));
+      one(out, argText(safe(text, IDS_DENSITY_LOWEST + unsigned(densityLevelOf(c)))));
       return true;
-    case IDS_SPEED: one(out, arg_real(c.speed)); return true;
+    case IDS_SPEED: one(out, argReal(c.speed)); return true;
     case IDS_RELEASE: {
       const int64_t every = int64_t(1) << clamp64(c.release_shift, 0, 30);
       out->count = 3;
-      out->args[0] = arg_int(every);
-      out->args[1] = arg_text(safe(text, power_suffix(every)));
-      out->args[2] = arg_int(c.release_count);
+      out->args[0] = argInt(every);
+      out->args[1] = argText(safe(text, power_suffix(every)));
+      out->args[2] = argInt(c.release_count);
       return true;
     }
     case IDS_SPLASH:
       out->count = 3;
-      out->args[0] = arg_int(c.splash_every);
-      out->args[1] = arg_text(safe(text, ordinal_suffix(uint32_t(c.splash_every))));
-      out->args[2] = arg_int(int64_t(c.release_count) * int64_t(c.splash_factor));
+      out->args[0] = argInt(c.splash_every);
+      out->args[1] = argText(safe(text, ordinal_suffix(uint32_t(c.splash_every))));
+      out->args[2] = argInt(int64_t(c.release_count) * int64_t(c.splash_factor));
       return true;
-    case IDS_ROTATORS: one(out, arg_int(int64_t(c.rotators) * 10)); return true;
+    case IDS_ROTATORS: one(out, argInt(int64_t(c.rotators) * 10)); return true;
     case IDS_STREAM_LENGTH: {
       const int64_t rows = c.rows, length = c.stream_length;
-      two(out, arg_int(length * rows + rows / 2), arg_int(rows / 2 + length * rows / 2));
+      two(out, argInt(length * rows + rows / 2), argInt(rows / 2 + length * rows / 2));
       return true;
     }
-    case IDS_POSITIVE_DENSITY: one(out, arg_int(c.positive_density)); return true;
-    case IDS_NEGATIVE_DENSITY: one(out, arg_int(c.negative_density)); return true;
+    case IDS_POSITIVE_DENSITY: one(out, argInt(c.positive_density)); return true;
+    case IDS_NEGATIVE_DENSITY: one(out, argInt(c.negative_density)); return true;
     case IDS_GLOW:
-      two(out, arg_int(int64_t(c.glowing_tracers) * 10), arg_int(hundredths(c.glow_intensity)));
+      two(out, argInt(int64_t(c.glowing_tracers) * 10), argInt(hundredths(c.glow_intensity)));
       return true;
     case IDS_CHAR_BLUR:
       out->count = 3;
-      out->args[0] = arg_int(c.char_blur_level);
-      out->args[1] = arg_text(level_suffix(text, c.char_blur_level));
-      out->args[2] = arg_real(c.char_englow);
+      out->args[0] = argInt(c.char_blur_level);
+      out->args[1] = argText(level_suffix(text, c.char_blur_level));
+      out->args[2] = argReal(c.char_englow);
       return true;
-    case IDS_SPEED_VARIABILITY: one(out, arg_int(int64_t(c.speed_variability) * 10)); return true;
-    case IDS_CHAR_SIZE: one(out, arg_int(hundredths(c.char_size))); return true;
-    case IDS_COLOR_VARIANCE: one(out, arg_int(hundredths(c.color_variance))); return true;
-    case IDS_INTENSITY_VARIANCE: one(out, arg_int(hundredths(c.intensity_variance))); return true;
+    case IDS_SPEED_VARIABILITY: one(out, argInt(int64_t(c.speed_variability) * 10)); return true;
+    case IDS_CHAR_SIZE: one(out, argInt(hundredths(c.char_size))); return true;
+    case IDS_COLOR_VARIANCE: one(out, argInt(hundredths(c.color_variance))); return true;
+    case IDS_INTENSITY_VARIANCE: one(out, argInt(hundredths(c.intensity_variance))); return true;
     case IDS_TEXT_INTERVAL: {
       const int64_t n = int64_t(c.text_interval) + 1;
-      two(out, arg_int(n), arg_text(safe(text, screen_word_id(int(clamp64(n, -1, 1000))))));
+      two(out, argInt(n), argText(safe(text, screenWordId(int(clamp64(n, -1, 1000))))));
       return true;
     }
-    case IDS_MOTION_BLUR_DEPTH: one(out, arg_int(c.motion_blur_depth)); return true;
+    case IDS_MOTION_BLUR_DEPTH: one(out, argInt(c.motion_blur_depth)); return true;
     case IDS_VERTICAL_BLUR_LEVEL:
-      two(out, arg_int(c.vertical_blur_level), arg_text(level_suffix(text, c.vertical_blur_level)));
+      two(out, argInt(c.vertical_blur_level), argText(level_suffix(text, c.vertical_blur_level)));
       return true;
-    case IDS_HALO: one(out, arg_real(c.halo / 96.0)); return true;
-    case IDS_RADIAL_DIFFUSE: one(out, arg_real(c.radial_diffuse)); return true;
+    case IDS_HALO: one(out, argReal(c.halo / 96.0)); return true;
+    case IDS_RADIAL_DIFFUSE: one(out, argReal(c.radial_diffuse)); return true;
     case IDS_TEXTURE_FILTER:
-      one(out, arg_text(safe(text, IDS_FILTER_NEAREST + unsigned(clamp64(l.texture_filter, 0, 3)))));
+      one(out, argText(safe(text, IDS_FILTER_NEAREST + unsigned(clamp64(l.texture_filter, 0, 3)))));
       return true;
     case IDS_DEJAVU_INTERVAL: interval_args(c.dejavu_interval, IDS_DEJAVU_ONLY_KEY, text, out); return true;
     case IDS_BURSTS_INTERVAL_E: interval_args(c.bursts_interval_e, IDS_BURSTS_ONLY_KEY, text, out); return true;
@@ -156,24 +156,24 @@ bool label_args(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, 
     case IDS_LIGHTNINGS_INTERVAL: interval_args(c.lightnings_interval, IDS_LIGHTNINGS_ONLY_KEY, text, out); return true;
     case IDS_SUPERMAN_INTERVAL: interval_args(c.superman_interval, IDS_SUPERMAN_ONLY_KEY, text, out); return true;
     case IDS_CRASH_INTERVAL: interval_args(c.crash_interval, IDS_CRASH_ONLY_KEY, text, out); return true;
-    case IDS_DEJAVU_LENGTH: one(out, arg_int(c.dejavu_length)); return true;
-    case IDS_DEJAVU_BARS: one(out, arg_int(c.dejavu_bars)); return true;
-    case IDS_BURSTS_LENGTH: one(out, arg_int(c.bursts_length)); return true;
-    case IDS_BURSTS_WIDTH: one(out, arg_int(c.bursts_width)); return true;
-    case IDS_SMALLB_WIDTH: one(out, arg_int(c.smallb_width)); return true;
-    case IDS_SMALLB_LENGTH: one(out, arg_int(c.smallb_length)); return true;
-    case IDS_SMALLB_BURSTS: one(out, arg_int(c.smallb_bursts)); return true;
-    case IDS_SMALLB_SIZE: one(out, arg_real(c.smallb_size)); return true;
-    case IDS_DROPS_NUMBER: one(out, arg_int(c.drops_number)); return true;
-    case IDS_LIGHTNINGS_SPEED: one(out, arg_int(c.lightnings_speed)); return true;
-    case IDS_SUPERMAN_SPEED: one(out, arg_int(c.superman_speed)); return true;
-    case IDS_CRASH_EFFECTS: one(out, arg_int(c.crash_effects)); return true;
-    default: out->format_id = 0; return false;
+    case IDS_DEJAVU_LENGTH: one(out, argInt(c.dejavu_length)); return true;
+    case IDS_DEJAVU_BARS: one(out, argInt(c.dejavu_bars)); return true;
+    case IDS_BURSTS_LENGTH: one(out, argInt(c.bursts_length)); return true;
+    case IDS_BURSTS_WIDTH: one(out, argInt(c.bursts_width)); return true;
+    case IDS_SMALLB_WIDTH: one(out, argInt(c.smallb_width)); return true;
+    case IDS_SMALLB_LENGTH: one(out, argInt(c.smallb_length)); return true;
+    case IDS_SMALLB_BURSTS: one(out, argInt(c.smallb_bursts)); return true;
+    case IDS_SMALLB_SIZE: one(out, argReal(c.smallb_size)); return true;
+    case IDS_DROPS_NUMBER: one(out, argInt(c.drops_number)); return true;
+    case IDS_LIGHTNINGS_SPEED: one(out, argInt(c.lightnings_speed)); return true;
+    case IDS_SUPERMAN_SPEED: one(out, argInt(c.superman_speed)); return true;
+    case IDS_CRASH_EFFECTS: one(out, argInt(c.crash_effects)); return true;
+    default: out->formatId = 0; return false;
   }
 }
 
-bool same_label_args(const LabelArgs& a, const LabelArgs& b) {
-  if (a.format_id != b.format_id || a.count != b.count) return false;
+bool sameLabelArguments(const LabelArgs& a, const LabelArgs& b) {
+  if (a.formatId != b.formatId || a.count != b.count) return false;
   for (int k = 0; k < a.count; ++k) {
     const FormatArg &x = a.args[k], &y = b.args[k];
     if (x.kind != y.kind) return false;
@@ -191,18 +191,18 @@ bool same_label_args(const LabelArgs& a, const LabelArgs& b) {
   return true;
 }
 
-size_t format_label_args(const LabelArgs& a, TextLookup text, char* out, size_t size) {
+size_t formatLabelArguments(const LabelArgs& a, TextLookup text, char* out, size_t size) {
   if (!out || size == 0) return 0;
-  if (a.format_id == 0) {
+  if (a.formatId == 0) {
     out[0] = 0;
     return 0;
   }
-  return format_text(out, size, safe(text, a.format_id), a.args, a.count);
+  return formatText(out, size, safe(text, a.formatId), a.args, a.count);
 }
 
-size_t format_label(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l,
+size_t formatLabel(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l,
                     TextLookup text, char* out, size_t size) {
   LabelArgs a;
-  label_args(id, c, l, text, &a);
-  return format_label_args(a, text, out, size);
+  labelArguments(id, c, l, text, &a);
+  return formatLabelArguments(a, text, out, size);
 }

@@ -354,7 +354,7 @@ const char kProductAddress[] = "www.korvexpellory.example";
 const char* const kAuthorAddresses[2] = {"author@korvexpellory.example",
                                          "support@korvexpellory.example"};
 
-const ControlSpec* setup_controls(size_t* count) {
+const ControlSpec* setupControls(size_t* count) {
   if (table_count == 0) {
     Builder b(table);
     easy_page(b);
@@ -372,7 +372,7 @@ const ControlSpec* setup_controls(size_t* count) {
   return table;
 }
 
-bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l) {
+bool controlEnabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l) {
   if ((s.grey & kGreyWithoutText) && !c.text_enabled) return false;
   if ((s.grey & kGreyWithoutSound) && !l.sound_enabled) return false;
   if ((s.grey & kGreyWithoutCheck) && !l.check_version) return false;

@@ -83,7 +83,7 @@ struct ControlSpec {
 };
 
 // The table, built once. Control ids are the index plus kFirstControlId.
-const ControlSpec* setup_controls(size_t* count);
+const ControlSpec* setupControls(size_t* count);
 constexpr int kFirstControlId = 1000;
 
 // Strings of the page buttons and their tips, one after the other from the first page's.
@@ -92,7 +92,7 @@ constexpr unsigned kPageCaption = IDS_PAGE_EASY, kPageTip = IDS_PAGE_EASY_TIP;
 constexpr unsigned kSubCaption = IDS_SUB_DEJAVU, kSubTip = IDS_SUB_DEJAVU_TIP;
 
 // Whether a control is usable with the records as they are.
-bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l);
+bool controlEnabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l);
 
 // The product's web address (bottom right) and the two author addresses of the About page.
 extern const char kProductAddress[];

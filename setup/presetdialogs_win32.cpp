@@ -143,7 +143,7 @@ bool pick_file(HWND owner, unsigned title_id, char* file, bool save) {
 
 }  // namespace
 
-int export_preset_dialog(void* owner, const char* name) {
+int exportPresetDialog(void* owner, const char* name) {
   HWND w = static_cast<HWND>(owner);
   if (!name || !name[0]) {
     box(w, kTextSelectToExport, MB_OK | MB_ICONERROR);
@@ -162,7 +162,7 @@ int export_preset_dialog(void* owner, const char* name) {
   return 0;
 }
 
-int delete_preset_dialog(void* owner, const char* name) {
+int deletePresetDialog(void* owner, const char* name) {
   if (!name || !name[0]) return 0;
   char format[512], message[kPresetNameSize + 512];
   text(kTextPresetRemove, format, sizeof format);
@@ -174,7 +174,7 @@ int delete_preset_dialog(void* owner, const char* name) {
   return 1;
 }
 
-int import_preset_dialog(void* owner) {
+int importPresetDialog(void* owner) {
   char file[kPresetNameSize] = {};
   if (!pick_file(static_cast<HWND>(owner), kTextImportTitle, file, false)) return 0;
   return import_preset_file(owner, file);

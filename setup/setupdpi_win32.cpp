@@ -32,12 +32,12 @@ void monitor_areas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* wor
 
 int fitted_dpi(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
   monitor_areas(monitor, area, work);
-  return setupdpi::fittingDpi(MonitorDpi(monitor), kSetupWidth, kSetupHeight, work->w, work->h);
+  return setupdpi::fittingDpi(monitorDpi(monitor), kSetupWidth, kSetupHeight, work->w, work->h);
 }
 
 }  // namespace
 
-void EnableSetupDpiAwareness() {
+void enableSetupDpiAwareness() {
   using ContextCall = BOOL(WINAPI*)(HANDLE);
   using ShcoreCall = HRESULT(WINAPI*)(int);
   using VistaCall = BOOL(WINAPI*)();
@@ -62,22 +62,22 @@ void EnableSetupDpiAwareness() {
   testlog::line("setup dpi awareness=%s", how);
 }
 
-int SystemDpi() {
+int systemDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : setupdpi::kBaseDpi;
   if (screen) ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : setupdpi::kBaseDpi;
 }
 
-int MonitorDpi(HMONITOR monitor) {
+int monitorDpi(HMONITOR monitor) {
   using Call = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const auto get = proc<Call>("shcore.dll", "GetDpiForMonitor");
   UINT x = 0, y = 0;
   if (get && monitor && SUCCEEDED(get(monitor, 0 /* effective */, &x, &y)) && y > 0) return int(y);
-  return SystemDpi();
+  return systemDpi();
 }
 
-RECT SetupWindowRect(HWND owner, int* dpi) {
+RECT setupWindowRect(HWND owner, int* dpi) {
   const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   setupdpi::Place area, work;
@@ -88,18 +88,18 @@ RECT SetupWindowRect(HWND owner, int* dpi) {
   return RECT{p.x, p.y, p.x + p.w, p.y + p.h};
 }
 
-int SetupDpiForWindow(HWND window) {
+int setupDpiForWindow(HWND window) {
   setupdpi::Place area, work;
   return fitted_dpi(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &area, &work);
 }
 
-int ControlDpi(HWND control) {
+int controlDpi(HWND control) {
   HWND top = control ? GetAncestor(control, GA_ROOT) : nullptr;
   const INT_PTR dpi = top ? reinterpret_cast<INT_PTR>(GetPropW(top, kDpiProperty)) : 0;
-  return dpi > 0 ? int(dpi) : SystemDpi();
+  return dpi > 0 ? int(dpi) : systemDpi();
 }
 
-void SetSetupControlsDpi(HWND top, int dpi) {
+void setSetupControlsDpi(HWND top, int dpi) {
   if (dpi > 0)
     SetPropW(top, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
   else

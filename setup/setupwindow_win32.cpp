@@ -251,8 +251,8 @@ HWND create_control(size_t i) {
   const setupdpi::Place r = placed(s);
   char version[64];
   if (s.action == CtlAction::Version) {
-    const FormatArg v = arg_real(double(kProgramVersion));
-    format_text(version, sizeof version, text(s.text), &v, 1);
+    const FormatArg v = argReal(double(kProgramVersion));
+    formatText(version, sizeof version, text(s.text), &v, 1);
     caption = version;
   }
   if (s.action == CtlAction::Mail) {
@@ -411,7 +411,7 @@ void create_colour_menus() {
   for (const auto& m : menus) {
     HMENU h = CreatePopupMenu();
     for (size_t k = 0; k < m.count; ++k) {
-      AppendMenuA(h, MF_STRING, m.first + k, text(m.items[k].text_id));
+      AppendMenuA(h, MF_STRING, m.first + k, text(m.items[k].textId));
       if (k == 0 || k + 1 == m.count) AppendMenuA(h, MF_SEPARATOR, 0, nullptr);
     }
     AppendMenuA(h, MF_STRING, m.first + kCustomItem, text(kCustomColourText));
@@ -425,7 +425,7 @@ void create_fonts() {
   const HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   S->gui_font = stock;
   S->own_gui_font = false;
-  const int system = SystemDpi();
+  const int system = systemDpi();
   LOGFONTA lf;
   if (S->dpi != system && GetObjectA(stock, sizeof lf, &lf) == sizeof lf) {
     lf.lfHeight = MulDiv(lf.lfHeight, S->dpi, system);
@@ -443,7 +443,7 @@ void create_fonts() {
 // Tips are written in the system's status font, made for the system's dpi: away from it
 // they get their own copy at the window's dpi (and keep one once they had it).
 void set_tip_font() {
-  const int system = SystemDpi();
+  const int system = systemDpi();
   if (!S->tooltip || (S->dpi == system && !S->tip_font)) return;
   NONCLIENTMETRICSA m = {};
   m.cbSize = sizeof m;
@@ -489,7 +489,7 @@ void move_child(HWND w, const setupdpi::Place& p) {
 void rescale(int dpi) {
   if (dpi == S->dpi) return;
   S->dpi = dpi;
-  SetSetupControlsDpi(S->window, dpi);
+  setSetupControlsDpi(S->window, dpi);
   const HFONT old_gui = S->gui_font, old_about = S->about_font;
   const bool old_own = S->own_gui_font;
   create_fonts();
@@ -530,16 +530,16 @@ int position_from_records(const ControlSpec& s) {
       const FieldControl* fc = find_field_control("columns");
       return fc ? position_of(*fc) : -1;
     }
-    case CtlAction::Density: return density_position_for_level(density_level_of(Config));
-    case CtlAction::LowQuality: return shows_low_quality(Config) ? 1 : 0;
-    case CtlAction::BootEffect: return shows_boot_effect(Config) ? 1 : 0;
+    case CtlAction::Density: return densityPositionForLevel(densityLevelOf(Config));
+    case CtlAction::LowQuality: return showsLowQuality(Config) ? 1 : 0;
+    case CtlAction::BootEffect: return showsBootEffect(Config) ? 1 : 0;
     default: return -1;
   }
 }
 
 void refresh_greying() {
   for (size_t i = 0; i < S->count; ++i) {
-    const bool grey = !control_enabled(S->specs[i], Config, LocalConfig);
+    const bool grey = !controlEnabled(S->specs[i], Config, LocalConfig);
     if (grey == S->greyed[i] || !S->controls[i]) continue;
     S->greyed[i] = grey;
     // Static texts stay enabled and are drawn at half intensity by WM_CTLCOLORSTATIC, so
@@ -555,10 +555,10 @@ void refresh_labels() {
   for (size_t i = 0; i < S->count; ++i) {
     if (!S->specs[i].formatted || !S->controls[i]) continue;
     LabelArgs a;
-    if (!label_args(S->specs[i].text, Config, LocalConfig, text, &a)) continue;
-    if (same_label_args(a, S->shown[i])) continue;
+    if (!labelArguments(S->specs[i].text, Config, LocalConfig, text, &a)) continue;
+    if (sameLabelArguments(a, S->shown[i])) continue;
     S->shown[i] = a;
-    format_label_args(a, text, buffer, sizeof buffer);
+    formatLabelArguments(a, text, buffer, sizeof buffer);
     SetWindowTextA(S->controls[i], buffer);
     testlog::line("setup label %u %s", S->specs[i].text, buffer);
     trace_if_cut(i);
@@ -585,7 +585,7 @@ void refresh_controls(HWND skip = nullptr) {
     const int p = position_from_records(s);
     if (p >= 0) set_position(i, p);
   }
-  S->density_level = density_level_of(Config);
+  S->density_level = densityLevelOf(Config);
 }
 
 void invalidate_swatches() {
@@ -629,13 +629,13 @@ void show_page(int page, int sub) {
 void switch_page(int page) {
   if (page < 0 || page >= kPageCount) return;
   show_page(page, S->sub);
-  PlaySetupSound(kConfirmSound);
+  playSetupSound(kConfirmSound);
 }
 
 void switch_sub_page(int sub) {
   if (sub < 0 || sub >= kSubPageCount) return;
   show_page(S->page, sub);
-  PlaySetupSound(kClickSound);
+  playSetupSound(kClickSound);
 }
 
 // [changes] -----------------------------------------------------------------------------
@@ -652,7 +652,7 @@ void write_text_line(const ControlSpec& s, HWND w) {
 
 double desktop_aspect() {
   const uint32_t sw = LocalConfig.screen_width, sh = LocalConfig.screen_height;
-  return characters_aspect(sw, sh, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  return charactersAspect(sw, sh, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 void slider_moved(size_t i, HWND w) {
@@ -665,15 +665,15 @@ void slider_moved(size_t i, HWND w) {
       if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, p);
       break;
     case CtlAction::Characters: {
-      const GridSize g = characters_for_position(p, desktop_aspect());
+      const GridSize g = charactersForPosition(p, desktop_aspect());
       Config.columns = g.columns;
       Config.rows = g.rows;
       break;
     }
     case CtlAction::Density: {
-      const int level = density_level_for_position(p);
+      const int level = densityLevelForPosition(p);
       if (level == S->density_level) return;  // within one level nothing changes
-      apply_density_level(Config, level);
+      applyDensityLevel(Config, level);
       S->density_level = level;
       break;
     }
@@ -691,12 +691,12 @@ void box_clicked(size_t i, HWND w) {
     case CtlAction::Field:
       if (const FieldControl* fc = find_field_control(s.field, s.variant)) set_from_position(*fc, state);
       break;
-    case CtlAction::LowQuality: apply_low_quality(Config, state != 0); break;
-    case CtlAction::BootEffect: apply_boot_effect(Config, state != 0); break;
+    case CtlAction::LowQuality: applyLowQuality(Config, state != 0); break;
+    case CtlAction::BootEffect: applyBootEffect(Config, state != 0); break;
     default: break;
   }
   // The sound follows the box that turns it on or off.
-  PlaySetupSound(kClickSound);
+  playSetupSound(kClickSound);
   after_change(w);
 }
 
@@ -746,7 +746,7 @@ void check_now() {
     }
     return;
   }
-  PlaySetupSound(kClickSound);
+  playSetupSound(kClickSound);
   begin_check();
 }
 
@@ -763,8 +763,8 @@ void version_outcome(WPARAM outcome) {
   char caption[256];
   switch (r.outcome) {
     case VersionOutcome::Newer: {
-      const FormatArg v = arg_real(double(r.version));
-      format_text(caption, sizeof caption, text(IDS_VERSION_NEWER), &v, 1);
+      const FormatArg v = argReal(double(r.version));
+      formatText(caption, sizeof caption, text(IDS_VERSION_NEWER), &v, 1);
       if (button) SetWindowTextA(button, caption);
       if (button && S->page == 0) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
@@ -829,7 +829,7 @@ bool choose_colour(float* r, float* g, float* b) {
   CHOOSECOLORA cc = {};
   cc.lStructSize = sizeof cc;
   cc.hwndOwner = S->window;
-  cc.rgbResult = RGB(colour_byte(*r), colour_byte(*g), colour_byte(*b));
+  cc.rgbResult = RGB(colourByte(*r), colourByte(*g), colourByte(*b));
   cc.lpCustColors = custom;
   cc.Flags = CC_FULLOPEN | CC_RGBINIT | CC_ENABLEHOOK;
   cc.lpfnHook = centre_chooser;
@@ -859,13 +859,13 @@ void colour_chosen(UINT_PTR item) {
     r = base ? Config.base_color_r : Config.accent_color_r;
     g = base ? Config.base_color_g : Config.accent_color_g;
     b = base ? Config.base_color_b : Config.accent_color_b;
-    PlaySetupSound(kClickSound);
+    playSetupSound(kClickSound);
     if (!choose_colour(&r, &g, &b)) return;
   } else if (k < count) {
     r = items[k].r;
     g = items[k].g;
     b = items[k].b;
-    PlaySetupSound(kClickSound);
+    playSetupSound(kClickSound);
   } else {
     return;
   }
@@ -890,9 +890,9 @@ void draw_swatch(const DRAWITEMSTRUCT* d, bool base) {
   RECT inner = {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
   if (w <= 2 || h <= 2) return;
   if (!base) {
-    HBRUSH fill = CreateSolidBrush(RGB(colour_byte(Config.accent_color_r),
-                                       colour_byte(Config.accent_color_g),
-                                       colour_byte(Config.accent_color_b)));
+    HBRUSH fill = CreateSolidBrush(RGB(colourByte(Config.accent_color_r),
+                                       colourByte(Config.accent_color_g),
+                                       colourByte(Config.accent_color_b)));
     FillRect(d->hDC, &inner, fill);
     DeleteObject(fill);
     return;
@@ -900,7 +900,7 @@ void draw_swatch(const DRAWITEMSTRUCT* d, bool base) {
   const int iw = w - 2, ih = h - 2;
   uint32_t* pixels = static_cast<uint32_t*>(calloc(size_t(iw) * size_t(ih), 4));
   if (!pixels) return;
-  swatch_preview(Config.base_color_r, Config.base_color_g, Config.base_color_b, Config.color_variance,
+  swatchPreview(Config.base_color_r, Config.base_color_g, Config.base_color_b, Config.color_variance,
                  Config.intensity_variance, iw, ih, pixels);
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -955,7 +955,7 @@ void activate_selected() {
     fill_preset_list();
     return;
   }
-  PlaySetupSound(kConfirmSound);
+  playSetupSound(kConfirmSound);
   MessageBoxA(S->window, text(IDS_PRESET_ACTIVATED), kCaption, MB_OK | MB_ICONINFORMATION);
   after_change(nullptr);
 }
@@ -966,19 +966,19 @@ void preset_button(CtlAction a) {
   const char* name = selected.c_str();
   switch (a) {
     case CtlAction::SavePreset:
-      PlaySetupSound(kClickSound);
+      playSetupSound(kClickSound);
       if (save_preset_dialog(S->window)) fill_preset_list();
       break;
     case CtlAction::DeletePreset:
-      if (delete_preset_dialog(S->window, name)) fill_preset_list();
+      if (deletePresetDialog(S->window, name)) fill_preset_list();
       break;
     case CtlAction::ExportPreset:
-      if (name[0]) PlaySetupSound(kClickSound);
-      export_preset_dialog(S->window, name);
+      if (name[0]) playSetupSound(kClickSound);
+      exportPresetDialog(S->window, name);
       break;
     case CtlAction::ImportPreset:
-      PlaySetupSound(kClickSound);
-      if (import_preset_dialog(S->window)) fill_preset_list();
+      playSetupSound(kClickSound);
+      if (importPresetDialog(S->window)) fill_preset_list();
       break;
     default: break;
   }
@@ -1001,24 +1001,24 @@ void fill_combo(HWND combo, const char* first, const int* values, int n, const c
 void show_mode_details() {
   const ModeLists& m = S->modes;
   HWND depth = control_with(CtlAction::Depth), rate = control_with(CtlAction::Rate);
-  fill_combo(depth, text(IDS_DEFAULT_MODE), m.depth_values, m.depths, "%d", m.depth_entry);
-  fill_combo(rate, text(IDS_DEFAULT_MODE), m.rate_values, m.rates, "%d Hz", m.rate_entry);
-  if (depth) EnableWindow(depth, m.detail_enabled);
-  if (rate) EnableWindow(rate, m.detail_enabled);
+  fill_combo(depth, text(IDS_DEFAULT_MODE), m.depthValues, m.depths, "%d", m.depthEntry);
+  fill_combo(rate, text(IDS_DEFAULT_MODE), m.rateValues, m.rates, "%d Hz", m.rateEntry);
+  if (depth) EnableWindow(depth, m.detailEnabled);
+  if (rate) EnableWindow(rate, m.detailEnabled);
 }
 
 void fill_mode_lists() {
   HWND res = control_with(CtlAction::Resolution);
-  show_mode_lists(modes(), LocalConfig, &S->modes);
+  showModeLists(modes(), LocalConfig, &S->modes);
   if (res) {
     SendMessageA(res, CB_RESETCONTENT, 0, 0);
     SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(IDS_DESKTOP_RESOLUTION)));
     char item[64];
     for (int k = 0; k < S->modes.resolutions; ++k) {
-      resolution_text(modes(), k, item, sizeof item);
+      resolutionText(modes(), k, item, sizeof item);
       SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     }
-    SendMessageA(res, CB_SETCURSEL, WPARAM(S->modes.resolution_entry), 0);
+    SendMessageA(res, CB_SETCURSEL, WPARAM(S->modes.resolutionEntry), 0);
   }
   show_mode_details();
 }
@@ -1026,11 +1026,11 @@ void fill_mode_lists() {
 void mode_chosen(CtlAction a, HWND combo) {
   const int entry = int(SendMessageA(combo, CB_GETCURSEL, 0, 0));
   if (entry < 0) return;
-  if (a == CtlAction::Resolution) choose_resolution(modes(), entry, LocalConfig, &S->modes);
-  if (a == CtlAction::Depth) choose_depth(modes(), entry, LocalConfig, &S->modes);
-  if (a == CtlAction::Rate) choose_rate(modes(), entry, LocalConfig, &S->modes);
+  if (a == CtlAction::Resolution) chooseResolution(modes(), entry, LocalConfig, &S->modes);
+  if (a == CtlAction::Depth) chooseDepth(modes(), entry, LocalConfig, &S->modes);
+  if (a == CtlAction::Rate) chooseRate(modes(), entry, LocalConfig, &S->modes);
   if (a != CtlAction::Rate) show_mode_details();
-  PlaySetupSound(kClickSound);
+  playSetupSound(kClickSound);
 }
 
 // [paint] -------------------------------------------------------------------------------
@@ -1097,7 +1097,7 @@ bool create(HWND w) {
   S = new SetupState();
   S->window = w;
   size_t n;
-  S->specs = setup_controls(&n);
+  S->specs = setupControls(&n);
   S->count = n;
   S->controls = static_cast<HWND*>(calloc(n, sizeof(HWND)));
   S->shown = static_cast<LabelArgs*>(calloc(n, sizeof(LabelArgs)));
@@ -1105,15 +1105,15 @@ bool create(HWND w) {
   S->greyed = static_cast<bool*>(calloc(n, sizeof(bool)));
   if (!S->controls || !S->shown || !S->positions || !S->greyed) return false;
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w, GWLP_HINSTANCE));
-  RegisterControlClasses(instance);
+  registerControlClasses(instance);
   create_colour_menus();
   create_tooltip(instance);
   S->header.loadResource(IDB_SETUP_HEADER);
   S->footer.loadResource(IDB_SETUP_FOOTER);
   // Drawn at the dpi of the monitor it opens on; whoever created it at another size (not
   // knowing that dpi) gets the size that goes with it.
-  S->dpi = SetupDpiForWindow(w);
-  SetSetupControlsDpi(w, S->dpi);
+  S->dpi = setupDpiForWindow(w);
+  setSetupControlsDpi(w, S->dpi);
   RECT frame;
   GetWindowRect(w, &frame);
   if (frame.right - frame.left != px(kSetupWidth) || frame.bottom - frame.top != px(kSetupHeight))
@@ -1132,7 +1132,7 @@ bool create(HWND w) {
     SelectObject(dc, old);
     ReleaseDC(w, dc);
     testlog::line("setup dpi=%d monitor-dpi=%d system-dpi=%d size=%dx%d text-height=%d", S->dpi,
-                  MonitorDpi(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST)), SystemDpi(),
+                  monitorDpi(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST)), systemDpi(),
                   px(kSetupWidth), px(kSetupHeight), int(tm.tmHeight));
   }
   create_progress();
@@ -1162,7 +1162,7 @@ void destroy() {
     if (b) DeleteObject(b);
   delete_fonts(S->gui_font, S->own_gui_font, S->about_font);
   if (S->tip_font) DeleteObject(S->tip_font);
-  SetSetupControlsDpi(S->window, 0);
+  setSetupControlsDpi(S->window, 0);
   free(S->controls);
   free(S->shown);
   free(S->positions);
@@ -1252,15 +1252,15 @@ LRESULT combo_colours(HDC dc) {
 
 }  // namespace
 
-void SetSetupModeTable(const ModeTable* table) { Modes = table; }
+void setSetupModeTable(const ModeTable* table) { Modes = table; }
 
-void PlaySetupSound(int resource_id) {
+void playSetupSound(int resource_id) {
   if (!LocalConfig.sound_enabled || int(LocalConfig.volume) == 0) return;
   PlaySoundW(MAKEINTRESOURCEW(resource_id), GetModuleHandleW(nullptr),
              SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
 }
 
-bool SetupPreTranslate(HWND setup, MSG* msg) {
+bool setupPreTranslate(HWND setup, MSG* msg) {
   if (!setup || !S || msg->message != WM_KEYDOWN) return false;
   if (msg->hwnd != setup && !IsChild(setup, msg->hwnd)) return false;
   if (msg->wParam == VK_ESCAPE) {
@@ -1274,13 +1274,13 @@ bool SetupPreTranslate(HWND setup, MSG* msg) {
     return true;
   }
   if (msg->wParam == VK_TAB) {
-    MoveControlFocus(setup, GetKeyState(VK_SHIFT) < 0);
+    moveControlFocus(setup, GetKeyState(VK_SHIFT) < 0);
     return true;
   }
   return false;
 }
 
-LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK setupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_CREATE:
       return create(w) ? 0 : -1;
@@ -1331,7 +1331,7 @@ LRESULT CALLBACK SetupWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       // Controls pass Tab on to us.
       if (wp == VK_TAB && S) {
-        MoveControlFocus(w, GetKeyState(VK_SHIFT) < 0);
+        moveControlFocus(w, GetKeyState(VK_SHIFT) < 0);
         return 0;
       }
       break;

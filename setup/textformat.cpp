@@ -91,7 +91,7 @@ void convert(Writer& w, const char* flags, int width, int precision, char conv,
 
 }  // namespace
 
-size_t format_text(char* out, size_t size, const char* format, const FormatArg* args, int count) {
+size_t formatText(char* out, size_t size, const char* format, const FormatArg* args, int count) {
   if (!out || size == 0) return 0;
   Writer w{out, size, 0};
   out[0] = 0;

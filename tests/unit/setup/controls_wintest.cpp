@@ -33,7 +33,7 @@ LRESULT CALLBACK parentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   if (m == WM_KEYDOWN && wp == VK_TAB) {
     tabsSeen.push_back(wp);
-    MoveControlFocus(w, GetKeyState(VK_SHIFT) < 0);
+    moveControlFocus(w, GetKeyState(VK_SHIFT) < 0);
     return 0;
   }
   return DefWindowProcW(w, m, wp, lp);
@@ -62,7 +62,7 @@ LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
 class Controls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(RegisterControlClasses(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(registerControlClasses(GetModuleHandleW(nullptr)));
     WNDCLASSW wc = {};
     wc.lpfnWndProc = parentProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -146,7 +146,7 @@ class Controls : public ::testing::Test {
 HWND Controls::parent = nullptr;
 
 TEST_F(Controls, ClassesRegisterOnceWithTheirStyles) {
-  EXPECT_TRUE(RegisterControlClasses(GetModuleHandleW(nullptr)));  // a second time is fine
+  EXPECT_TRUE(registerControlClasses(GetModuleHandleW(nullptr)));  // a second time is fine
   const struct { const wchar_t* name; bool dblclks; } classes[] = {
       {ctl::kBitmapButtonClass, false}, {ctl::kButtonClass, false}, {ctl::kDividerClass, false},
       {ctl::kCheckClass, false},        {ctl::kTickClass, false},   {ctl::kListClass, true},
@@ -461,8 +461,8 @@ TEST_F(Controls, TabMovesAmongVisibleEnabledControls) {
   EXPECT_EQ(GetFocus(), l);
   SendMessageW(l, WM_KEYDOWN, VK_TAB, 1);
   EXPECT_EQ(GetFocus(), a) << "wraps around";
-  EXPECT_EQ(MoveControlFocus(parent, true), l);
-  EXPECT_EQ(MoveControlFocus(parent, true), e);
+  EXPECT_EQ(moveControlFocus(parent, true), l);
+  EXPECT_EQ(moveControlFocus(parent, true), e);
   EXPECT_EQ(tabsSeen.size(), 3u);
   (void)disabled;
 }

@@ -27,7 +27,7 @@ bool overlaps(const Place& a, const Place& b) {
 // 150 %; scaled edges keep every gap of the table.
 TEST(SetupDpi, ScaledTableKeepsItsGapsAndStaysInTheWindow) {
   size_t n;
-  const ControlSpec* s = setup_controls(&n);
+  const ControlSpec* s = setupControls(&n);
   for (int dpi : {96, 120, 144, 168, 192, 240}) {
     const int width = setupdpi::scale(kSetupWidth, dpi), height = setupdpi::scale(kSetupHeight, dpi);
     for (size_t i = 0; i < n; ++i) {

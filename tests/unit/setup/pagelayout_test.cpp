@@ -10,7 +10,7 @@
 
 namespace {
 
-const ControlSpec* controls(size_t* n) { return setup_controls(n); }
+const ControlSpec* controls(size_t* n) { return setupControls(n); }
 
 bool overlaps(const ControlSpec& a, const ControlSpec& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -118,14 +118,14 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
   const ControlSpec& enable = find("text_enabled");
   const ControlSpec& volume = find("volume");
   const ControlSpec& sound = find("sound_enabled");
-  EXPECT_TRUE(control_enabled(interval, c, l));
-  EXPECT_FALSE(control_enabled(volume, c, l));  // sound is off by default
+  EXPECT_TRUE(controlEnabled(interval, c, l));
+  EXPECT_FALSE(controlEnabled(volume, c, l));  // sound is off by default
   c.text_enabled = 0;
   l.sound_enabled = 1;
-  EXPECT_FALSE(control_enabled(interval, c, l));
-  EXPECT_TRUE(control_enabled(enable, c, l));
-  EXPECT_TRUE(control_enabled(volume, c, l));
-  EXPECT_TRUE(control_enabled(sound, c, l));
+  EXPECT_FALSE(controlEnabled(interval, c, l));
+  EXPECT_TRUE(controlEnabled(enable, c, l));
+  EXPECT_TRUE(controlEnabled(volume, c, l));
+  EXPECT_TRUE(controlEnabled(sound, c, l));
 
   // "Check now" only while the check is allowed, so a click never seems to do nothing.
   const ControlSpec* check_now = nullptr;
@@ -133,10 +133,10 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
     if (s[i].action == CtlAction::CheckNow) check_now = &s[i];
   ASSERT_NE(check_now, nullptr);
   l.check_version = 1;
-  EXPECT_TRUE(control_enabled(*check_now, c, l));
+  EXPECT_TRUE(controlEnabled(*check_now, c, l));
   l.check_version = 0;
-  EXPECT_FALSE(control_enabled(*check_now, c, l));
-  EXPECT_TRUE(control_enabled(find("check_version"), c, l));
+  EXPECT_FALSE(controlEnabled(*check_now, c, l));
+  EXPECT_TRUE(controlEnabled(find("check_version"), c, l));
 }
 
 }  // namespace

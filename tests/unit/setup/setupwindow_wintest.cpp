@@ -86,7 +86,7 @@ void pump() {
 // Index in the page table of the first control with this kind and field (or action).
 int find(CtlKind kind, const char* field, CtlAction action = CtlAction::Field, int arg = 0) {
   size_t n;
-  const ControlSpec* s = setup_controls(&n);
+  const ControlSpec* s = setupControls(&n);
   for (size_t i = 0; i < n; ++i) {
     if (s[i].kind != kind || s[i].action != action || s[i].arg != arg) continue;
     if (field && (!s[i].field || std::strcmp(s[i].field, field) != 0)) continue;
@@ -103,7 +103,7 @@ class SetupWindowTest : public ::testing::Test {
     LocalConfig = kDefaultLocalConfig;
     LocalConfig.check_version = 0;
     WNDCLASSW wc = {};
-    wc.lpfnWndProc = SetupWindowProc;
+    wc.lpfnWndProc = setupWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kClass;
@@ -323,7 +323,7 @@ TEST_F(SetupWindowTest, TabNeverStopsOnTheCloseBox) {
       SetFocus(first);
       int stops = 0;
       for (HWND f = nullptr; f != first && stops < 200; ++stops) {
-        f = MoveControlFocus(window, backwards);
+        f = moveControlFocus(window, backwards);
         ASSERT_NE(f, nullptr);
         EXPECT_NE(f, close) << "page " << page << ", stop " << stops;
       }
@@ -445,7 +445,7 @@ TEST_F(SetupWindowTest, APresetDeletedMeanwhileLeavesTheSettings) {
 TEST_F(SetupWindowTest, FollowsAMoveToAMonitorOfOtherScaling) {
   open();
   size_t n;
-  const ControlSpec* specs = setup_controls(&n);
+  const ControlSpec* specs = setupControls(&n);
   auto client_place = [&](HWND c) {
     RECT r;
     GetWindowRect(c, &r);
