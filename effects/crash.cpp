@@ -10,7 +10,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
-#include "resources/resource.h"
 #include "render/crashoverlay.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -21,7 +20,7 @@ void (*CrashEvent)(const char* event, int value);
 
 namespace {
 
-constexpr int kAllocError = IDS_CRASH_ALLOC;
+constexpr int kAllocError = 9110;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;
