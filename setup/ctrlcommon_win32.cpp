@@ -46,7 +46,7 @@ bool sharedFirst(HWND w, UINT m, WPARAM wp, LPARAM lp, const ControlTraits& t, c
   return false;
 }
 
-bool sharedAnswer(HWND w, UINT m, WPARAM wp, const ControlTraits& t, const HoverParts* h,
+bool sharedAnswer(HWND w, UINT m, const ControlTraits& t, const HoverParts* h,
                   LRESULT* result) {
   *result = 0;
   switch (m) {
@@ -75,7 +75,6 @@ bool sharedAnswer(HWND w, UINT m, WPARAM wp, const ControlTraits& t, const Hover
       *result = 1;
       return true;
   }
-  (void)wp;
   return false;
 }
 

@@ -77,7 +77,7 @@ void endHover(HWND w, const HoverParts& h, const ControlTraits& t);
 // reset and timers. True when the message was a Tab handed to the parent (then done).
 bool sharedFirst(HWND w, UINT m, WPARAM wp, LPARAM lp, const ControlTraits& t, const HoverParts* h);
 // The shared answers for what the class left: true with *result set when answered.
-bool sharedAnswer(HWND w, UINT m, WPARAM wp, const ControlTraits& t, const HoverParts* h,
+bool sharedAnswer(HWND w, UINT m, const ControlTraits& t, const HoverParts* h,
                   LRESULT* result);
 
 template <class State>
@@ -108,7 +108,7 @@ LRESULT runControl(const ControlDef<State>& d, HWND w, UINT m, WPARAM wp, LPARAM
     d.paint(w, s);
     return 0;
   }
-  if (sharedAnswer(w, m, wp, d.traits, hover, &result)) return result;
+  if (sharedAnswer(w, m, d.traits, hover, &result)) return result;
   return DefWindowProcW(w, m, wp, lp);
 }
 

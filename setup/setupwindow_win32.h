@@ -19,9 +19,9 @@ void setSetupModeTable(const ModeTable* modes);
 // controls, Escape closes the window (and saves). Returns true when it used the message.
 bool setupPreTranslate(HWND setup, MSG* msg);
 
-// Plays the click (2021) or confirmation (2023) sound resource when sound is on and the
-// volume is not 0; a missing resource stays silent.
-void playSetupSound(int resource_id);
+// Plays the click (IDR_SOUND_CLICK) or confirmation (IDR_SOUND_CONFIRM) sound resource
+// when sound is on and the volume is not 0; a missing resource stays silent.
+void playSetupSound(int resourceId);
 
 // Child ids the tests and the message loop address: the close button and the page
 // buttons (kPageButtonId + page); the table's controls are kFirstControlId + index.
