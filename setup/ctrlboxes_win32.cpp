@@ -26,7 +26,7 @@ constexpr UINT_PTR kClickTimer = 3;
 
 // Posts the click, then toggles: the parent handles the notification after the toggle.
 void clickCheck(HWND w, CheckBox* s) {
-  notifyParent(w, check::Clicked);
+  notifyParent(w, check::kClicked);
   s->checked = !s->checked;
   startTimedAnimation(w, s->click, kClickTimer, kBoxTickMs, nullptr, 0);
 }
@@ -96,22 +96,22 @@ void paintCheck(HWND w, CheckBox* s) {
 
 bool checkMessage(HWND w, CheckBox* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (m) {
-    case check::SetColours:
+    case check::kSetColours:
       s->focusColour = uint32_t(wp);
       setColour(w, s->colour, wp);
       return true;
-    case check::SetState:
+    case check::kSetState:
       s->checked = wp != 0;
       InvalidateRect(w, nullptr, FALSE);
       return true;
-    case check::GetState:
+    case check::kGetState:
       *result = s->checked ? 1 : 0;
       return true;
-    case check::SetFocusColour:
+    case check::kSetFocusColour:
       setColour(w, s->focusColour, wp);
       return true;
-    case check::Identify:
-      *result = check::IdentifyReply;
+    case check::kIdentify:
+      *result = check::kIdentifyReply;
       return true;
     case WM_LBUTTONDOWN:
       SetFocus(w);
@@ -153,13 +153,13 @@ void moveSlider(HWND w, Slider* s, int position) {
   if (position < 0 || position == s->position) return;
   s->position = position;
   InvalidateRect(w, nullptr, FALSE);
-  notifyParent(w, tick::Changed);
+  notifyParent(w, tick::kChanged);
 }
 
 void dragSlider(HWND w, Slider* s, LPARAM lp) {
   RECT rc;
   GetClientRect(w, &rc);
-  const bool vertical = (GetWindowLongW(w, GWL_STYLE) & tick::StyleVertical) != 0;
+  const bool vertical = (GetWindowLongW(w, GWL_STYLE) & tick::kStyleVertical) != 0;
   moveSlider(w, s, sliderPositionFromMouse(vertical, short(LOWORD(lp)), short(HIWORD(lp)), rc.right, rc.bottom));
 }
 
@@ -184,20 +184,20 @@ void paintSlider(HWND w, Slider* s) {
 
 bool sliderMessage(HWND w, Slider* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (m) {
-    case tick::SetColours:
+    case tick::kSetColours:
       s->focusColour = uint32_t(wp);
       setColour(w, s->colour, wp);
       return true;
-    case tick::SetPosition:
+    case tick::kSetPosition:
       if (wp <= 255) {
         s->position = int(wp);
         InvalidateRect(w, nullptr, FALSE);
       }
       return true;
-    case tick::GetPosition:
+    case tick::kGetPosition:
       *result = s->position;
       return true;
-    case tick::SetFocusColour:
+    case tick::kSetFocusColour:
       setColour(w, s->focusColour, wp);
       return true;
     case WM_MOUSEMOVE:
@@ -287,8 +287,8 @@ void paintDisabledField(HWND f, EditFrame* s) {
   RECT rc;
   GetClientRect(f, &rc);
   FillRect(dc, &rc, s->black);
-  wchar_t text[edit::MaxChars + 1] = {};
-  GetWindowTextW(f, text, edit::MaxChars + 1);
+  wchar_t text[edit::kMaxChars + 1] = {};
+  GetWindowTextW(f, text, edit::kMaxChars + 1);
   const DWORD margins = DWORD(CallWindowProcW(s->fieldProc, f, EM_GETMARGINS, 0, 0));
   rc.left += LOWORD(margins);
   rc.right -= HIWORD(margins);
@@ -321,7 +321,7 @@ LRESULT CALLBACK fieldProc(HWND f, UINT m, WPARAM wp, LPARAM lp) {
 void placeField(HWND w, EditFrame* s) {
   RECT rc;
   GetClientRect(w, &rc);
-  const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) != 0;
+  const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::kStyleFrame) != 0;
   const int dpi = controlDpi(w);
   const int dx = framed ? setupdpi::scale(4, dpi) : 0, dy = framed ? setupdpi::scale(5, dpi) : 0;
   MoveWindow(s->field, dx, dy, rc.right - 2 * dx, rc.bottom - 2 * dy, TRUE);
@@ -330,7 +330,7 @@ void placeField(HWND w, EditFrame* s) {
 void paintEditFrame(HWND w, EditFrame* s) {
   PaintBuffer b;
   if (!beginPaint(w, b)) return;
-  if (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) {
+  if (GetWindowLongW(w, GWL_STYLE) & edit::kStyleFrame) {
     const uint32_t base = GetFocus() == s->field ? s->focusColour : s->colour;
     const double glow = hoverGlow(s->hoverIn, s->hoverOut, s->hot);
     outlineBox(b.dc, {0, 0, b.width, b.height}, base);
@@ -345,13 +345,13 @@ bool createEdit(HWND w, EditFrame* s, const CREATESTRUCTW* cs) {
   SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
   const DWORD style = DWORD(GetWindowLongW(w, GWL_STYLE));
   DWORD fieldStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
-  if (style & edit::StyleCentre) fieldStyle |= ES_CENTER;
-  if (style & edit::StyleRight) fieldStyle |= ES_RIGHT;
-  if (style & edit::StyleNumber) fieldStyle |= ES_NUMBER;
+  if (style & edit::kStyleCentre) fieldStyle |= ES_CENTER;
+  if (style & edit::kStyleRight) fieldStyle |= ES_RIGHT;
+  if (style & edit::kStyleNumber) fieldStyle |= ES_NUMBER;
   s->field = CreateWindowExW(0, L"EDIT", cs->lpszName, fieldStyle, 0, 0, 0, 0, w,
                              reinterpret_cast<HMENU>(kFieldId), cs->hInstance, nullptr);
   if (!s->field) return false;
-  SendMessageW(s->field, EM_LIMITTEXT, edit::MaxChars, 0);
+  SendMessageW(s->field, EM_LIMITTEXT, edit::kMaxChars, 0);
   SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(nullptr)), 0);
   s->fieldProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProc)));
@@ -370,9 +370,9 @@ void destroyEdit(HWND, EditFrame* s) {
 // The field never holds more than its limit, whoever sets the text.
 LRESULT setEditText(EditFrame* s, WPARAM wp, LPARAM lp) {
   const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
-  if (text && lstrlenW(text) > edit::MaxChars) {
-    wchar_t cut[edit::MaxChars + 1];
-    lstrcpynW(cut, text, edit::MaxChars + 1);
+  if (text && lstrlenW(text) > edit::kMaxChars) {
+    wchar_t cut[edit::kMaxChars + 1];
+    lstrcpynW(cut, text, edit::kMaxChars + 1);
     return SendMessageW(s->field, WM_SETTEXT, wp, reinterpret_cast<LPARAM>(cut));
   }
   return SendMessageW(s->field, WM_SETTEXT, wp, lp);
@@ -388,7 +388,7 @@ void editFieldNote(HWND w, EditFrame* s, WPARAM wp, LPARAM lp) {
   if (LOWORD(wp) != kFieldId || reinterpret_cast<HWND>(lp) != s->field) return;
   switch (HIWORD(wp)) {
     case EN_UPDATE:
-      notifyParent(w, edit::Changed);
+      notifyParent(w, edit::kChanged);
       break;
     case EN_SETFOCUS:
     case EN_KILLFOCUS:
@@ -408,11 +408,11 @@ LRESULT editColours(HWND w, EditFrame* s, HDC dc) {
 bool editMessage(HWND w, EditFrame* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   if (!s->field) return false;
   switch (m) {
-    case edit::SetTextColour:
+    case edit::kSetTextColour:
       s->colour = uint32_t(wp);
       repaintEdit(w, s);
       return true;
-    case edit::SetFont:
+    case edit::kSetFont:
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(m == WM_SETFONT ? wp : WPARAM(lp));
       SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(s->font)), TRUE);
@@ -420,7 +420,7 @@ bool editMessage(HWND w, EditFrame* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* re
     case WM_GETFONT:
       *result = reinterpret_cast<LRESULT>(s->font);
       return true;
-    case edit::SetFocusTextColour:
+    case edit::kSetFocusTextColour:
       s->focusColour = uint32_t(wp);
       repaintEdit(w, s);
       return true;

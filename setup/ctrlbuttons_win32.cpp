@@ -9,12 +9,12 @@ namespace {
 
 // ---- "BitmapButtonClass" -------------------------------------------------------------
 
-enum class PictureState { Normal, Hover, Pressed };
+enum class PictureState { kNormal, kHover, kPressed };
 
 struct PictureButton {
   uint32_t colour = kWhite;
   HBITMAP bitmaps[3] = {};  // normal, hover, pressed
-  PictureState state = PictureState::Normal;
+  PictureState state = PictureState::kNormal;
   bool entered = false;
 };
 
@@ -27,10 +27,10 @@ bool insideClient(HWND w, LPARAM lParam) {
 
 // Back to normal, announcing the leave once.
 void leavePicture(HWND w, PictureButton* s) {
-  s->state = PictureState::Normal;
+  s->state = PictureState::kNormal;
   if (s->entered) {
     s->entered = false;
-    notifyParent(w, bitmapbutton::MouseLeft);
+    notifyParent(w, bitmapbutton::kMouseLeft);
   }
   InvalidateRect(w, nullptr, FALSE);
 }
@@ -39,9 +39,9 @@ void paintPicture(HWND w, PictureButton* s) {
   PaintBuffer b;
   if (!beginPaint(w, b)) return;
   int which = 0;
-  if (s->state == PictureState::Pressed) {
+  if (s->state == PictureState::kPressed) {
     which = 2;
-  } else if (s->state == PictureState::Hover || GetFocus() == w) {
+  } else if (s->state == PictureState::kHover || GetFocus() == w) {
     which = 1;
   }
   HBITMAP bmp = s->bitmaps[which] ? s->bitmaps[which] : s->bitmaps[0];
@@ -74,8 +74,8 @@ void movePicture(HWND w, PictureButton* s, LPARAM lp) {
     if (GetCapture() != w) SetCapture(w);
     if (!s->entered) {
       s->entered = true;
-      notifyParent(w, bitmapbutton::MouseEntered);
-      s->state = PictureState::Hover;  // a press begun elsewhere does not click here
+      notifyParent(w, bitmapbutton::kMouseEntered);
+      s->state = PictureState::kHover;  // a press begun elsewhere does not click here
       InvalidateRect(w, nullptr, FALSE);
     }
   } else {
@@ -86,13 +86,13 @@ void movePicture(HWND w, PictureButton* s, LPARAM lp) {
 
 bool pictureMessage(HWND w, PictureButton* s, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
   switch (m) {
-    case bitmapbutton::SetColour:
+    case bitmapbutton::kSetColour:
       setColour(w, s->colour, wp);
       return true;
-    case bitmapbutton::SetNormalBitmap:
-    case bitmapbutton::SetHoverBitmap:
-    case bitmapbutton::SetPressedBitmap:
-      s->bitmaps[m - bitmapbutton::SetNormalBitmap] = reinterpret_cast<HBITMAP>(wp);
+    case bitmapbutton::kSetNormalBitmap:
+    case bitmapbutton::kSetHoverBitmap:
+    case bitmapbutton::kSetPressedBitmap:
+      s->bitmaps[m - bitmapbutton::kSetNormalBitmap] = reinterpret_cast<HBITMAP>(wp);
       InvalidateRect(w, nullptr, FALSE);
       return true;
     case WM_MOUSEMOVE:
@@ -100,14 +100,14 @@ bool pictureMessage(HWND w, PictureButton* s, UINT m, WPARAM wp, LPARAM lp, LRES
       return true;
     case WM_LBUTTONDOWN:
       if (GetCapture() != w) SetCapture(w);
-      s->state = PictureState::Pressed;
+      s->state = PictureState::kPressed;
       InvalidateRect(w, nullptr, FALSE);
       return true;
     case WM_LBUTTONUP:
-      if (s->state == PictureState::Pressed) {
-        s->state = PictureState::Hover;
+      if (s->state == PictureState::kPressed) {
+        s->state = PictureState::kHover;
         InvalidateRect(w, nullptr, FALSE);
-        notifyParent(w, bitmapbutton::Clicked);
+        notifyParent(w, bitmapbutton::kClicked);
       }
       return true;
     case WM_CAPTURECHANGED:
@@ -121,7 +121,7 @@ bool pictureMessage(HWND w, PictureButton* s, UINT m, WPARAM wp, LPARAM lp, LRES
       }
       return true;
     case WM_KEYDOWN:
-      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) notifyParent(w, bitmapbutton::Clicked);
+      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) notifyParent(w, bitmapbutton::kClicked);
       return true;
   }
   return false;
@@ -184,7 +184,7 @@ void releaseTextButton(HWND w, TextButton* s, LPARAM lp) {
   InvalidateRect(w, nullptr, FALSE);
   if (inside) {
     trackLeave(w);  // a leave during the capture may have been swallowed
-    notifyParent(w, button::Clicked);
+    notifyParent(w, button::kClicked);
   } else {
     hoverOut(w, s);
   }
@@ -222,14 +222,14 @@ bool textButtonMessage(HWND w, TextButton* s, UINT m, WPARAM wp, LPARAM lp, LRES
     case WM_KEYDOWN:
       if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) {
         startClick(w, s);
-        notifyParent(w, button::Clicked);
+        notifyParent(w, button::kClicked);
       }
       return true;
     case WM_TIMER:
       if (wp == kClickTimer) stepTimedAnimation(w, s->look.click, wp, kButtonStep);
       return true;
   }
-  if (m != button::SetColour) return captionMessage(w, s->font, button::SetFont, false, m, wp, lp, result);
+  if (m != button::kSetColour) return captionMessage(w, s->font, button::kSetFont, false, m, wp, lp, result);
   setColour(w, s->colour, wp);
   return true;
 }

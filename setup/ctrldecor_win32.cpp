@@ -23,7 +23,7 @@ void paintDivider(HWND w, Divider* s) {
 }
 
 bool dividerMessage(HWND w, Divider* s, UINT m, WPARAM wp, LPARAM, LRESULT*) {
-  if (m != divider::SetColour) return false;
+  if (m != divider::kSetColour) return false;
   setColour(w, s->colour, wp);
   return true;
 }
@@ -58,7 +58,7 @@ void paintTitle(HWND w, Title* s) {
 }
 
 bool titleMessage(HWND w, Title* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
-  if (m != title::SetColour) return captionMessage(w, s->font, title::SetFont, true, m, wp, lp, result);
+  if (m != title::kSetColour) return captionMessage(w, s->font, title::kSetFont, true, m, wp, lp, result);
   setColour(w, s->colour, wp);
   return true;
 }
@@ -89,21 +89,21 @@ void paintProgress(HWND w, Progress* s) {
 
 bool progressMessage(HWND w, Progress* s, UINT m, WPARAM wp, LPARAM, LRESULT* result) {
   switch (m) {
-    case progress::SetColour:
+    case progress::kSetColour:
       setColour(w, s->colour, wp);
       return true;
-    case progress::Start:
+    case progress::kStart:
       s->step = 0;
-      s->running = SetTimer(w, kProgressTimer, progress::TickMs, nullptr) != 0;
+      s->running = SetTimer(w, kProgressTimer, progress::kTickMs, nullptr) != 0;
       ShowWindow(w, SW_SHOWNA);
       InvalidateRect(w, nullptr, FALSE);
       return true;
-    case progress::Stop:
+    case progress::kStop:
       KillTimer(w, kProgressTimer);
       s->running = false;
       ShowWindow(w, SW_HIDE);
       return true;
-    case progress::IsRunning:
+    case progress::kIsRunning:
       *result = s->running ? 1 : 0;
       return true;
     case WM_TIMER:

@@ -17,7 +17,7 @@ struct IndexColumn {
   int first = 0;
   int selected = -1;
   int digits = 4;
-  int rowHeight = list::RowHeight;
+  int rowHeight = list::kRowHeight;
   HFONT font = nullptr;
 };
 
@@ -52,14 +52,14 @@ void clickIndex(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 bool indexMessage(HWND w, IndexColumn* s, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
   switch (m) {
-    case index::SetColour: s->colour = uint32_t(wp); break;
-    case index::SetFirstNumber: s->first = int(wp); break;
-    case index::SetSelectedNumber: s->selected = int(wp); break;
-    case index::SetDigits: s->digits = int(wp) < 1 ? 1 : int(wp) > 255 ? 255 : int(wp); break;
-    case index::SetFont:
+    case index::kSetColour: s->colour = uint32_t(wp); break;
+    case index::kSetFirstNumber: s->first = int(wp); break;
+    case index::kSetSelectedNumber: s->selected = int(wp); break;
+    case index::kSetDigits: s->digits = int(wp) < 1 ? 1 : int(wp) > 255 ? 255 : int(wp); break;
+    case index::kSetFont:
     case WM_SETFONT: s->font = reinterpret_cast<HFONT>(wp); break;
-    case index::SetRowHeight: s->rowHeight = int(wp) < 1 ? 1 : int(wp); break;
-    case index::SetSelectionColour: s->selectionColour = uint32_t(wp); break;
+    case index::kSetRowHeight: s->rowHeight = int(wp) < 1 ? 1 : int(wp); break;
+    case index::kSetSelectionColour: s->selectionColour = uint32_t(wp); break;
     case WM_LBUTTONDOWN: clickIndex(w, m, wp, lp); return true;
     default: return false;
   }
@@ -78,7 +78,7 @@ constexpr int kTextInset = 6;
 
 struct List {
   ListModel model;
-  int indexWidth = list::IndexWidth;
+  int indexWidth = list::kIndexWidth;
   uint32_t colour = kWhite;
   uint32_t focusColour = kWhite;
   HFONT font = nullptr;
@@ -97,10 +97,10 @@ int pageRows(HWND w) {
 void syncIndex(HWND w, List* s) {
   if (!s->index) return;
   const bool focused = GetFocus() == w;
-  SendMessageW(s->index, index::SetColour, s->colour, 0);
-  SendMessageW(s->index, index::SetSelectionColour, s->focusColour, 0);
-  SendMessageW(s->index, index::SetFirstNumber, WPARAM(s->model.first + 1), 0);
-  SendMessageW(s->index, index::SetSelectedNumber,
+  SendMessageW(s->index, index::kSetColour, s->colour, 0);
+  SendMessageW(s->index, index::kSetSelectionColour, s->focusColour, 0);
+  SendMessageW(s->index, index::kSetFirstNumber, WPARAM(s->model.first + 1), 0);
+  SendMessageW(s->index, index::kSetSelectedNumber,
                WPARAM(focused && s->model.selection >= 0 ? s->model.selection + 1 : -1), 0);
 }
 
@@ -114,7 +114,7 @@ void selectByUser(HWND w, List* s, int row) {
   if (row < 0) return;
   if (selectListRow(s->model, row, pageRows(w))) {
     changed(w, s);
-    notifyParent(w, list::SelectionChanged);
+    notifyParent(w, list::kSelectionChanged);
   }
 }
 
@@ -170,9 +170,9 @@ void paintList(HWND w, List* s) {
 // Rows and the number column grow with the window's dpi, as the fonts in them do.
 void scaleListRows(HWND w, List* s) {
   const int dpi = controlDpi(w);
-  s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
-  s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
-  if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);
+  s->model.rowHeight = scaleForDpi(list::kRowHeight, dpi);
+  s->indexWidth = scaleForDpi(list::kIndexWidth, dpi);
+  if (s->index) SendMessageW(s->index, index::kSetRowHeight, WPARAM(s->model.rowHeight), 0);
 }
 
 bool createList(HWND w, List* s, const CREATESTRUCTW* cs) {
@@ -181,14 +181,14 @@ bool createList(HWND w, List* s, const CREATESTRUCTW* cs) {
   scaleListRows(w, s);
   s->index = CreateWindowExW(0, kIndexClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, s->indexWidth,
                              cs->cy, w, nullptr, cs->hInstance, nullptr);
-  if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);
+  if (s->index) SendMessageW(s->index, index::kSetRowHeight, WPARAM(s->model.rowHeight), 0);
   syncIndex(w, s);
   return true;
 }
 
 void setListFont(HWND w, List* s, HFONT font) {
   s->font = font;
-  if (s->index) SendMessageW(s->index, index::SetFont, reinterpret_cast<WPARAM>(font), 0);
+  if (s->index) SendMessageW(s->index, index::kSetFont, reinterpret_cast<WPARAM>(font), 0);
   InvalidateRect(w, nullptr, FALSE);
 }
 
@@ -202,29 +202,29 @@ LRESULT selectionPoint(HWND w, List* s) {
 // The messages that set or read the rows, the colours and the font.
 bool listDataMessage(HWND w, List* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (m) {
-    case list::SetColour: s->colour = uint32_t(lp); break;
-    case list::SetItem:
+    case list::kSetColour: s->colour = uint32_t(lp); break;
+    case list::kSetItem:
       *result = setListItem(s->model, int(wp), reinterpret_cast<const char*>(lp));
       if (!*result) return true;
       break;
-    case list::GetItem:
+    case list::kGetItem:
       if (lp) {
         copyListItem(s->model, int(wp), reinterpret_cast<char*>(lp));
         *result = LRESULT(listItem(s->model, int(wp)).size());
       }
       return true;
-    case list::Clear: clearList(s->model); break;
-    case list::SetFont: setListFont(w, s, reinterpret_cast<HFONT>(lp)); return true;
+    case list::kClear: clearList(s->model); break;
+    case list::kSetFont: setListFont(w, s, reinterpret_cast<HFONT>(lp)); return true;
     case WM_SETFONT: setListFont(w, s, reinterpret_cast<HFONT>(wp)); return true;
     case WM_GETFONT: *result = reinterpret_cast<LRESULT>(s->font); return true;
-    case list::SetFocusColour: s->focusColour = uint32_t(lp); break;
-    case list::SetLastRow:
+    case list::kSetFocusColour: s->focusColour = uint32_t(lp); break;
+    case list::kSetLastRow:
       *result = setListLastRow(s->model, int(wp));
       if (!*result) return true;
       keepListInView(s->model, pageRows(w));
       break;
-    case list::GetSelection: *result = s->model.selection; return true;
-    case list::GetSelectionPoint: *result = selectionPoint(w, s); return true;
+    case list::kGetSelection: *result = s->model.selection; return true;
+    case list::kGetSelectionPoint: *result = selectionPoint(w, s); return true;
     default: return false;
   }
   changed(w, s);
@@ -258,7 +258,7 @@ bool listMouseMessage(HWND w, List* s, UINT m, WPARAM wp, LPARAM lp) {
       const int row = listRowAt(s->model, short(HIWORD(lp)));
       if (row >= 0) {
         selectByUser(w, s, row);
-        notifyParent(w, list::Activated);
+        notifyParent(w, list::kActivated);
       }
       return true;
     }
@@ -278,7 +278,7 @@ bool listMessage(HWND w, List* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result)
   switch (m) {
     case WM_KEYDOWN:
       if (wp == VK_RETURN) {
-        if (firstPress(lp) && s->model.selection >= 0) notifyParent(w, list::Activated);
+        if (firstPress(lp) && s->model.selection >= 0) notifyParent(w, list::kActivated);
         return true;
       }
       selectByUser(w, s, listRowForKey(s->model, int(wp), pageRows(w)));

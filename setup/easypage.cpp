@@ -19,14 +19,14 @@ GridSize charactersForPosition(int p, double aspect) {
   return {columns, rows};
 }
 
-double charactersAspect(uint32_t screen_width, uint32_t screen_height, int desktop_width,
-                         int desktop_height) {
-  if (screen_width == 0) {
-    if (desktop_width > 0 && desktop_height > 0) return double(desktop_width) / desktop_height;
+double charactersAspect(uint32_t screenWidth, uint32_t screenHeight, int desktopWidth,
+                         int desktopHeight) {
+  if (screenWidth == 0) {
+    if (desktopWidth > 0 && desktopHeight > 0) return double(desktopWidth) / desktopHeight;
     return kUnknownAspect;
   }
-  if (screen_height == 0 || screen_width > 65535 || screen_height > 65535) return kUnknownAspect;
-  return double(screen_width) / double(screen_height);
+  if (screenHeight == 0 || screenWidth > 65535 || screenHeight > 65535) return kUnknownAspect;
+  return double(screenWidth) / double(screenHeight);
 }
 
 int densityLevelForPosition(int p) { return clamp(p, 0, 255) / 32; }

@@ -17,8 +17,8 @@ GridSize charactersForPosition(int p, double aspect);
 
 // The aspect the characters slider works with: the chosen full-screen resolution, the
 // desktop's when none is chosen (width 0), kUnknownAspect when neither can be read.
-double charactersAspect(uint32_t screen_width, uint32_t screen_height, int desktop_width,
-                         int desktop_height);
+double charactersAspect(uint32_t screenWidth, uint32_t screenHeight, int desktopWidth,
+                         int desktopHeight);
 
 // Density slider: eight levels of 32 positions each.
 int densityLevelForPosition(int p);

@@ -4,14 +4,14 @@
 
 namespace {
 
-int count_resolutions(const ModeTable& t) {
+int countResolutions(const ModeTable& t) {
   int n = 0, w, h;
   while (n < ModeLists::kMaxEntries - 1 && t.resolution(n, &w, &h)) ++n;
   return n;
 }
 
 // The depths at the chosen resolution, and the entry equal to the stored depth.
-void fill_depths(const ModeTable& t, int w, int h, uint32_t stored, ModeLists* m) {
+void fillDepths(const ModeTable& t, int w, int h, uint32_t stored, ModeLists* m) {
   m->depths = 0;
   m->depthEntry = 0;
   for (int d; m->depths < ModeLists::kMaxEntries - 1 && (d = t.bitDepth(m->depths, w, h)) != 0;) {
@@ -20,7 +20,7 @@ void fill_depths(const ModeTable& t, int w, int h, uint32_t stored, ModeLists* m
   }
 }
 
-void fill_rates(const ModeTable& t, int w, int h, int bits, uint32_t stored, ModeLists* m) {
+void fillRates(const ModeTable& t, int w, int h, int bits, uint32_t stored, ModeLists* m) {
   m->rates = 0;
   m->rateEntry = 0;
   if (bits == 0) return;  // "Default" depth: no particular depth to list rates of
@@ -30,11 +30,11 @@ void fill_rates(const ModeTable& t, int w, int h, int bits, uint32_t stored, Mod
   }
 }
 
-int chosen_bits(const ModeLists& m) {
+int chosenBits(const ModeLists& m) {
   return m.depthEntry > 0 ? m.depthValues[m.depthEntry - 1] : 0;
 }
 
-void clear_details(ModeLists* m) {
+void clearDetails(ModeLists* m) {
   m->depths = m->depthEntry = m->rates = m->rateEntry = 0;
   m->detailEnabled = false;
 }
@@ -42,9 +42,9 @@ void clear_details(ModeLists* m) {
 }  // namespace
 
 void showModeLists(const ModeTable& t, const LocalConfigRecord& l, ModeLists* m) {
-  m->resolutions = count_resolutions(t);
+  m->resolutions = countResolutions(t);
   m->resolutionEntry = 0;
-  clear_details(m);
+  clearDetails(m);
   if (l.screen_width == 0) return;
   int w, h;
   for (int i = 0; i < m->resolutions && t.resolution(i, &w, &h); ++i) {
@@ -55,18 +55,18 @@ void showModeLists(const ModeTable& t, const LocalConfigRecord& l, ModeLists* m)
   }
   if (m->resolutionEntry == 0) return;
   m->detailEnabled = true;
-  fill_depths(t, w, h, l.screen_bits, m);
-  fill_rates(t, w, h, chosen_bits(*m), l.screen_frequency, m);
+  fillDepths(t, w, h, l.screen_bits, m);
+  fillRates(t, w, h, chosenBits(*m), l.screen_frequency, m);
 }
 
 void chooseResolution(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* m) {
-  m->resolutions = count_resolutions(t);
+  m->resolutions = countResolutions(t);
   if (entry < 0 || entry > m->resolutions) return;
   m->resolutionEntry = entry;
   if (entry == 0) {
     l.screen_width = 0u;
     l.screen_height = 0u;
-    clear_details(m);
+    clearDetails(m);
     return;
   }
   int w = 0, h = 0;
@@ -74,15 +74,15 @@ void chooseResolution(const ModeTable& t, int entry, LocalConfigRecord& l, ModeL
   l.screen_width = uint32_t(w);
   l.screen_height = uint32_t(h);
   m->detailEnabled = true;
-  fill_depths(t, w, h, l.screen_bits, m);
+  fillDepths(t, w, h, l.screen_bits, m);
   chooseDepth(t, m->depthEntry, l, m);
 }
 
 void chooseDepth(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* m) {
   if (!m->detailEnabled || entry < 0 || entry > m->depths) return;
   m->depthEntry = entry;
-  l.screen_bits = uint32_t(chosen_bits(*m));
-  fill_rates(t, int(l.screen_width), int(l.screen_height), chosen_bits(*m), l.screen_frequency, m);
+  l.screen_bits = uint32_t(chosenBits(*m));
+  fillRates(t, int(l.screen_width), int(l.screen_height), chosenBits(*m), l.screen_frequency, m);
   chooseRate(t, m->rateEntry, l, m);
 }
 

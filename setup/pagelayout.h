@@ -18,45 +18,45 @@ constexpr int kPageButtonWidth = 140, kPageButtonHeight = 50, kPageButtonTop = 4
 constexpr int kContentLeft = 160, kContentRight = 488, kContentTop = 46, kContentBottom = 496;
 
 enum class CtlKind : uint8_t {
-  Title,      // heading ("ZorTitleClass")
-  Text,       // static text
-  Check,      // "ZorCheckClass"
-  Slider,     // "ZorTickClass", horizontal
-  VSlider,    // "ZorTickClass", vertical
-  Edit,       // "ZorEditClass"
-  Button,     // "aCCtrlButtonClass"
-  SubButton,  // "aCCtrlButtonClass" choosing a sub-page
-  Swatch,     // owner-drawn colour button
-  Combo,      // drop-down list
-  List,       // "ZorListClass"
-  Divider,    // "ZorDividerClass"
-  Link,       // static text that opens an address
+  kTitle,      // heading ("ZorTitleClass")
+  kText,       // static text
+  kCheck,      // "ZorCheckClass"
+  kSlider,     // "ZorTickClass", horizontal
+  kVSlider,    // "ZorTickClass", vertical
+  kEdit,       // "ZorEditClass"
+  kButton,     // "aCCtrlButtonClass"
+  kSubButton,  // "aCCtrlButtonClass" choosing a sub-page
+  kSwatch,     // owner-drawn colour button
+  kCombo,      // drop-down list
+  kList,       // "ZorListClass"
+  kDivider,    // "ZorDividerClass"
+  kLink,       // static text that opens an address
 };
 
 // What a control does beyond showing text.
 enum class CtlAction : uint8_t {
-  None,
-  Field,          // a check box or slider bound to `field` through the field-control table
-  TextLine,       // edit field of incoming-text line `arg` (0..2)
-  Characters,     // Easy: columns and rows
-  Density,        // Easy: density level
-  LowQuality,     // Easy: low quality code
-  BootEffect,     // Easy: console and jump-in start
-  CheckNow,       // Easy: start the version check, or open the download address
-  VersionLatest,  // Easy: "This is the latest version :)"
-  BaseSwatch,
-  AccentSwatch,
-  Resolution,
-  Depth,
-  Rate,
-  PresetList,
-  SavePreset,
-  DeletePreset,
-  ExportPreset,
-  ImportPreset,
-  SubPage,        // sub-page button `arg`
-  Mail,           // author entry `arg`
-  Version,        // "Version %03.2f"
+  kNone,
+  kField,          // a check box or slider bound to `field` through the field-control table
+  kTextLine,       // edit field of incoming-text line `arg` (0..2)
+  kCharacters,     // Easy: columns and rows
+  kDensity,        // Easy: density level
+  kLowQuality,     // Easy: low quality code
+  kBootEffect,     // Easy: console and jump-in start
+  kCheckNow,       // Easy: start the version check, or open the download address
+  kVersionLatest,  // Easy: "This is the latest version :)"
+  kBaseSwatch,
+  kAccentSwatch,
+  kResolution,
+  kDepth,
+  kRate,
+  kPresetList,
+  kSavePreset,
+  kDeletePreset,
+  kExportPreset,
+  kImportPreset,
+  kSubPage,        // sub-page button `arg`
+  kMail,           // author entry `arg`
+  kVersion,        // "Version %03.2f"
 };
 
 // Greying: controls that follow another setting's state.
@@ -72,7 +72,7 @@ struct ControlSpec {
   int8_t sub;        // sub-page 0..5 of the Special effects page, or -1
   CtlKind kind;
   CtlAction action;
-  const char* field;    // CtlAction::Field: the field's name in the field-control table
+  const char* field;    // CtlAction::kField: the field's name in the field-control table
   const char* variant;  // its variant, or null
   uint16_t text;        // caption or label string; for a formatted label its format id
   uint16_t tip;         // tip string, 0 for none

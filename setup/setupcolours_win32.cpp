@@ -151,6 +151,6 @@ void drawSwatch(const DRAWITEMSTRUCT* d, bool base) {
 }
 
 void invalidateSwatches(const SetupState& s) {
-  if (HWND w = controlWith(s, CtlAction::BaseSwatch)) InvalidateRect(w, nullptr, FALSE);
-  if (HWND w = controlWith(s, CtlAction::AccentSwatch)) InvalidateRect(w, nullptr, FALSE);
+  if (HWND w = controlWith(s, CtlAction::kBaseSwatch)) InvalidateRect(w, nullptr, FALSE);
+  if (HWND w = controlWith(s, CtlAction::kAccentSwatch)) InvalidateRect(w, nullptr, FALSE);
 }

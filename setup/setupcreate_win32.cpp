@@ -48,15 +48,15 @@ HWND child(const SetupState& s, const wchar_t* cls, const char* caption, DWORD s
 void setColours(const SetupState& s, HWND w, CtlKind kind) {
   if (!w) return;
   switch (kind) {
-    case CtlKind::List:
-      SendMessageW(w, ctl::list::SetColour, 0, kGreen);
-      SendMessageW(w, ctl::list::SetFocusColour, 0, kFocusGreen);
-      SendMessageW(w, ctl::list::SetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
+    case CtlKind::kList:
+      SendMessageW(w, ctl::list::kSetColour, 0, kGreen);
+      SendMessageW(w, ctl::list::kSetFocusColour, 0, kFocusGreen);
+      SendMessageW(w, ctl::list::kSetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
       break;
-    case CtlKind::Edit:
-      SendMessageW(w, ctl::edit::SetTextColour, kGreen, 0);
-      SendMessageW(w, ctl::edit::SetFocusTextColour, kFocusGreen, 0);
-      SendMessageW(w, ctl::edit::SetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
+    case CtlKind::kEdit:
+      SendMessageW(w, ctl::edit::kSetTextColour, kGreen, 0);
+      SendMessageW(w, ctl::edit::kSetFocusTextColour, kFocusGreen, 0);
+      SendMessageW(w, ctl::edit::kSetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
       break;
     default:
       // Boxes and sliders keep this colour with the focus too: the bright green marks
@@ -68,10 +68,10 @@ void setColours(const SetupState& s, HWND w, CtlKind kind) {
 
 // The caption a control starts with: its string, the version filled in, or an author entry.
 void captionOf(const ControlSpec& c, char* out, size_t size) {
-  if (c.action == CtlAction::Version) {
+  if (c.action == CtlAction::kVersion) {
     const FormatArg v = argReal(double(kProgramVersion));
     formatText(out, size, LoadResString(c.text), &v, 1);
-  } else if (c.action == CtlAction::Mail) {
+  } else if (c.action == CtlAction::kMail) {
     std::snprintf(out, size, "%s: %s", LoadResString(c.text), kAuthorAddresses[c.arg & 1]);
   } else {
     std::snprintf(out, size, "%s", c.formatted ? "" : LoadResString(c.text));
@@ -86,26 +86,26 @@ struct KindClass {
 
 KindClass classOf(const ControlSpec& c) {
   switch (c.kind) {
-    case CtlKind::Title: return {ctl::kTitleClass, 0};
-    case CtlKind::Text:
-    case CtlKind::Link:
+    case CtlKind::kTitle: return {ctl::kTitleClass, 0};
+    case CtlKind::kText:
+    case CtlKind::kLink:
       // One-line labels end in "..." rather than wrap out of sight when a translation is long.
       // A label with a tip takes the mouse (SS_NOTIFY), or its tip would never show.
       return {L"STATIC", DWORD((c.h > 20 ? SS_LEFT : SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS) | SS_NOPREFIX |
-                               (c.kind == CtlKind::Link || c.tip ? SS_NOTIFY : 0))};
-    case CtlKind::Check: return {ctl::kCheckClass, WS_TABSTOP};
-    case CtlKind::Slider:
+                               (c.kind == CtlKind::kLink || c.tip ? SS_NOTIFY : 0))};
+    case CtlKind::kCheck: return {ctl::kCheckClass, WS_TABSTOP};
+    case CtlKind::kSlider:
       return {ctl::kTickClass,
-              WS_TABSTOP | ctl::tick::StyleFrame | ctl::tick::StyleMarker | ctl::tick::StyleWideMarker};
-    case CtlKind::VSlider:
-      return {ctl::kTickClass, WS_TABSTOP | ctl::tick::StyleFrame | ctl::tick::StyleVertical};
-    case CtlKind::Edit: return {ctl::kEditClass, WS_TABSTOP | ctl::edit::StyleFrame};
-    case CtlKind::Button:
-    case CtlKind::SubButton: return {ctl::kButtonClass, WS_TABSTOP};
-    case CtlKind::Swatch: return {L"BUTTON", WS_TABSTOP | BS_OWNERDRAW};
-    case CtlKind::Combo: return {L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST};
-    case CtlKind::List: return {ctl::kListClass, WS_TABSTOP};
-    case CtlKind::Divider: return {ctl::kDividerClass, 0};
+              WS_TABSTOP | ctl::tick::kStyleFrame | ctl::tick::kStyleMarker | ctl::tick::kStyleWideMarker};
+    case CtlKind::kVSlider:
+      return {ctl::kTickClass, WS_TABSTOP | ctl::tick::kStyleFrame | ctl::tick::kStyleVertical};
+    case CtlKind::kEdit: return {ctl::kEditClass, WS_TABSTOP | ctl::edit::kStyleFrame};
+    case CtlKind::kButton:
+    case CtlKind::kSubButton: return {ctl::kButtonClass, WS_TABSTOP};
+    case CtlKind::kSwatch: return {L"BUTTON", WS_TABSTOP | BS_OWNERDRAW};
+    case CtlKind::kCombo: return {L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST};
+    case CtlKind::kList: return {ctl::kListClass, WS_TABSTOP};
+    case CtlKind::kDivider: return {ctl::kDividerClass, 0};
   }
   return {nullptr, 0};
 }
@@ -116,9 +116,9 @@ HWND createControl(const SetupState& s, size_t i) {
   if (!k.cls) return nullptr;
   char caption[512] = {};
   // Only titles, texts, links and buttons show a caption.
-  const bool captioned = c.kind == CtlKind::Title || c.kind == CtlKind::Text ||
-                         c.kind == CtlKind::Link || c.kind == CtlKind::Button ||
-                         c.kind == CtlKind::SubButton;
+  const bool captioned = c.kind == CtlKind::kTitle || c.kind == CtlKind::kText ||
+                         c.kind == CtlKind::kLink || c.kind == CtlKind::kButton ||
+                         c.kind == CtlKind::kSubButton;
   if (captioned) captionOf(c, caption, sizeof caption);
   return child(s, k.cls, caption, k.style, placed(s, c), kFirstControlId + int(i));
 }
@@ -142,7 +142,7 @@ setupdpi::Place progressPlace(const SetupState& s, const ControlSpec& c) {
 
 // The About page's titles and version line are written large.
 bool writtenLarge(const ControlSpec& c) {
-  return c.action == CtlAction::Version || (c.kind == CtlKind::Title && c.page == 8);
+  return c.action == CtlAction::kVersion || (c.kind == CtlKind::kTitle && c.page == 8);
 }
 
 void moveChild(HWND w, const setupdpi::Place& p) {
@@ -189,7 +189,7 @@ void createFrameControls(SetupState& s) {
     s.closeBitmaps[k] = static_cast<HBITMAP>(
         LoadImageA(self, MAKEINTRESOURCEA(IDB_CLOSE_BUTTON + k), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     if (s.closeButton)
-      SendMessageW(s.closeButton, ctl::bitmapbutton::SetNormalBitmap + UINT(k),
+      SendMessageW(s.closeButton, ctl::bitmapbutton::kSetNormalBitmap + UINT(k),
                    reinterpret_cast<WPARAM>(s.closeBitmaps[k]), 0);
   }
   addTip(s, s.closeButton, IDS_CLOSE_TIP);
@@ -197,11 +197,11 @@ void createFrameControls(SetupState& s) {
     HWND b = child(s, ctl::kButtonClass, LoadResString(kPageCaption + unsigned(k)),
                    WS_VISIBLE | WS_TABSTOP, pageButtonPlace(s, k), kPageButtonId + k);
     s.pageButtons[k] = b;
-    setColours(s, b, CtlKind::Button);
+    setColours(s, b, CtlKind::kButton);
     addTip(s, b, kPageTip + unsigned(k));
   }
   s.divider = child(s, ctl::kDividerClass, "", WS_VISIBLE, dividerPlace(s), 0);
-  setColours(s, s.divider, CtlKind::Divider);
+  setColours(s, s.divider, CtlKind::kDivider);
   const RECT link = linkArea(s);
   addTip(s, s.window, IDS_WEB_ADDRESS_TIP, &link);
 }
@@ -216,7 +216,7 @@ void createPageControls(SetupState& s) {
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(s.guiFont), FALSE);
     if (writtenLarge(s.specs[i])) {
       SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(s.aboutFont), FALSE);
-      SendMessageW(w, ctl::title::SetFont, 0, reinterpret_cast<LPARAM>(s.aboutFont));
+      SendMessageW(w, ctl::title::kSetFont, 0, reinterpret_cast<LPARAM>(s.aboutFont));
     }
     addTip(s, w, s.specs[i].tip);
     traceIfCut(s, i);
@@ -226,7 +226,7 @@ void createPageControls(SetupState& s) {
 // The progress strip stands inside the "Check now" button's place.
 const ControlSpec* checkNowSpec(const SetupState& s) {
   for (size_t i = 0; i < s.count; ++i)
-    if (s.specs[i].action == CtlAction::CheckNow) return &s.specs[i];
+    if (s.specs[i].action == CtlAction::kCheckNow) return &s.specs[i];
   return nullptr;
 }
 
@@ -234,7 +234,7 @@ void createProgress(SetupState& s) {
   const ControlSpec* c = checkNowSpec(s);
   if (!c) return;
   s.progress = child(s, ctl::kProgressClass, "", 0, progressPlace(s, *c), 0);
-  if (s.progress) SendMessageW(s.progress, ctl::progress::SetColour, kGreen, 0);
+  if (s.progress) SendMessageW(s.progress, ctl::progress::kSetColour, kGreen, 0);
 }
 
 // The system's dialog font is made for the system's dpi; a window drawn at another dpi (a
@@ -289,10 +289,10 @@ void applyFonts(SetupState& s) {
     if (!w) continue;
     const HFONT f = writtenLarge(s.specs[i]) ? s.aboutFont : s.guiFont;
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
-    if (s.specs[i].kind == CtlKind::List)
-      SendMessageW(w, ctl::list::SetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
-    if (s.specs[i].kind == CtlKind::Edit)
-      SendMessageW(w, ctl::edit::SetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
+    if (s.specs[i].kind == CtlKind::kList)
+      SendMessageW(w, ctl::list::kSetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
+    if (s.specs[i].kind == CtlKind::kEdit)
+      SendMessageW(w, ctl::edit::kSetFont, 0, reinterpret_cast<LPARAM>(s.guiFont));
   }
   setTipFont(s);
 }

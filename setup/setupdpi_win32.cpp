@@ -18,7 +18,7 @@ F proc(const char* module, const char* name) {
 setupdpi::Place place(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
 // The monitor's rectangle and work area, or the primary screen's when it cannot be read.
-void monitor_areas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
+void monitorAreas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (monitor && GetMonitorInfoW(monitor, &mi)) {
@@ -30,8 +30,8 @@ void monitor_areas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* wor
   *work = *area;
 }
 
-int fitted_dpi(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
-  monitor_areas(monitor, area, work);
+int fittedDpi(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
+  monitorAreas(monitor, area, work);
   return setupdpi::fittingDpi(monitorDpi(monitor), kSetupWidth, kSetupHeight, work->w, work->h);
 }
 
@@ -45,10 +45,10 @@ void enableSetupDpiAwareness() {
   // The trace says which way it went.
   using GetContext = HANDLE(WINAPI*)();
   using AwarenessOf = int(WINAPI*)(HANDLE);
-  const auto get_context = proc<GetContext>("user32.dll", "GetThreadDpiAwarenessContext");
-  const auto awareness_of = proc<AwarenessOf>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
+  const auto getContext = proc<GetContext>("user32.dll", "GetThreadDpiAwarenessContext");
+  const auto awarenessOf = proc<AwarenessOf>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
   const char* how = "none";
-  if (get_context && awareness_of && awareness_of(get_context()) == 2) {
+  if (getContext && awarenessOf && awarenessOf(getContext()) == 2) {
     how = "given";  // by the manifest (Wine gives it to every program)
   } else if (const auto set = proc<ContextCall>("user32.dll", "SetProcessDpiAwarenessContext");
              set && (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)))) {
@@ -81,7 +81,7 @@ RECT setupWindowRect(HWND owner, int* dpi) {
   const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   setupdpi::Place area, work;
-  const int d = fitted_dpi(monitor, &area, &work);
+  const int d = fittedDpi(monitor, &area, &work);
   if (dpi) *dpi = d;
   const setupdpi::Place p = setupdpi::placeWindow(area, work, setupdpi::scale(kSetupWidth, d),
                                                   setupdpi::scale(kSetupHeight, d));
@@ -90,7 +90,7 @@ RECT setupWindowRect(HWND owner, int* dpi) {
 
 int setupDpiForWindow(HWND window) {
   setupdpi::Place area, work;
-  return fitted_dpi(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &area, &work);
+  return fittedDpi(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &area, &work);
 }
 
 int controlDpi(HWND control) {

@@ -16,7 +16,7 @@
 #include "setup/setupwindow_win32.h"
 #include "shell/resstring.h"
 
-static_assert(kPresetNameMax <= size_t(ctl::list::ItemBytes) - 1,
+static_assert(kPresetNameMax <= size_t(ctl::list::kItemBytes) - 1,
               "a list row holds the whole name of every preset saved or imported here");
 
 namespace {
@@ -31,9 +31,9 @@ void addPresetRow(void* ctx, const char* name) {
 // The selected preset's whole name (not the row's text, which may be cut); empty when
 // nothing is selected.
 const char* selectedPreset(const SetupState& s) {
-  HWND list = controlWith(s, CtlAction::PresetList);
+  HWND list = controlWith(s, CtlAction::kPresetList);
   if (!list) return "";
-  const LRESULT row = SendMessageA(list, ctl::list::GetSelection, 0, 0);
+  const LRESULT row = SendMessageA(list, ctl::list::kGetSelection, 0, 0);
   if (row < 0 || size_t(row) >= s.presetNames.size()) return "";
   return s.presetNames[size_t(row)].c_str();
 }
@@ -52,7 +52,7 @@ void fillCombo(HWND combo, const char* first, const int* values, int n, const ch
 
 void showModeDetails(const SetupState& s) {
   const ModeLists& m = s.modes;
-  HWND depth = controlWith(s, CtlAction::Depth), rate = controlWith(s, CtlAction::Rate);
+  HWND depth = controlWith(s, CtlAction::kDepth), rate = controlWith(s, CtlAction::kRate);
   fillCombo(depth, LoadResString(IDS_DEFAULT_MODE), m.depthValues, m.depths, "%d", m.depthEntry);
   fillCombo(rate, LoadResString(IDS_DEFAULT_MODE), m.rateValues, m.rates, "%d Hz", m.rateEntry);
   if (depth) EnableWindow(depth, m.detailEnabled);
@@ -62,17 +62,17 @@ void showModeDetails(const SetupState& s) {
 }  // namespace
 
 void fillPresetList(SetupState& s) {
-  HWND list = controlWith(s, CtlAction::PresetList);
+  HWND list = controlWith(s, CtlAction::kPresetList);
   s.presetNames.clear();
   if (!list) return;
-  SendMessageA(list, ctl::list::Clear, 0, 0);
-  SendMessageA(list, ctl::list::SetLastRow, kPresetRowsWhileFilling, 0);
+  SendMessageA(list, ctl::list::kClear, 0, 0);
+  SendMessageA(list, ctl::list::kSetLastRow, kPresetRowsWhileFilling, 0);
   list_presets(registry_store(), addPresetRow, &s.presetNames);
   const int rows = int(s.presetNames.size());
   for (int k = 0; k < rows; ++k)
-    SendMessageA(list, ctl::list::SetItem, WPARAM(k),
+    SendMessageA(list, ctl::list::kSetItem, WPARAM(k),
                  reinterpret_cast<LPARAM>(s.presetNames[size_t(k)].c_str()));
-  if (rows > 1) SendMessageA(list, ctl::list::SetLastRow, WPARAM(rows - 1), 0);
+  if (rows > 1) SendMessageA(list, ctl::list::kSetLastRow, WPARAM(rows - 1), 0);
   InvalidateRect(list, nullptr, FALSE);
 }
 
@@ -96,18 +96,18 @@ void presetButton(SetupState& s, CtlAction a) {
   const std::string selected = selectedPreset(s);
   const char* name = selected.c_str();
   switch (a) {
-    case CtlAction::SavePreset:
+    case CtlAction::kSavePreset:
       playSetupSound(IDR_SOUND_CLICK);
       if (save_preset_dialog(s.window)) fillPresetList(s);
       break;
-    case CtlAction::DeletePreset:
+    case CtlAction::kDeletePreset:
       if (deletePresetDialog(s.window, name)) fillPresetList(s);
       break;
-    case CtlAction::ExportPreset:
+    case CtlAction::kExportPreset:
       if (name[0]) playSetupSound(IDR_SOUND_CLICK);
       exportPresetDialog(s.window, name);
       break;
-    case CtlAction::ImportPreset:
+    case CtlAction::kImportPreset:
       playSetupSound(IDR_SOUND_CLICK);
       if (importPresetDialog(s.window)) fillPresetList(s);
       break;
@@ -116,7 +116,7 @@ void presetButton(SetupState& s, CtlAction a) {
 }
 
 void fillModeLists(SetupState& s) {
-  HWND res = controlWith(s, CtlAction::Resolution);
+  HWND res = controlWith(s, CtlAction::kResolution);
   showModeLists(modeTable(s), LocalConfig, &s.modes);
   if (res) {
     SendMessageA(res, CB_RESETCONTENT, 0, 0);
@@ -134,9 +134,9 @@ void fillModeLists(SetupState& s) {
 void modeChosen(SetupState& s, CtlAction a, HWND combo) {
   const int entry = int(SendMessageA(combo, CB_GETCURSEL, 0, 0));
   if (entry < 0) return;
-  if (a == CtlAction::Resolution) chooseResolution(modeTable(s), entry, LocalConfig, &s.modes);
-  if (a == CtlAction::Depth) chooseDepth(modeTable(s), entry, LocalConfig, &s.modes);
-  if (a == CtlAction::Rate) chooseRate(modeTable(s), entry, LocalConfig, &s.modes);
-  if (a != CtlAction::Rate) showModeDetails(s);
+  if (a == CtlAction::kResolution) chooseResolution(modeTable(s), entry, LocalConfig, &s.modes);
+  if (a == CtlAction::kDepth) chooseDepth(modeTable(s), entry, LocalConfig, &s.modes);
+  if (a == CtlAction::kRate) chooseRate(modeTable(s), entry, LocalConfig, &s.modes);
+  if (a != CtlAction::kRate) showModeDetails(s);
   playSetupSound(IDR_SOUND_CLICK);
 }

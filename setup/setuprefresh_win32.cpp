@@ -20,25 +20,25 @@ namespace {
 void setPosition(SetupState& s, size_t i, int p) {
   if (!s.controls[i] || s.positions[i] == p) return;
   s.positions[i] = p;
-  const UINT message = s.specs[i].kind == CtlKind::Check ? UINT(ctl::check::SetState)
-                                                          : UINT(ctl::tick::SetPosition);
+  const UINT message = s.specs[i].kind == CtlKind::kCheck ? UINT(ctl::check::kSetState)
+                                                          : UINT(ctl::tick::kSetPosition);
   SendMessageW(s.controls[i], message, WPARAM(p), 0);
 }
 
 // The position or state the record gives a control, or -1 for controls without one.
 int positionFromRecords(const ControlSpec& c) {
   switch (c.action) {
-    case CtlAction::Field: {
+    case CtlAction::kField: {
       const FieldControl* fc = find_field_control(c.field, c.variant);
       return fc ? position_of(*fc) : -1;
     }
-    case CtlAction::Characters: {
+    case CtlAction::kCharacters: {
       const FieldControl* fc = find_field_control("columns");
       return fc ? position_of(*fc) : -1;
     }
-    case CtlAction::Density: return densityPositionForLevel(densityLevelOf(Config));
-    case CtlAction::LowQuality: return showsLowQuality(Config) ? 1 : 0;
-    case CtlAction::BootEffect: return showsBootEffect(Config) ? 1 : 0;
+    case CtlAction::kDensity: return densityPositionForLevel(densityLevelOf(Config));
+    case CtlAction::kLowQuality: return showsLowQuality(Config) ? 1 : 0;
+    case CtlAction::kBootEffect: return showsBootEffect(Config) ? 1 : 0;
     default: return -1;
   }
 }
@@ -50,7 +50,7 @@ void refreshGreying(SetupState& s) {
     s.greyed[i] = grey;
     // Static texts stay enabled and are drawn at half intensity by WM_CTLCOLORSTATIC, so
     // the system's grey never replaces our colours.
-    if (s.specs[i].kind != CtlKind::Text) EnableWindow(s.controls[i], !grey);
+    if (s.specs[i].kind != CtlKind::kText) EnableWindow(s.controls[i], !grey);
     InvalidateRect(s.controls[i], nullptr, TRUE);
   }
 }
@@ -75,8 +75,8 @@ bool onScreen(const ControlSpec& c, int page, int sub) {
 // check says so, the "Check now" button while the line or the progress strip stands in
 // its place.
 bool keptHidden(const SetupState& s, const ControlSpec& c) {
-  if (c.action == CtlAction::VersionLatest) return s.version.outcome != VersionOutcome::Latest;
-  if (c.action == CtlAction::CheckNow)
+  if (c.action == CtlAction::kVersionLatest) return s.version.outcome != VersionOutcome::Latest;
+  if (c.action == CtlAction::kCheckNow)
     return s.version.outcome == VersionOutcome::Latest || s.checking;
   return false;
 }
@@ -110,7 +110,7 @@ void refresh_controls(SetupState& s, HWND skip) {
   for (size_t i = 0; i < s.count; ++i) {
     if (s.controls[i] == skip) continue;
     const ControlSpec& c = s.specs[i];
-    if (c.action == CtlAction::TextLine) {
+    if (c.action == CtlAction::kTextLine) {
       showTextLine(s.controls[i], c.arg);
       continue;
     }
@@ -166,20 +166,20 @@ void writeTextLine(const ControlSpec& c, HWND w) {
 
 void sliderMoved(SetupState& s, size_t i, HWND w) {
   const ControlSpec& c = s.specs[i];
-  const int p = int(SendMessageW(w, ctl::tick::GetPosition, 0, 0));
+  const int p = int(SendMessageW(w, ctl::tick::kGetPosition, 0, 0));
   // The user put it there: a later change to the same place must not be taken as no change.
   s.positions[i] = p;
   switch (c.action) {
-    case CtlAction::Field:
+    case CtlAction::kField:
       if (const FieldControl* fc = find_field_control(c.field, c.variant)) set_from_position(*fc, p);
       break;
-    case CtlAction::Characters: {
+    case CtlAction::kCharacters: {
       const GridSize g = charactersForPosition(p, desktopAspect());
       Config.columns = g.columns;
       Config.rows = g.rows;
       break;
     }
-    case CtlAction::Density: {
+    case CtlAction::kDensity: {
       const int level = densityLevelForPosition(p);
       if (level == s.densityLevel) return;  // within one level nothing changes
       applyDensityLevel(Config, level);
@@ -194,14 +194,14 @@ void sliderMoved(SetupState& s, size_t i, HWND w) {
 void boxClicked(SetupState& s, size_t i, HWND w) {
   const ControlSpec& c = s.specs[i];
   // The box has toggled by the time its notification arrives.
-  const int state = SendMessageW(w, ctl::check::GetState, 0, 0) ? 1 : 0;
+  const int state = SendMessageW(w, ctl::check::kGetState, 0, 0) ? 1 : 0;
   s.positions[i] = state;
   switch (c.action) {
-    case CtlAction::Field:
+    case CtlAction::kField:
       if (const FieldControl* fc = find_field_control(c.field, c.variant)) set_from_position(*fc, state);
       break;
-    case CtlAction::LowQuality: applyLowQuality(Config, state != 0); break;
-    case CtlAction::BootEffect: applyBootEffect(Config, state != 0); break;
+    case CtlAction::kLowQuality: applyLowQuality(Config, state != 0); break;
+    case CtlAction::kBootEffect: applyBootEffect(Config, state != 0); break;
     default: break;
   }
   // The sound follows the box that turns it on or off.

@@ -20,10 +20,10 @@ const char* const kActionNames[] = {
     "preset-list", "save-preset", "delete-preset", "export-preset", "import-preset", "sub-page",
     "mail", "version"};
 constexpr size_t kActionNameCount = sizeof kActionNames / sizeof *kActionNames;
-static_assert(kActionNameCount == size_t(CtlAction::Version) + 1, "one name per action");
+static_assert(kActionNameCount == size_t(CtlAction::kVersion) + 1, "one name per action");
 
 const char* nameOf(const ControlSpec& c) {
-  if (c.action == CtlAction::Field) return c.field;
+  if (c.action == CtlAction::kField) return c.field;
   return size_t(c.action) < kActionNameCount ? kActionNames[size_t(c.action)] : "?";
 }
 
@@ -66,9 +66,9 @@ void traceShown(const SetupState& s) {
   char item[32];
   for (size_t i = 0; i < s.count; ++i) {
     const CtlKind k = s.specs[i].kind;
-    if (!s.controls[i] || (k != CtlKind::Check && k != CtlKind::Slider && k != CtlKind::VSlider))
+    if (!s.controls[i] || (k != CtlKind::kCheck && k != CtlKind::kSlider && k != CtlKind::kVSlider))
       continue;
-    const UINT get = k == CtlKind::Check ? UINT(ctl::check::GetState) : UINT(ctl::tick::GetPosition);
+    const UINT get = k == CtlKind::kCheck ? UINT(ctl::check::kGetState) : UINT(ctl::tick::kGetPosition);
     std::snprintf(item, sizeof item, " %d=%d", kFirstControlId + int(i),
                   int(SendMessageW(s.controls[i], get, 0, 0)));
     line += item;
@@ -80,7 +80,7 @@ void traceShown(const SetupState& s) {
 void traceIfCut(const SetupState& s, size_t i) {
   const ControlSpec& c = s.specs[i];
   HWND w = s.controls[i];
-  if (!testlog::enabled() || !w || (c.kind != CtlKind::Text && c.kind != CtlKind::Link) || c.h > 20)
+  if (!testlog::enabled() || !w || (c.kind != CtlKind::kText && c.kind != CtlKind::kLink) || c.h > 20)
     return;
   char caption[512] = {};
   const int n = GetWindowTextA(w, caption, sizeof caption);

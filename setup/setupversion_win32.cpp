@@ -51,10 +51,10 @@ void showOutcome(const SetupState& s, const VersionReport& r, HWND button, HWND 
 void beginCheck(SetupState& s) {
   if (!start_version_check(s.window)) return;
   s.checking = true;
-  HWND button = controlWith(s, CtlAction::CheckNow);
+  HWND button = controlWith(s, CtlAction::kCheckNow);
   if (button) ShowWindow(button, SW_HIDE);
   if (s.progress) {
-    SendMessageW(s.progress, ctl::progress::Start, 0, 0);
+    SendMessageW(s.progress, ctl::progress::kStart, 0, 0);
     if (s.page != 0) ShowWindow(s.progress, SW_HIDE);
   }
   if (testlog::enabled()) {
@@ -81,13 +81,13 @@ void checkNow(SetupState& s) {
 }
 
 void versionOutcome(SetupState& s, WPARAM outcome) {
-  HWND button = controlWith(s, CtlAction::CheckNow);
-  HWND latest = controlWith(s, CtlAction::VersionLatest);
+  HWND button = controlWith(s, CtlAction::kCheckNow);
+  HWND latest = controlWith(s, CtlAction::kVersionLatest);
   VersionReport r = {};
   if (!version_check_report(&r)) r.outcome = VersionOutcome(outcome);
   r.address[sizeof r.address - 1] = 0;
   s.checking = false;
-  if (s.progress) SendMessageW(s.progress, ctl::progress::Stop, 0, 0);
+  if (s.progress) SendMessageW(s.progress, ctl::progress::kStop, 0, 0);
   s.version = r;
   s.newerKnown = r.outcome == VersionOutcome::Newer && r.address[0];
   showOutcome(s, r, button, latest);

@@ -90,39 +90,39 @@ void destroy(SetupState& s) {
 void tableCommand(SetupState& s, size_t i, unsigned code, HWND from) {
   const ControlSpec& c = s.specs[i];
   switch (c.kind) {
-    case CtlKind::Check:
-      if (code == ctl::check::Clicked) boxClicked(s, i, from);
+    case CtlKind::kCheck:
+      if (code == ctl::check::kClicked) boxClicked(s, i, from);
       break;
-    case CtlKind::Slider:
-    case CtlKind::VSlider:
-      if (code == ctl::tick::Changed) sliderMoved(s, i, from);
+    case CtlKind::kSlider:
+    case CtlKind::kVSlider:
+      if (code == ctl::tick::kChanged) sliderMoved(s, i, from);
       break;
-    case CtlKind::Edit:
-      if (code == ctl::edit::Changed && c.action == CtlAction::TextLine) {
+    case CtlKind::kEdit:
+      if (code == ctl::edit::kChanged && c.action == CtlAction::kTextLine) {
         writeTextLine(c, from);
         refresh_labels(s);
       }
       break;
-    case CtlKind::SubButton:
-      if (code == ctl::button::Clicked) switchSubPage(s, c.arg);
+    case CtlKind::kSubButton:
+      if (code == ctl::button::kClicked) switchSubPage(s, c.arg);
       break;
-    case CtlKind::Button:
-      if (code != ctl::button::Clicked) break;
-      if (c.action == CtlAction::CheckNow)
+    case CtlKind::kButton:
+      if (code != ctl::button::kClicked) break;
+      if (c.action == CtlAction::kCheckNow)
         checkNow(s);
       else
         presetButton(s, c.action);
       break;
-    case CtlKind::Swatch:
-      if (code == BN_CLICKED) openColourMenu(s, from, c.action == CtlAction::BaseSwatch);
+    case CtlKind::kSwatch:
+      if (code == BN_CLICKED) openColourMenu(s, from, c.action == CtlAction::kBaseSwatch);
       break;
-    case CtlKind::Combo:
+    case CtlKind::kCombo:
       if (code == CBN_SELCHANGE) modeChosen(s, c.action, from);
       break;
-    case CtlKind::List:
-      if (code == ctl::list::Activated) activateSelected(s);
+    case CtlKind::kList:
+      if (code == ctl::list::kActivated) activateSelected(s);
       break;
-    case CtlKind::Link:
+    case CtlKind::kLink:
       if (code == STN_CLICKED) mailAuthor(s, c.arg);
       break;
     default: break;
@@ -138,14 +138,14 @@ void command(SetupState& s, WPARAM wp, LPARAM lp) {
     return;
   }
   if (id == kCloseButtonId) {
-    if (code == ctl::bitmapbutton::Clicked) {
+    if (code == ctl::bitmapbutton::kClicked) {
       s.closeReason = "close-button";
       PostMessageW(s.window, WM_CLOSE, 0, 0);
     }
     return;
   }
   if (id >= kPageButtonId && id < kPageButtonId + kPageCount) {
-    if (code == ctl::button::Clicked) switchPage(s, id - kPageButtonId);
+    if (code == ctl::button::kClicked) switchPage(s, id - kPageButtonId);
     return;
   }
   const int i = indexOf(s, id);
@@ -155,7 +155,7 @@ void command(SetupState& s, WPARAM wp, LPARAM lp) {
 LRESULT staticColours(const SetupState& s, HDC dc, HWND w) {
   const int i = indexOf(s, GetDlgCtrlID(w));
   COLORREF c = kGreen;
-  if (i >= 0 && s.specs[i].action == CtlAction::VersionLatest) c = kFocusGreen;
+  if (i >= 0 && s.specs[i].action == CtlAction::kVersionLatest) c = kFocusGreen;
   if (i >= 0 && s.greyed[size_t(i)]) c = halfColour(c);
   SetTextColor(dc, c);
   SetBkColor(dc, 0);
@@ -253,8 +253,8 @@ bool stateMessage(SetupState& s, HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT* 
     case WM_DRAWITEM: {
       const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
       const int i = indexOf(s, int(d->CtlID));
-      if (i < 0 || s.specs[i].kind != CtlKind::Swatch) return false;
-      drawSwatch(d, s.specs[i].action == CtlAction::BaseSwatch);
+      if (i < 0 || s.specs[i].kind != CtlKind::kSwatch) return false;
+      drawSwatch(d, s.specs[i].action == CtlAction::kBaseSwatch);
       *result = TRUE;
       return true;
     }

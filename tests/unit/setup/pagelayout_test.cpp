@@ -21,7 +21,7 @@ bool overlaps(const ControlSpec& a, const ControlSpec& b) {
 bool shown_together(const ControlSpec& a, const ControlSpec& b) {
   // The latest-version line replaces the "Check now" button; they are never up together.
   auto pair = [](const ControlSpec& x, const ControlSpec& y) {
-    return x.action == CtlAction::CheckNow && y.action == CtlAction::VersionLatest;
+    return x.action == CtlAction::kCheckNow && y.action == CtlAction::kVersionLatest;
   };
   if (pair(a, b) || pair(b, a)) return false;
   return a.page == b.page && (a.sub == b.sub || a.sub < 0 || b.sub < 0);
@@ -37,11 +37,11 @@ TEST(PageLayout, EveryControlSitsInTheContentAreaWithoutOverlap) {
     EXPECT_LE(c.x + c.w, kSetupWidth) << i;
     EXPECT_GE(c.y, kPageButtonTop) << i;
     // Drop-down lists may open below the banner; their closed height is about 24 pixels.
-    const int bottom = c.y + (c.kind == CtlKind::Combo ? 24 : c.h);
+    const int bottom = c.y + (c.kind == CtlKind::kCombo ? 24 : c.h);
     EXPECT_LE(bottom, kContentBottom) << i << " text " << c.text;
     for (size_t j = i + 1; j < n; ++j) {
       const ControlSpec& d = s[j];
-      if (!shown_together(c, d) || c.kind == CtlKind::Combo || d.kind == CtlKind::Combo) continue;
+      if (!shown_together(c, d) || c.kind == CtlKind::kCombo || d.kind == CtlKind::kCombo) continue;
       EXPECT_FALSE(overlaps(c, d)) << "controls " << i << " (" << c.text << ") and " << j << " ("
                                    << d.text << ") on page " << int(c.page);
     }
@@ -53,13 +53,13 @@ TEST(PageLayout, EveryEditableFieldHasItsControl) {
   const ControlSpec* s = controls(&n);
   std::set<std::string> bound;
   for (size_t i = 0; i < n; ++i) {
-    if (s[i].action != CtlAction::Field) continue;
+    if (s[i].action != CtlAction::kField) continue;
     ASSERT_NE(s[i].field, nullptr) << i;
     const FieldControl* fc = find_field_control(s[i].field, s[i].variant);
     ASSERT_NE(fc, nullptr) << s[i].field;
-    const bool slider = s[i].kind == CtlKind::Slider || s[i].kind == CtlKind::VSlider;
+    const bool slider = s[i].kind == CtlKind::kSlider || s[i].kind == CtlKind::kVSlider;
     EXPECT_EQ(slider, is_slider(*fc)) << s[i].field;
-    EXPECT_EQ(s[i].kind == CtlKind::Check, is_check_box(*fc)) << s[i].field;
+    EXPECT_EQ(s[i].kind == CtlKind::kCheck, is_check_box(*fc)) << s[i].field;
     bound.insert(std::string(s[i].field) + (fc->variant ? fc->variant : ""));
   }
   // Every slider and box of the field table is reachable; the Easy columns slider and the
@@ -86,7 +86,7 @@ TEST(PageLayout, EveryPageAndSubPageHasControls) {
       per_sub[s[i].sub]++;
       EXPECT_EQ(s[i].tip, kSubTip + unsigned(s[i].sub)) << i;
     }
-    if (s[i].kind == CtlKind::SubButton) ++sub_buttons;
+    if (s[i].kind == CtlKind::kSubButton) ++sub_buttons;
   }
   for (int p = 0; p < kPageCount; ++p) EXPECT_GT(per_page[p], 0) << p;
   for (int p = 0; p < kSubPageCount; ++p) EXPECT_GT(per_sub[p], 3) << p;
@@ -100,7 +100,7 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
   LocalConfigRecord l = kDefaultLocalConfig;
   int text_inputs = 0, sound_inputs = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (s[i].kind == CtlKind::Text) continue;
+    if (s[i].kind == CtlKind::kText) continue;
     if (s[i].grey & kGreyWithoutText) ++text_inputs;
     if (s[i].grey & kGreyWithoutSound) ++sound_inputs;
   }
@@ -130,7 +130,7 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
   // "Check now" only while the check is allowed, so a click never seems to do nothing.
   const ControlSpec* check_now = nullptr;
   for (size_t i = 0; i < n; ++i)
-    if (s[i].action == CtlAction::CheckNow) check_now = &s[i];
+    if (s[i].action == CtlAction::kCheckNow) check_now = &s[i];
   ASSERT_NE(check_now, nullptr);
   l.check_version = 1;
   EXPECT_TRUE(controlEnabled(*check_now, c, l));
