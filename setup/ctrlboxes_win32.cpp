@@ -95,20 +95,14 @@ void paintCheck(HWND w, CheckBox* s) {
 }
 
 bool checkMessage(HWND w, CheckBox* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (twoColourMessage(w, s->colour, s->focusColour, m, wp)) return true;
   switch (m) {
-    case check::kSetColours:
-      s->focusColour = uint32_t(wp);
-      setColour(w, s->colour, wp);
-      return true;
     case check::kSetState:
       s->checked = wp != 0;
       InvalidateRect(w, nullptr, FALSE);
       return true;
     case check::kGetState:
       *result = s->checked ? 1 : 0;
-      return true;
-    case check::kSetFocusColour:
-      setColour(w, s->focusColour, wp);
       return true;
     case check::kIdentify:
       *result = check::kIdentifyReply;
@@ -183,11 +177,8 @@ void paintSlider(HWND w, Slider* s) {
 }
 
 bool sliderMessage(HWND w, Slider* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (twoColourMessage(w, s->colour, s->focusColour, m, wp)) return true;
   switch (m) {
-    case tick::kSetColours:
-      s->focusColour = uint32_t(wp);
-      setColour(w, s->colour, wp);
-      return true;
     case tick::kSetPosition:
       if (wp <= 255) {
         s->position = int(wp);
@@ -196,9 +187,6 @@ bool sliderMessage(HWND w, Slider* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* res
       return true;
     case tick::kGetPosition:
       *result = s->position;
-      return true;
-    case tick::kSetFocusColour:
-      setColour(w, s->focusColour, wp);
       return true;
     case WM_MOUSEMOVE:
       if (s->dragging) dragSlider(w, s, lp);

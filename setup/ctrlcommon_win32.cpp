@@ -1,5 +1,7 @@
 #include "setup/ctrlcommon_win32.h"
 
+#include "setup/controls.h"
+
 
 namespace ctl {
 
@@ -90,6 +92,17 @@ bool captionMessage(HWND w, HFONT& font, UINT setFont, bool fontInLParam, UINT m
   } else {
     return false;
   }
+  InvalidateRect(w, nullptr, FALSE);
+  return true;
+}
+
+bool twoColourMessage(HWND w, uint32_t& colour, uint32_t& focusColour, UINT m, WPARAM wp) {
+  static_assert(unsigned(check::kSetColours) == unsigned(tick::kSetColours) &&
+                    unsigned(check::kSetFocusColour) == unsigned(tick::kSetFocusColour),
+                "the box and the slider take their colours alike");
+  if (m == check::kSetColours) colour = focusColour = uint32_t(wp);
+  else if (m == check::kSetFocusColour) focusColour = uint32_t(wp);
+  else return false;
   InvalidateRect(w, nullptr, FALSE);
   return true;
 }

@@ -118,6 +118,11 @@ LRESULT runControl(const ControlDef<State>& d, HWND w, UINT m, WPARAM wp, LPARAM
 bool captionMessage(HWND w, HFONT& font, UINT setFont, bool fontInLParam, UINT m, WPARAM wp,
                     LPARAM lp, LRESULT* result);
 
+// The check box's and the slider's two colours (the same messages for both): kSetColours
+// sets the colour and the focus colour, kSetFocusColour the focus colour alone. True when
+// m was one of them.
+bool twoColourMessage(HWND w, uint32_t& colour, uint32_t& focusColour, UINT m, WPARAM wp);
+
 // Every class's answer to its colour message: the colour, then a repaint.
 inline void setColour(HWND w, uint32_t& field, WPARAM value) {
   field = uint32_t(value);

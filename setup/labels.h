@@ -34,5 +34,6 @@ size_t formatLabel(unsigned id, const ConfigRecord& c, const LocalConfigRecord& 
                     TextLookup text, char* out, size_t size);
 size_t formatLabelArguments(const LabelArgs& a, TextLookup text, char* out, size_t size);
 
-// The word for "n screens" (strings 8711-8715: one form each for 1, 2, 3, 4 and 5 or more).
+// The word for "n screens" (IDS_SCREENS_1 .. IDS_SCREENS_MANY: one form each for 1, 2, 3, 4
+// and 5 or more).
 unsigned screenWordId(int n);
