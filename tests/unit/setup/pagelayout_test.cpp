@@ -18,7 +18,7 @@ bool overlaps(const ControlSpec& a, const ControlSpec& b) {
 
 // Two controls can be on screen together when they share a page and a sub-page (or one of
 // them is on the Special effects page itself, above every sub-page).
-bool shown_together(const ControlSpec& a, const ControlSpec& b) {
+bool shownTogether(const ControlSpec& a, const ControlSpec& b) {
   // The latest-version line replaces the "Check now" button; they are never up together.
   auto pair = [](const ControlSpec& x, const ControlSpec& y) {
     return x.action == CtlAction::kCheckNow && y.action == CtlAction::kVersionLatest;
@@ -41,7 +41,7 @@ TEST(PageLayout, EveryControlSitsInTheContentAreaWithoutOverlap) {
     EXPECT_LE(bottom, kContentBottom) << i << " text " << c.text;
     for (size_t j = i + 1; j < n; ++j) {
       const ControlSpec& d = s[j];
-      if (!shown_together(c, d) || c.kind == CtlKind::kCombo || d.kind == CtlKind::kCombo) continue;
+      if (!shownTogether(c, d) || c.kind == CtlKind::kCombo || d.kind == CtlKind::kCombo) continue;
       EXPECT_FALSE(overlaps(c, d)) << "controls " << i << " (" << c.text << ") and " << j << " ("
                                    << d.text << ") on page " << int(c.page);
     }

@@ -124,7 +124,7 @@ class SetupWindowTest : public ::testing::Test {
   }
   HWND control(int index) { return GetDlgItem(window, kFirstControlId + index); }
   bool visible(int index) { return IsWindowVisible(control(index)) != 0; }
-  void click_page(int page) {
+  void clickPage(int page) {
     HWND b = GetDlgItem(window, kPageButtonId + page);
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(kPageButtonId + page, ctl::button::kClicked),
                  reinterpret_cast<LPARAM>(b));
@@ -160,11 +160,11 @@ TEST_F(SetupWindowTest, PagesAndSubPagesShowOnlyTheirControls) {
   EXPECT_FALSE(visible(speed));
   EXPECT_FALSE(visible(dejavu));
 
-  click_page(2);
+  clickPage(2);
   EXPECT_FALSE(visible(easy));
   EXPECT_TRUE(visible(speed));
 
-  click_page(kSpecialPage);  // the first sub-page comes with it
+  clickPage(kSpecialPage);  // the first sub-page comes with it
   EXPECT_FALSE(visible(speed));
   EXPECT_TRUE(visible(dejavu));
   EXPECT_FALSE(visible(crash));
@@ -172,9 +172,9 @@ TEST_F(SetupWindowTest, PagesAndSubPagesShowOnlyTheirControls) {
   EXPECT_FALSE(visible(dejavu));
   EXPECT_TRUE(visible(crash));
 
-  click_page(6);  // leaving the page hides its sub-page too
+  clickPage(6);  // leaving the page hides its sub-page too
   EXPECT_FALSE(visible(crash));
-  click_page(kSpecialPage);  // and coming back shows the sub-page last chosen
+  clickPage(kSpecialPage);  // and coming back shows the sub-page last chosen
   EXPECT_TRUE(visible(crash));
 }
 
@@ -317,7 +317,7 @@ TEST_F(SetupWindowTest, TabNeverStopsOnTheCloseBox) {
   HWND first = GetDlgItem(window, kPageButtonId);
   ASSERT_NE(close, nullptr);
   for (int page : {0, 1, kSpecialPage}) {
-    click_page(page);
+    clickPage(page);
     for (bool backwards : {false, true}) {
       SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
       SetFocus(first);
@@ -359,7 +359,7 @@ class BoxAnswerer {
   std::thread thread_;
 };
 
-void plant_preset(const std::string& name, const ConfigRecord& body) {
+void plantPreset(const std::string& name, const ConfigRecord& body) {
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kMainKey, 0, nullptr, 0, KEY_WRITE,
                                            nullptr, &key, nullptr));
@@ -368,7 +368,7 @@ void plant_preset(const std::string& name, const ConfigRecord& body) {
   RegCloseKey(key);
 }
 
-bool preset_stored(const std::string& name) {
+bool presetStored(const std::string& name) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kMainKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return false;
@@ -386,10 +386,10 @@ TEST_F(SetupWindowTest, EachPresetRowStandsForItsWholeName) {
   ConfigRecord a = kDefaultConfig, b = kDefaultConfig;
   a.columns = 150;
   b.columns = 200;
-  plant_preset(long_name, a);
-  plant_preset(row_text, b);
+  plantPreset(long_name, a);
+  plantPreset(row_text, b);
   open();
-  click_page(1);
+  clickPage(1);
   const int list = find(CtlKind::kList, nullptr, CtlAction::kPresetList);
   auto select = [&](int row) {
     SendMessageW(control(list), WM_KEYDOWN, VK_HOME, 0);
@@ -415,8 +415,8 @@ TEST_F(SetupWindowTest, EachPresetRowStandsForItsWholeName) {
   select(long_row);
   click(find(CtlKind::kButton, nullptr, CtlAction::kDeletePreset), ctl::button::kClicked);
   pump();
-  EXPECT_FALSE(preset_stored(long_name));
-  EXPECT_TRUE(preset_stored(row_text)) << "deleting the long name removed the other preset";
+  EXPECT_FALSE(presetStored(long_name));
+  EXPECT_TRUE(presetStored(row_text)) << "deleting the long name removed the other preset";
   RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
 }
 
@@ -425,10 +425,10 @@ TEST_F(SetupWindowTest, APresetDeletedMeanwhileLeavesTheSettings) {
   RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
   ConfigRecord a = kDefaultConfig;
   a.columns = 150;
-  plant_preset("Gone", a);
+  plantPreset("Gone", a);
   Config.columns = 99;
   open();
-  click_page(1);
+  clickPage(1);
   const int list = find(CtlKind::kList, nullptr, CtlAction::kPresetList);
   SendMessageW(control(list), WM_KEYDOWN, VK_HOME, 0);
   pump();
