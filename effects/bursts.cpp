@@ -9,7 +9,6 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -20,7 +19,6 @@ aPath BurstFadePath;
 
 namespace {
 
-constexpr int kAllocError = IDS_BURSTS_ALLOC;
 // The still bursts light the code back up over this many units after the freeze before
 // they may end.
 constexpr int32_t kStillEnd = 16000;
@@ -297,8 +295,7 @@ int InitBurstsModule() {
   Ages = static_cast<float*>(EffectCalloc(cells ? cells : 1, sizeof(float)));
   Snapshot = static_cast<BurstSnapshot*>(EffectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
   if (!Ages || !Snapshot)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "bursts", 407,
-                          "int InitBurstsModule()");
+    sys::fatal(sys::FatalSite::kBurstsMemory);
   Capacity = cells;
   buildPaths();
   return 0;

@@ -20,7 +20,6 @@ void (*CrashEvent)(const char* event, int value);
 
 namespace {
 
-constexpr int kAllocError = 9110;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;
@@ -369,13 +368,13 @@ int InitCrashModule() {
   freeAll();
   Crash = static_cast<CrashState*>(EffectCalloc(1, sizeof(CrashState)));
   if (!Crash)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 692, "int InitCrashModule()");
+    sys::fatal(sys::FatalSite::kCrashState);
   int columns, rows;
   LargestGrid(columns, rows);
   DarknessCapacity = size_t(columns) * size_t(rows);
   CrashDarkness = static_cast<float*>(EffectCalloc(DarknessCapacity ? DarknessCapacity : 1, sizeof(float)));
   if (!CrashDarkness)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 697, "int InitCrashModule()");
+    sys::fatal(sys::FatalSite::kCrashDarkness);
   Crash->idle = 1;
   return 0;
 }

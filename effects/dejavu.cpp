@@ -8,7 +8,6 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -18,8 +17,6 @@ aPath DejaVuAccentPath;
 aPath DejaVuBasePath;
 
 namespace {
-
-constexpr int kAllocError = IDS_DEJAVU_ALLOC;
 
 int32_t* Patterns[kDejaVuSlots];
 size_t PatternCapacity;  // entries per pattern
@@ -226,8 +223,7 @@ int InitDejaVuModule() {
   for (int32_t*& p : Patterns) {
     p = static_cast<int32_t*>(std::calloc(entries ? entries : 1, sizeof(int32_t)));
     if (!p)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "dejavu", 333,
-                            "int InitDejaVuModule()");
+      sys::fatal(sys::FatalSite::kDejaVuMemory);
   }
   PatternCapacity = entries;
   buildPath(DejaVuAccentPath, Config.accent_color_r, Config.accent_color_g,

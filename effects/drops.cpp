@@ -9,7 +9,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -19,8 +18,6 @@ aPath DropGlowPath;
 aPath DropFlarePath;
 
 namespace {
-
-constexpr int kAllocError = IDS_DROPS_ALLOC;
 
 int PatternRows;  // entries in each pattern
 
@@ -99,8 +96,7 @@ int InitDropsModule() {
   for (Drop& d : Drops) {
     d.pattern = static_cast<int32_t*>(EffectCalloc(rows > 0 ? size_t(rows) : 1, sizeof(int32_t)));
     if (!d.pattern)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "drops", 104,
-                            "int InitDropsModule()");
+      sys::fatal(sys::FatalSite::kDropsMemory);
   }
   PatternRows = rows;
   buildPaths();

@@ -8,7 +8,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "render/texnames.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -19,7 +18,6 @@ aPath LightningPath;
 
 namespace {
 
-constexpr int kAllocError = IDS_LIGHTNINGS_ALLOC;
 // Branches grow from branches only this deep; deeper ones would add nothing visible.
 constexpr int kMaxBranchDepth = 32;
 
@@ -177,14 +175,12 @@ int InitLightningModule() {
   for (BoltFrame& f : BoltFrames) {
     f.cells = static_cast<BoltCell*>(EffectCalloc(size_t(Cap), sizeof(BoltCell)));
     if (!f.cells)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "lightning", 255,
-                            "int InitLightningModule()");
+      sys::fatal(sys::FatalSite::kLightningMemory);
   }
   const size_t cells = size_t(columns) * size_t(rows);
   Taken = static_cast<uint8_t*>(EffectCalloc(cells ? cells : 1, 1));
   if (!Taken)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "lightning", 255,
-                          "int InitLightningModule()");
+    sys::fatal(sys::FatalSite::kLightningMemory);
   TakenSize = cells;
   return 0;
 }

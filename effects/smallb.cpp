@@ -10,7 +10,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 
@@ -20,9 +19,6 @@ aPath SmallBurstRisePath;
 aPath SmallBurstFadePath;
 
 namespace {
-
-constexpr int kAllocError = IDS_BURSTS_ALLOC;
-constexpr const char* kInit = "int InitSmallBurstsModule()";
 
 size_t Capacity;  // cells in each map
 
@@ -255,10 +251,10 @@ int InitSmallBurstsModule() {
   const size_t n = cells ? cells : 1;
   for (SmallBurst& s : SmallBursts) {
     s.ageMap = static_cast<float*>(EffectCalloc(n, sizeof(float)));
-    if (!s.ageMap) sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 42, kInit);
+    if (!s.ageMap) sys::fatal(sys::FatalSite::kSmallBurstsAgeMap);
     s.glyphMap = static_cast<int32_t*>(EffectCalloc(n, sizeof(int32_t)));
     if (!s.glyphMap)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 46, kInit);
+      sys::fatal(sys::FatalSite::kSmallBurstsGlyphMap);
   }
   Capacity = cells;
   buildPaths();

@@ -9,7 +9,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "render/texnames.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
@@ -19,8 +18,6 @@ SupermanState Superman;
 aPath SupermanPath;
 
 namespace {
-
-constexpr int kAllocError = IDS_FLASH_ALLOC;
 
 int BandColumns;  // spans in each band
 
@@ -108,8 +105,7 @@ int InitSupermanModule() {
     for (BandSpan*& s : f.bands) {
       s = static_cast<BandSpan*>(EffectCalloc(columns > 0 ? size_t(columns) : 1, sizeof(BandSpan)));
       if (!s)
-        sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "superman", 164,
-                              "int InitSupermanModule()");
+        sys::fatal(sys::FatalSite::kSupermanMemory);
     }
   BandColumns = columns;
   return 0;

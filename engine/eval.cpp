@@ -9,7 +9,6 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/config.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
@@ -21,9 +20,6 @@ int64_t ReleaseTick = 0;
 FanOut EvalFanOut = FanOut::Shared;
 
 namespace {
-
-constexpr int kTracerAllocError = IDS_TRACER_ALLOC;
-constexpr int kPatternAllocError = IDS_PATTERN_ALLOC;
 
 // [SECTION] Work items: one per output and phase; the last to finish wakes the main thread.
 
@@ -233,13 +229,11 @@ int InitEvaluatorSeeded(int ij, int kl) {
   for (int i = 0; i < outputs; ++i)
     if (Buffers[i] && Buffers[i]->rows > cellRows) cellRows = Buffers[i]->rows;
   if (cellRows > INT_MAX / kTracerCount / static_cast<int64_t>(sizeof(TraceCell)))
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
-                          "int Tracer::alloc()");
+    sys::fatal(sys::FatalSite::kTracerCells);
   CellBlock = static_cast<TraceCell*>(
       std::calloc(static_cast<size_t>(cellRows) * kTracerCount, sizeof(TraceCell)));
   if (!CellBlock)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
-                          "int Tracer::alloc()");
+    sys::fatal(sys::FatalSite::kTracerCells);
   CellRows = static_cast<int>(cellRows);
   for (int s = 0; s < kTracerCount; ++s) Tracers[s].cells = CellBlock + static_cast<size_t>(s) * CellRows;
 
@@ -250,8 +244,7 @@ int InitEvaluatorSeeded(int ij, int kl) {
       const size_t n = static_cast<size_t>(b->columns) * b->rows;
       PatternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
       if (!PatternMemory[i])
-        sys::ReportFatalError(sys::kErrorNotEnoughMemory, kPatternAllocError, "eval", 181,
-                              "int InitEvaluator()");
+        sys::fatal(sys::FatalSite::kPatternMemory);
       for (size_t e = 0; e < n; ++e) {
         PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
         PatternMemory[i][e].rotator = RandomInt(10) < Config.rotators;

@@ -5,6 +5,6 @@
 // Loads `table` from the current context (glGetString and wglGetProcAddress).
 bool loadExtensionsFromContext(ExtensionTable& table);
 
-// The stub every unfetched slot holds: shows the "Oskel Engine" box and ends the process
-// with exit code 1.
+// The stub every unfetched slot holds: a fatal stop (sys::FatalSite::kGlExtensionMissing,
+// the "Oskel Engine" box, exit code 1).
 GlProc unavailableEntryPointStub();

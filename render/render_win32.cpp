@@ -347,8 +347,7 @@ void createBlurTextures() {
   uint8_t* zero = static_cast<uint8_t*>(std::calloc(size_t(blurSide) * size_t(blurSide), 1));
   if (!zero) {
     const DWORD code = GetLastError();
-    sys::ReportFatalError(code ? int(code) : sys::kErrorNotEnoughMemory, IDS_MOTION_BLUR_ALLOC, "render", 275,
-                          "int InitRenderer(HWND, bool)");
+    sys::fatal(sys::FatalSite::kMotionBlurTextures, int(code));
   }
   const bool compressed = LocalConfig.compressed_blur_textures == 1 &&
                           Extensions->isAvailable(glext::ARB_texture_compression);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/hooks.h"
 #include "engine/random.h"
 #include "settings/config.h"
 #include "sound/mixer.h"
@@ -93,8 +92,6 @@ int loadSample(SoundResourceReader read, int id, bool loop, int playbacks, bool 
   return mixerAddSample(State->mixer, std::move(pcm), loop, playbacks, mono);
 }
 
-void hookLanding(int column) { playEffectA(column); }
-
 }  // namespace
 
 SoundLoadReport startSoundCore(SoundResourceReader read, int rate) {
@@ -113,16 +110,10 @@ SoundLoadReport startSoundCore(SoundResourceReader read, int rate) {
   }
   State->ambientVoice = mixerPlay(State->mixer, State->ambient, 0.0f, 0.0f);
   Running = true;
-  Hooks.playLanding = hookLanding;
-  Hooks.setTracerPan = setAmbientPan;
-  Hooks.setTracerVolume = setAmbientVolume;
   return report;
 }
 
 void stopSoundCore() {
-  if (Hooks.playLanding == hookLanding) Hooks.playLanding = nullptr;
-  if (Hooks.setTracerPan == setAmbientPan) Hooks.setTracerPan = nullptr;
-  if (Hooks.setTracerVolume == setAmbientVolume) Hooks.setTracerVolume = nullptr;
   Running = false;
   if (!State) return;
   mixerStopAll(State->mixer);

@@ -48,10 +48,6 @@ bool readResource(int id, const char* type, const uint8_t** data, size_t* size) 
   return true;
 }
 
-void playResourceSound(int id) {
-  PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
-}
-
 bool submitBuffer(void* context, int b) {
   Output& o = *static_cast<Output*>(context);
   WAVEHDR& h = o.headers[b];
@@ -120,6 +116,10 @@ Output* openOutput() {
 
 void initSound(HWND) { initSoundWith(readResource); }
 
+void playSoundResource(int id) {
+  PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+}
+
 SoundDeviceState soundDeviceState() { return LastState; }
 
 uint32_t soundBuffersWritten() { return Active ? Active->written.load() : 0; }
@@ -128,7 +128,6 @@ uint32_t soundUnderruns() { return Active ? Active->underruns.load() : 0; }
 
 void initSoundWith(SoundResourceReader read) {
   shutdownSound();
-  ClickPlayer = playResourceSound;
   // Settings do not change during a saver run, so with sound off the device stays closed
   // (the setup window's clicks go through PlaySound and need none of this).
   if (!LocalConfig.sound_enabled || int32_t(LocalConfig.volume) == 0) {

@@ -219,19 +219,4 @@ TEST_F(SoundModule, DamagedSamplesSilenceOnlyThemselves) {
   EXPECT_LT(heard, 60);
 }
 
-TEST_F(SoundModule, EngineHooksReachTheSoundWhileItRuns) {
-  startSoundCore(readResource, 44100);
-  ASSERT_NE(Hooks.setTracerVolume, nullptr);
-  Hooks.setTracerVolume(1.0f);
-  Hooks.setTracerPan(-1.0f);
-  auto [l, r] = next();
-  EXPECT_NEAR(l, 0.5f, 2 * kQ);
-  EXPECT_NEAR(r, 0.0f, kQ);
-  Hooks.playLanding(0);
-  EXPECT_EQ(Calls.back(), SoundCall::EffectA);
-  stopSoundCore();
-  EXPECT_EQ(Hooks.setTracerVolume, nullptr);
-  EXPECT_EQ(Hooks.playLanding, nullptr);
-}
-
 }  // namespace

@@ -1,0 +1,86 @@
+// The portable part of the saver's wiring: the engine, the effects, the incoming text, the
+// renderer's call points and the sound, joined the same way on every platform.
+#include "shell/wiring.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "effects/crash.h"
+#include "effects/incomingtext.h"
+#include "effects/modules.h"
+#include "effects/registry.h"
+#include "engine/hooks.h"
+#include "engine/random.h"
+#include "render/consolestart.h"
+#include "render/render.h"
+#include "sound/sound.h"
+#include "sys/testlog.h"
+
+namespace {
+
+void traceEffect(const char* event, int index) {
+  testlog::line("effect %s %d", event, index);
+  if (std::strcmp(event, "start") != 0) return;
+  // Which outputs it chose, so a test can look for its light there and nowhere else.
+  char list[64 * 3 + 1] = "";
+  size_t used = 0;
+  const uint64_t mask = EffectScreensOf(index);
+  for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
+    if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
+  testlog::line("effect screens %d %s", index, used ? list : "none");
+}
+
+void traceCrash(const char* event, int value) { testlog::line("crash %s %d", event, value); }
+
+void traceText(const char* event, int letters) {
+  testlog::line("text %s letters=%d", event, letters);
+}
+
+void initConsoleStart() { InitConsoleStart(RenderMonitorCount, RandomInt); }
+
+// A letter reaching its row lands with a tick of set A.
+void playLanding(int column) { playEffectA(column); }
+
+}  // namespace
+
+void wireModules() {
+  Hooks.stepEffectCounters = stepEffectCounters;
+  Hooks.stepCrashCounter = stepCrashCounter;
+  Hooks.text = &IncomingText.shared;
+  Hooks.textStep = textStep;
+  IncomingTextRunning = incomingTextRunning;
+  EffectEvent = traceEffect;
+  TextEvent = traceText;
+  CrashEvent = traceCrash;
+  // The boot animation is drawn by the renderer and its sounds come from the sound module.
+  RenderCalls.initConsoleStart = initConsoleStart;
+  RenderCalls.playConsoleEndSound = playConsoleEndSound;
+  ConsoleBeamSound = playConsoleSound;
+}
+
+void wireRendererNames() {
+  Hooks.glyphSets = GlyphNames;
+  Hooks.letterFonts = LetterNames;
+}
+
+void wireSound() {
+  Hooks.playLanding = playLanding;
+  Hooks.setTracerPan = setAmbientPan;
+  Hooks.setTracerVolume = setAmbientVolume;
+}
+
+void unwireSound() {
+  Hooks.playLanding = nullptr;
+  Hooks.setTracerPan = nullptr;
+  Hooks.setTracerVolume = nullptr;
+}
+
+void unwireModules() {
+  ResetEngineHooks();
+  IncomingTextRunning = nullptr;
+  EffectEvent = nullptr;
+  TextEvent = nullptr;
+  CrashEvent = nullptr;
+  RenderCalls = RenderCallPoints{};
+  ConsoleBeamSound = nullptr;
+}
