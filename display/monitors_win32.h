@@ -7,7 +7,7 @@
 // Fills `record` for adapter `device_number` (adapter, its monitor, the monitor's EDID
 // from the registry, densities, native mode, effective DPI). Returns false when there is
 // no such adapter (the record is untouched); a null record only tests for the adapter.
-bool FillDisplayRecord(int device_number, DisplayRecord* record);
+bool FillDisplayRecord(int deviceNumber, DisplayRecord* record);
 
 // Number of monitors on the desktop, at most 64; 1 when the enumeration fails.
 int CountMonitors();

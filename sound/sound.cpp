@@ -26,12 +26,15 @@ struct SoundState {
   int setA[kSetSize] = {-1, -1, -1, -1, -1, -1};
   int setB[kSetSize] = {-1, -1, -1, -1, -1, -1};
   VoiceHandle ambientVoice = 0;
+  bool running = false;  // started and not stopped: the calls play
 };
 
 // Created by the start and kept for the process: the output thread may still be mixing
-// when a stop comes, so the state is cleared but never freed under it.
+// when a stop comes, so the state is cleared but never freed under it. The output
+// thread's mixing and the engine's hooks carry no context, so they reach it here.
 SoundState* State = nullptr;
-bool Running = false;
+
+bool running() { return State && State->running; }
 
 bool soundOn() { return LocalConfig.sound_enabled && int32_t(LocalConfig.volume) != 0; }
 
@@ -56,7 +59,7 @@ void playSlot(int sample, float pan) {
 void playRandom(bool setA, SoundCall call, int column) {
   if (!soundOn()) return;
   notify(call, float(column));
-  if (!Running) return;
+  if (!running()) return;
   // Drawn only when a sound can play, so a silent saver leaves the rain's sequence alone.
   const int slot = RandomInt(kSetSize);
   playSlot(setA ? State->setA[slot] : State->setB[slot], columnPan(column));
@@ -65,7 +68,7 @@ void playRandom(bool setA, SoundCall call, int column) {
 void playCentred(bool setA, SoundCall call) {
   if (!soundOn()) return;
   notify(call, -1.0f);
-  if (!Running) return;
+  if (!running()) return;
   playSlot(setA ? State->setA[0] : State->setB[kSetSize - 1], 0.0f);
 }
 
@@ -109,13 +112,13 @@ SoundLoadReport startSoundCore(SoundResourceReader read, int rate) {
     State->setB[i] = loadSample(read, kSetBFirst + i, false, 4, true, report);
   }
   State->ambientVoice = mixerPlay(State->mixer, State->ambient, 0.0f, 0.0f);
-  Running = true;
+  State->running = true;
   return report;
 }
 
 void stopSoundCore() {
-  Running = false;
   if (!State) return;
+  State->running = false;
   mixerStopAll(State->mixer);
   State->ambientVoice = 0;
 }
@@ -131,7 +134,7 @@ void renderSound(int16_t* out, size_t frames) {
 void setAmbientVolume(float level) {
   if (!soundOn()) return;
   notify(SoundCall::AmbientVolume, level);
-  if (!Running || !State->ambientVoice) return;
+  if (!running() || !State->ambientVoice) return;
   float v = static_cast<float>(int32_t(LocalConfig.volume)) * kTwoBy255 * level;
   if (!(v < 1.0f)) v = std::isnan(v) ? 0.0f : 1.0f;
   mixerSetVolume(State->mixer, State->ambientVoice, v);
@@ -140,7 +143,7 @@ void setAmbientVolume(float level) {
 void setAmbientPan(float pan) {
   if (!soundOn()) return;
   notify(SoundCall::AmbientPan, pan);
-  if (!Running || !State->ambientVoice) return;
+  if (!running() || !State->ambientVoice) return;
   mixerSetPan(State->mixer, State->ambientVoice, pan);
 }
 

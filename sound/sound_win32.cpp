@@ -31,8 +31,14 @@ struct Output {
   int16_t pcm[kBuffers][kFrames * 2] = {};
 };
 
-Output* Active = nullptr;
-SoundDeviceState LastState = SoundDeviceState::Off;
+// The device the output thread feeds, and what the last start found. The setup window
+// and the saver start and stop the sound from their window procedures, which carry no
+// context of the sound's.
+struct SoundOutput {
+  Output* active = nullptr;
+  SoundDeviceState lastState = SoundDeviceState::Off;
+};
+SoundOutput Device;
 
 bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
   wchar_t wtype[16] = {};
@@ -120,11 +126,11 @@ void playSoundResource(int id) {
   PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
 }
 
-SoundDeviceState soundDeviceState() { return LastState; }
+SoundDeviceState soundDeviceState() { return Device.lastState; }
 
-uint32_t soundBuffersWritten() { return Active ? Active->written.load() : 0; }
+uint32_t soundBuffersWritten() { return Device.active ? Device.active->written.load() : 0; }
 
-uint32_t soundUnderruns() { return Active ? Active->underruns.load() : 0; }
+uint32_t soundUnderruns() { return Device.active ? Device.active->underruns.load() : 0; }
 
 void initSoundWith(SoundResourceReader read) {
   shutdownSound();
@@ -132,13 +138,13 @@ void initSoundWith(SoundResourceReader read) {
   // (the setup window's clicks go through PlaySound and need none of this).
   if (!LocalConfig.sound_enabled || int32_t(LocalConfig.volume) == 0) {
     testlog::line("sound device=off");
-    LastState = SoundDeviceState::Off;
+    Device.lastState = SoundDeviceState::Off;
     return;
   }
   Output* o = openOutput();
   if (!o) {
     testlog::line("sound device=none");
-    LastState = SoundDeviceState::None;
+    Device.lastState = SoundDeviceState::None;
     return;
   }
   const SoundLoadReport r = startSoundCore(read, kRate);
@@ -151,17 +157,17 @@ void initSoundWith(SoundResourceReader read) {
     waveOutClose(o->device);
     CloseHandle(o->event);
     delete o;
-    LastState = SoundDeviceState::None;
+    Device.lastState = SoundDeviceState::None;
     return;
   }
-  Active = o;
-  LastState = SoundDeviceState::Open;
+  Device.active = o;
+  Device.lastState = SoundDeviceState::Open;
 }
 
 void shutdownSound() {
   stopSoundCore();
-  Output* o = Active;
-  Active = nullptr;
+  Output* o = Device.active;
+  Device.active = nullptr;
   if (!o) return;
   const DWORD start = GetTickCount();
   o->quit.store(true);
