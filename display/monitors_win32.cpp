@@ -105,7 +105,7 @@ BOOL CALLBACK widenDesktop(HMONITOR, HDC, LPRECT r, LPARAM p) {
 
 }  // namespace
 
-int ScreenDpi() {
+int screenDpi() {
   HDC dc = GetDC(nullptr);
   if (!dc) return edid::kDefaultDensity;
   int dpi = GetDeviceCaps(dc, LOGPIXELSX);
@@ -113,7 +113,7 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : edid::kDefaultDensity;
 }
 
-bool FillDisplayRecord(int n, DisplayRecord* record) {
+bool fillDisplayRecord(int n, DisplayRecord* record) {
   DISPLAY_DEVICEW adapter;
   std::memset(&adapter, 0, sizeof adapter);
   adapter.cb = sizeof adapter;
@@ -178,22 +178,22 @@ bool FillDisplayRecord(int n, DisplayRecord* record) {
   if (match.found && dpi && SUCCEEDED(dpi(match.found, 0 /* effective */, &dx, &dy)) && dx > 0)
     r.effective_dpi = int(dx);
   else
-    r.effective_dpi = ScreenDpi();
+    r.effective_dpi = screenDpi();
   return true;
 }
 
-int CountMonitors() {
+int countMonitors() {
   int n = 0;
   if (!EnumDisplayMonitors(nullptr, nullptr, countOne, reinterpret_cast<LPARAM>(&n)) && n == 0)
     return 1;
   return n > 0 ? n : 1;
 }
 
-void BuildMonitorTable(MonitorTable& t) {
+void buildMonitorTable(MonitorTable& t) {
   ResetMonitorTable(t);
   auto rec = std::make_unique<DisplayRecord>();
   for (int j = 0; j < kMaxAdapters && t.count < kMaxMonitors; ++j) {
-    if (!FillDisplayRecord(j, rec.get())) break;
+    if (!fillDisplayRecord(j, rec.get())) break;
     AddDisplay(t, *rec);
   }
   KpRect desktop = EmptyDesktopRect();

@@ -173,7 +173,7 @@ void frameDone(int w, int h) {
 void shot(int w, int h) {
   static uint32_t frames = 0;
   char path[1024];
-  if (!testlog::ShotFileName(testlog::switches(), ++frames, path, sizeof path)) return;
+  if (!testlog::shotFileName(testlog::switches(), ++frames, path, sizeof path)) return;
   uint8_t* rgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
   if (!rgb) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

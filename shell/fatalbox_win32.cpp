@@ -13,8 +13,8 @@ void showFatalBox(void* ownerWindow, int code, const sys::FatalText& text) {
   if (text.descriptionId == 0) return;
   char description[2048];
   char shown[2048];
-  lstrcpynA(description, LoadResString(unsigned(text.descriptionId)), sizeof description);
-  sys::formatFatalText(shown, sizeof shown, LoadResString(IDS_FATAL_FORMAT), code, text.file,
+  lstrcpynA(description, loadResString(unsigned(text.descriptionId)), sizeof description);
+  sys::formatFatalText(shown, sizeof shown, loadResString(IDS_FATAL_FORMAT), code, text.file,
                        text.line, text.function, description);
   const HWND* owner = static_cast<const HWND*>(ownerWindow);
   MessageBoxA(owner ? *owner : nullptr, shown, "The Korvex Pellory Screensaver",

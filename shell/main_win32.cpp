@@ -46,8 +46,8 @@ bool registerClasses(HINSTANCE instance) {
     WNDPROC proc;
     UINT style;
   } classes[] = {
-      {kSaverClass, MainWindowProc, CS_OWNDC | CS_DBLCLKS},
-      {kPreviewClass, PreviewWindowProc, CS_OWNDC | CS_DBLCLKS},
+      {kSaverClass, mainWindowProc, CS_OWNDC | CS_DBLCLKS},
+      {kPreviewClass, previewWindowProc, CS_OWNDC | CS_DBLCLKS},
       {kSetupClass, SetupWindowProc, CS_DBLCLKS},
   };
   for (const auto& c : classes) {
@@ -136,7 +136,7 @@ bool yieldToMediaPlayer() {
 
 // The screen mode chosen in the setup, on a single monitor only.
 void applyScreenMode(SaverApp& app) {
-  const int counted = CountMonitors();
+  const int counted = countMonitors();
   if (counted == 1 && LocalConfig.screen_width && LocalConfig.screen_height && app.displayModes) {
     app.displayModes->setMode(int(LocalConfig.screen_width), int(LocalConfig.screen_height),
                           int(LocalConfig.screen_bits), int(LocalConfig.screen_frequency));
@@ -144,7 +144,7 @@ void applyScreenMode(SaverApp& app) {
 }
 
 void buildSaverMonitors(MonitorTable& monitors) {
-  BuildMonitorTable(monitors);
+  buildMonitorTable(monitors);
   SizeGrids(monitors, Config.columns, Config.rows);
   testlog::line("monitors count=%d multi=%d desktop=%d,%d,%d,%d", monitors.count,
                 int(monitors.multi_display), monitors.virtual_desktop.left,
@@ -262,7 +262,7 @@ void runPreview(SaverApp& app, HWND host) {
 
 void runSetup(SaverApp& app, uint64_t asker) {
   EnableSetupDpiAwareness();  // before anything measures the screen
-  CountMonitors();
+  countMonitors();
   if (asker) app.setupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
   if (app.setupParent) EnableWindow(app.setupParent, FALSE);
   testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(app.setupParent)));
@@ -285,7 +285,7 @@ void runSetup(SaverApp& app, uint64_t asker) {
 
 int runImport(const char* path) {
   if (!path || !*path) {
-    MessageBoxA(nullptr, LoadResString(IDS_PRESET_NO_FILE), kCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(nullptr, loadResString(IDS_PRESET_NO_FILE), kCaption, MB_OK | MB_ICONERROR);
     return 1;
   }
   return import_preset_file(nullptr, path) ? 0 : 1;
@@ -402,7 +402,7 @@ int run(SaverApp& app) {
   int code = 0;
   switch (cl.mode) {
     case RunMode::Invalid:
-      MessageBoxA(nullptr, LoadResString(IDS_INVALID_OPTION), kCaption, MB_OK | MB_ICONINFORMATION);
+      MessageBoxA(nullptr, loadResString(IDS_INVALID_OPTION), kCaption, MB_OK | MB_ICONINFORMATION);
       testlog::line("exit code=0 invalid");
       return 0;
     case RunMode::Import:

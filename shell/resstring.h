@@ -4,4 +4,4 @@
 
 // The text of string `id` in the user's language, NUL-terminated, at most 255 characters.
 // The pointer stays valid until the process ends; an unknown id gives an empty text.
-const char* LoadResString(unsigned id);
+const char* loadResString(unsigned id);

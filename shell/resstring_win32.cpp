@@ -15,7 +15,7 @@ aCache& stringCache() {
 }
 }  // namespace
 
-const char* LoadResString(unsigned id) {
+const char* loadResString(unsigned id) {
   aCache& c = stringCache();
   if (void* p = c.get(id, 0)) return static_cast<const char*>(p);
   char* block = static_cast<char*>(std::calloc(256, 1));

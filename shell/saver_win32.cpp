@@ -83,7 +83,7 @@ void SaverFrameWork::drawCounters(int fps, int mouse, int tracers, uint32_t laye
   glLoadIdentity();
   glColor3f(1.0f, 1.0f, 1.0f);
   glTranslatef(dx, dy, 0.0f);
-  context->printText(app_.countersFont, 10, 30, LoadResString(IDS_COUNTERS), fps, mouse, tracers,
+  context->printText(app_.countersFont, 10, 30, loadResString(IDS_COUNTERS), fps, mouse, tracers,
                      unsigned(layers));
   glEnable(GL_TEXTURE_2D);
 }
@@ -294,7 +294,7 @@ LRESULT onSystemCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SaverApp* app = appOf(window, message, lParam);
   if (!app) return DefWindowProcW(window, message, wParam, lParam);
   LRESULT shared;
@@ -342,7 +342,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
 }
 
-LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SaverApp* app = appOf(window, message, lParam);
   if (!app) return DefWindowProcW(window, message, wParam, lParam);
   LRESULT shared;

@@ -77,8 +77,8 @@ struct SaverApp {
 };
 
 // Window procedures; their windows are created with the SaverApp as creation parameter.
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK PreviewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // One frame; called by the message loop whenever no message is waiting.
 void frameStep(SaverApp& app);

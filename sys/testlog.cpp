@@ -36,7 +36,7 @@ uint32_t number(const char* (*lookup)(const char*), const char* name, long lo, l
 const char* fromEnvironment(const char* name) { return std::getenv(name); }
 }  // namespace
 
-Switches ParseSwitches(const char* (*lookup)(const char* name)) {
+Switches parseSwitches(const char* (*lookup)(const char* name)) {
   Switches s;
   s.tracePath = path(lookup, "KP_TRACE");
   if (const char* v = lookup("KP_TEST_SEED")) {
@@ -63,7 +63,7 @@ Switches ParseSwitches(const char* (*lookup)(const char* name)) {
   return s;
 }
 
-bool ShotFileName(const Switches& s, uint32_t frame, char* out, size_t size) {
+bool shotFileName(const Switches& s, uint32_t frame, char* out, size_t size) {
   if (!s.shotPath || frame < s.shotFirst || frame > s.shotLast) return false;
   int n;
   if (s.shotFirst == s.shotLast) {
@@ -79,7 +79,7 @@ bool ShotFileName(const Switches& s, uint32_t frame, char* out, size_t size) {
 void init() {
   if (Trace.initialised) return;
   Trace.initialised = true;
-  Trace.active = ParseSwitches(fromEnvironment);
+  Trace.active = parseSwitches(fromEnvironment);
   if (Trace.active.tracePath) Trace.file = std::fopen(Trace.active.tracePath, "a");
 }
 
