@@ -113,6 +113,46 @@ int screenDpi() {
   return dpi > 0 ? dpi : edid::kDefaultDensity;
 }
 
+namespace {
+
+// The monitor on `adapter`: its flags, its name and the EDID the system keeps for it.
+void readMonitor(const wchar_t* adapter, DisplayRecord& r) {
+  DISPLAY_DEVICEW mon;
+  std::memset(&mon, 0, sizeof mon);
+  mon.cb = sizeof mon;
+  if (EnumDisplayDevicesW(adapter, 0, &mon, 0)) {
+    r.state_flags |= mon.StateFlags;
+    copyWide(r.monitor_string, 128, mon.DeviceString, 128);
+    DISPLAY_DEVICEW path;
+    std::memset(&path, 0, sizeof path);
+    path.cb = sizeof path;
+    if (EnumDisplayDevicesW(adapter, 0, &path, EDD_GET_DEVICE_INTERFACE_NAME)) {
+      path.DeviceID[127] = 0;
+      std::vector<BYTE> edidBytes(kEdidReadMax);
+      DWORD size = readEdid(path.DeviceID, edidBytes.data(), kEdidReadMax);
+      if (size > 0) ApplyEdid(r, edidBytes.data(), size);
+    }
+  }
+}
+
+// The largest mode `adapter` offers, as the native size.
+void largestMode(const wchar_t* adapter, DisplayRecord& r) {
+  DEVMODEW dm;
+  std::memset(&dm, 0, sizeof dm);
+  dm.dmSize = sizeof dm;
+  int bestW = 0, bestH = 0;
+  for (DWORD i = 0; i < 65536 && EnumDisplaySettingsW(adapter, i, &dm); ++i) {
+    if (int(dm.dmPelsWidth) > bestW) {
+      bestW = int(dm.dmPelsWidth);
+      bestH = int(dm.dmPelsHeight);
+    }
+  }
+  r.native_width = bestW;
+  r.native_height = bestH;
+}
+
+}  // namespace
+
 bool fillDisplayRecord(int n, DisplayRecord* record) {
   DISPLAY_DEVICEW adapter;
   std::memset(&adapter, 0, sizeof adapter);
@@ -139,38 +179,10 @@ bool fillDisplayRecord(int n, DisplayRecord* record) {
   copyWide(r.device_name, 32, adapter.DeviceName, 32);
   copyWide(r.device_string, 128, adapter.DeviceString, 128);
 
-  DISPLAY_DEVICEW mon;
-  std::memset(&mon, 0, sizeof mon);
-  mon.cb = sizeof mon;
-  if (EnumDisplayDevicesW(adapter.DeviceName, 0, &mon, 0)) {
-    r.state_flags |= mon.StateFlags;
-    copyWide(r.monitor_string, 128, mon.DeviceString, 128);
-    DISPLAY_DEVICEW path;
-    std::memset(&path, 0, sizeof path);
-    path.cb = sizeof path;
-    if (EnumDisplayDevicesW(adapter.DeviceName, 0, &path, EDD_GET_DEVICE_INTERFACE_NAME)) {
-      path.DeviceID[127] = 0;
-      std::vector<BYTE> edid(kEdidReadMax);
-      DWORD size = readEdid(path.DeviceID, edid.data(), kEdidReadMax);
-      if (size > 0) ApplyEdid(r, edid.data(), size);
-    }
-  }
+  readMonitor(adapter.DeviceName, r);
 
   // No usable timing in the EDID: the largest mode the adapter offers is its native one.
-  if (r.native_width == 0 || r.native_height == 0) {
-    DEVMODEW dm;
-    std::memset(&dm, 0, sizeof dm);
-    dm.dmSize = sizeof dm;
-    int bestW = 0, bestH = 0;
-    for (DWORD i = 0; i < 65536 && EnumDisplaySettingsW(adapter.DeviceName, i, &dm); ++i) {
-      if (int(dm.dmPelsWidth) > bestW) {
-        bestW = int(dm.dmPelsWidth);
-        bestH = int(dm.dmPelsHeight);
-      }
-    }
-    r.native_width = bestW;
-    r.native_height = bestH;
-  }
+  if (r.native_width == 0 || r.native_height == 0) largestMode(adapter.DeviceName, r);
   UpdateDensities(r);
 
   UINT dx = 0, dy = 0;
