@@ -292,16 +292,12 @@ LRESULT onSystemCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-}  // namespace
-
-LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  SaverApp* app = appOf(window, message, lParam);
-  if (!app) return DefWindowProcW(window, message, wParam, lParam);
-  LRESULT shared;
-  if (handleSharedMessage(*app, window, message, lParam, &shared)) return shared;
+// The full-screen window's own messages.
+LRESULT mainWindowMessage(SaverApp& app, HWND window, UINT message, WPARAM wParam,
+                          LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      return createMainWindow(*app, window);
+      return createMainWindow(app, window);
     case WM_ACTIVATEAPP:
       if (!wParam) {
         testlog::line("close activation lost");
@@ -309,7 +305,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       return 0;
     case WM_DISPLAYCHANGE:
-      onDisplayChange(*app, window, lParam);
+      onDisplayChange(app, window, lParam);
       return 0;
     case WM_KEYDOWN:
     // Alt and F10 arrive as system keys; they are closing keys like their neighbours.
@@ -319,8 +315,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SYSCOMMAND:
       return onSystemCommand(window, message, wParam, lParam);
     case WM_MOUSEMOVE:
-      if (app->frames.mouse().onMove(GetTickCount(), app->startTick, LocalConfig.allow_mouse != 0)) {
-        testlog::line("close mouse moves=%d", app->frames.mouse().count());
+      if (app.frames.mouse().onMove(GetTickCount(), app.startTick, LocalConfig.allow_mouse != 0)) {
+        testlog::line("close mouse moves=%d", app.frames.mouse().count());
         closeSaver(window);
       }
       return 0;
@@ -342,20 +338,40 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
 }
 
-LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  SaverApp* app = appOf(window, message, lParam);
-  if (!app) return DefWindowProcW(window, message, wParam, lParam);
-  LRESULT shared;
-  if (handleSharedMessage(*app, window, message, lParam, &shared)) return shared;
+// The preview window's own messages.
+LRESULT previewWindowMessage(SaverApp& app, HWND window, UINT message, WPARAM wParam,
+                             LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      return createContext(*app, window, false, true) ? 0 : -1;
+      return createContext(app, window, false, true) ? 0 : -1;
     case WM_ERASEBKGND:
-      if (app->context) app->context->clear();
+      if (app.context) app.context->clear();
       return 1;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
+}
+
+using OwnMessages = LRESULT (*)(SaverApp&, HWND, UINT, WPARAM, LPARAM);
+
+// What both windows do first: find the run's state, then the messages they share, then
+// their own.
+LRESULT dispatch(OwnMessages own, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  SaverApp* app = appOf(window, message, lParam);
+  if (!app) return DefWindowProcW(window, message, wParam, lParam);
+  LRESULT shared;
+  if (handleSharedMessage(*app, window, message, lParam, &shared)) return shared;
+  return own(*app, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return dispatch(mainWindowMessage, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return dispatch(previewWindowMessage, window, message, wParam, lParam);
 }
 
 namespace {

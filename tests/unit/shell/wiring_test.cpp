@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "effects/incomingtext.h"
@@ -15,16 +14,6 @@
 #include "tests/unit/sound/wav_fixture.h"
 
 namespace {
-
-std::map<int, std::vector<uint8_t>> Resources;
-
-bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
-  auto it = Resources.find(id);
-  if (it == Resources.end() || std::string(type) != "WAV") return false;
-  *data = it->second.data();
-  *size = it->second.size();
-  return true;
-}
 
 std::vector<SoundCall> Calls;
 void record(SoundCall c, float) { Calls.push_back(c); }
@@ -59,13 +48,8 @@ class Wiring : public ::testing::Test {
 };
 
 TEST_F(Wiring, EngineHooksReachTheSoundWhileItRuns) {
-  Resources.clear();
-  Resources[2000] = constantWav(0.5f, 4410, 2);
-  for (int k = 1; k <= 6; ++k) {
-    Resources[2000 + k] = constantWav(0.01f * k, 4410);
-    Resources[2010 + k] = constantWav(0.1f + 0.01f * k, 4410, 1, 22050);
-  }
-  startSoundCore(readResource, 44100);
+  fillDistinctSoundResources();
+  startSoundCore(readSoundResource, 44100);
   wireSound();
   ASSERT_NE(Hooks.setTracerVolume, nullptr);
   Hooks.setTracerVolume(1.0f);

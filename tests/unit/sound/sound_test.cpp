@@ -13,16 +13,8 @@
 
 namespace {
 
-// The program's sound resources, by id; tests replace or damage single entries.
-std::map<int, std::vector<uint8_t>> Resources;
-
-bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
-  auto it = Resources.find(id);
-  if (it == Resources.end() || std::string(type) != "WAV") return false;
-  *data = it->second.data();
-  *size = it->second.size();
-  return true;
-}
+std::map<int, std::vector<uint8_t>>& Resources = soundResources();
+constexpr auto readResource = readSoundResource;
 
 std::vector<SoundCall> Calls;
 void record(SoundCall c, float) { Calls.push_back(c); }
@@ -30,14 +22,7 @@ void record(SoundCall c, float) { Calls.push_back(c); }
 class SoundModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    Resources.clear();
-    // Each sample is a distinct constant so the output tells which one played:
-    // ambient 0.5 stereo, set A slot k 0.01 k, set B slot k 0.1 + 0.01 k.
-    Resources[2000] = constantWav(0.5f, 4410, 2);
-    for (int k = 1; k <= 6; ++k) {
-      Resources[2000 + k] = constantWav(0.01f * k, 4410);
-      Resources[2010 + k] = constantWav(0.1f + 0.01f * k, 4410, 1, 22050);
-    }
+    fillDistinctSoundResources();
     Config = kDefaultConfig;
     Config.columns = 120;
     LocalConfig = kDefaultLocalConfig;
