@@ -7,6 +7,7 @@
 #include "settings/config.h"
 #include "sound/mixer.h"
 
+// Hooks this module calls, installed by the tests and the program's wiring.
 void (*SoundObserver)(SoundCall, float) = nullptr;
 void (*ClickPlayer)(int) = nullptr;
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+// The usage figures of the run: counted by the shell's frame loop and windows, shown by the
+// setup and sent by the version check's worker, none of which share a context.
 UsageStatistics Statistics;
 
 uint32_t identifierFromUuid(const uint8_t data4[8]) {
