@@ -8,7 +8,6 @@
 #include "display/displaymodes_win32.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
-#include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "render/glcontext.h"
@@ -104,55 +103,8 @@ namespace {
 
 void closeSaver(HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }
 
-KeySettings keySettings() {
-  KeySettings s;
-  s.dejavu_enabled = Config.dejavu_enabled;
-  s.dejavu_key = Config.dejavu_key;
-  s.bursts_enabled = Config.bursts_enabled;
-  s.bursts_key_e = Config.bursts_key_e;
-  s.bursts_key_r = Config.bursts_key_r;
-  s.bursts_key_t = Config.bursts_key_t;
-  s.smallb_enabled = Config.smallb_enabled;
-  s.smallb_key = Config.smallb_key;
-  s.drops_enabled = Config.drops_enabled;
-  s.drops_key = Config.drops_key;
-  s.lightnings_enabled = Config.lightnings_enabled;
-  s.lightnings_key = Config.lightnings_key;
-  s.crash_enabled = Config.crash_enabled;
-  s.crash_key = Config.crash_key;
-  s.superman_enabled = Config.superman_enabled;
-  s.superman_key = Config.superman_key;
-  s.allow_keyboard = LocalConfig.allow_keyboard;
-  return s;
-}
-
 void onKey(HWND window, int key) {
-  KeyResult r = routeKey(key, keySettings(), RandomInt);
-  switch (r.action) {
-    case KeyAction::StartEffect:
-      startEffect(r.effect);
-      testlog::line("key %d effect=%d", key, r.effect);
-      break;
-    case KeyAction::SpeedUp:
-      Config.speed = speedUp(Config.speed);
-      testlog::line("key %d speed=%.1f", key, double(Config.speed));
-      break;
-    case KeyAction::SpeedDown:
-      Config.speed = speedDown(Config.speed);
-      testlog::line("key %d speed=%.1f", key, double(Config.speed));
-      break;
-    case KeyAction::ToggleCounters:
-      LocalConfig.show_fps = LocalConfig.show_fps ? 0 : 1;
-      testlog::line("key %d counters=%d", key, int(LocalConfig.show_fps));
-      break;
-    case KeyAction::Close:
-      testlog::line("close key %d", key);
-      closeSaver(window);
-      break;
-    case KeyAction::None:
-      testlog::line("key %d ignored", key);
-      break;
-  }
+  if (applyKey(key)) closeSaver(window);
 }
 
 // Creates the window's context and renderer; false makes the window creation fail.
