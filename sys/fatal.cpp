@@ -9,27 +9,36 @@
 namespace sys {
 namespace {
 
+// An allocation that failed: the numbered box with its description and place.
+constexpr FatalText allocation(int descriptionId, const char* file, int line,
+                               const char* function) {
+  return {kErrorNotEnoughMemory, descriptionId, file, line, function, nullptr, nullptr};
+}
+
+// A stop that shows nothing and ends with `code`.
+constexpr FatalText silent(int code) { return {code, 0, nullptr, 0, nullptr, nullptr, nullptr}; }
+
 // The file names, lines and functions below are fixed texts the error box has always
 // shown for each site, beside the string id of its description. They are not source
 // positions of this program and must not follow its code when it moves.
 constexpr FatalText kFatalTexts[] = {
-    /* kTracerCells */ {kErrorNotEnoughMemory, IDS_TRACER_ALLOC, "eval", 89, "int Tracer::alloc()"},
-    /* kPatternMemory */ {kErrorNotEnoughMemory, IDS_PATTERN_ALLOC, "eval", 181, "int InitEvaluator()"},
-    /* kBufferCells */ {kErrorNotEnoughMemory, IDS_SUPPLEMENT_ALLOC, "buffer", 17, "Buffer::Buffer(int, int)"},
-    /* kMotionBlurTextures */ {kErrorNotEnoughMemory, IDS_MOTION_BLUR_ALLOC, "render", 275, "int InitRenderer(HWND, bool)"},
-    /* kDejaVuMemory */ {kErrorNotEnoughMemory, IDS_DEJAVU_ALLOC, "dejavu", 333, "int InitDejaVuModule()"},
-    /* kBurstsMemory */ {kErrorNotEnoughMemory, IDS_BURSTS_ALLOC, "bursts", 407, "int InitBurstsModule()"},
-    /* kSmallBurstsAgeMap */ {kErrorNotEnoughMemory, IDS_BURSTS_ALLOC, "smallb", 42, "int InitSmallBurstsModule()"},
-    /* kSmallBurstsGlyphMap */ {kErrorNotEnoughMemory, IDS_BURSTS_ALLOC, "smallb", 46, "int InitSmallBurstsModule()"},
-    /* kDropsMemory */ {kErrorNotEnoughMemory, IDS_DROPS_ALLOC, "drops", 104, "int InitDropsModule()"},
-    /* kLightningMemory */ {kErrorNotEnoughMemory, IDS_LIGHTNINGS_ALLOC, "lightning", 255, "int InitLightningModule()"},
-    /* kSupermanMemory */ {kErrorNotEnoughMemory, IDS_FLASH_ALLOC, "superman", 164, "int InitSupermanModule()"},
-    /* kCrashState */ {kErrorNotEnoughMemory, IDS_CRASH_ALLOC, "crash", 692, "int InitCrashModule()"},
-    /* kCrashDarkness */ {kErrorNotEnoughMemory, IDS_CRASH_ALLOC, "crash", 697, "int InitCrashModule()"},
+    /* kTracerCells */ allocation(IDS_TRACER_ALLOC, "eval", 89, "int Tracer::alloc()"),
+    /* kPatternMemory */ allocation(IDS_PATTERN_ALLOC, "eval", 181, "int InitEvaluator()"),
+    /* kBufferCells */ allocation(IDS_SUPPLEMENT_ALLOC, "buffer", 17, "Buffer::Buffer(int, int)"),
+    /* kMotionBlurTextures */ allocation(IDS_MOTION_BLUR_ALLOC, "render", 275, "int InitRenderer(HWND, bool)"),
+    /* kDejaVuMemory */ allocation(IDS_DEJAVU_ALLOC, "dejavu", 333, "int InitDejaVuModule()"),
+    /* kBurstsMemory */ allocation(IDS_BURSTS_ALLOC, "bursts", 407, "int InitBurstsModule()"),
+    /* kSmallBurstsAgeMap */ allocation(IDS_BURSTS_ALLOC, "smallb", 42, "int InitSmallBurstsModule()"),
+    /* kSmallBurstsGlyphMap */ allocation(IDS_BURSTS_ALLOC, "smallb", 46, "int InitSmallBurstsModule()"),
+    /* kDropsMemory */ allocation(IDS_DROPS_ALLOC, "drops", 104, "int InitDropsModule()"),
+    /* kLightningMemory */ allocation(IDS_LIGHTNINGS_ALLOC, "lightning", 255, "int InitLightningModule()"),
+    /* kSupermanMemory */ allocation(IDS_FLASH_ALLOC, "superman", 164, "int InitSupermanModule()"),
+    /* kCrashState */ allocation(IDS_CRASH_ALLOC, "crash", 692, "int InitCrashModule()"),
+    /* kCrashDarkness */ allocation(IDS_CRASH_ALLOC, "crash", 697, "int InitCrashModule()"),
     // The three below have never shown anything: the process just ends with the code.
-    /* kWorkFanOut */ {kErrorInternal, 0, nullptr, 0, nullptr},
-    /* kBatchWork */ {kErrorInternal, 0, nullptr, 0, nullptr},
-    /* kEventCreate */ {1, 0, nullptr, 0, nullptr},
+    /* kWorkFanOut */ silent(kErrorInternal),
+    /* kBatchWork */ silent(kErrorInternal),
+    /* kEventCreate */ silent(1),
     /* kGlExtensionMissing */
     {1, 0, nullptr, 0, nullptr,
      "Major application error: Unavailable OpenGL extension function called directly.\n"
