@@ -6,16 +6,18 @@
 #include <GL/gl.h>
 
 #include "display/displaymodes_win32.h"
+#include "effects/incomingtext.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "render/glcontext.h"
-#include "render/glext_win32.h"
+#include "render/glrender.h"
 #include "render/render.h"
 #include "resources/resource.h"
 #include "settings/config.h"
 #include "shell/keys.h"
+#include "shell/renderlook.h"
 #include "shell/resstring.h"
 #include "shell/wiring.h"
 #include "sound/sound_win32.h"
@@ -36,7 +38,7 @@ void SaverFrameWork::clearBuffers() {
 }
 
 void SaverFrameWork::clearScreen() {
-  if (app_.context && app_.context->makeCurrent() == glstatus::Ok) glClear(GL_COLOR_BUFFER_BIT);
+  if (app_.context && app_.context->makeCurrent() == glstatus::kOk) glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void SaverFrameWork::evaluate(int units, bool quick) { EvaluateStep(units, quick); }
@@ -44,10 +46,11 @@ void SaverFrameWork::evaluate(int units, bool quick) { EvaluateStep(units, quick
 void SaverFrameWork::stepEffects(int units) { ::stepEffects(units); }
 
 void SaverFrameWork::draw(int units) {
-  if (!app_.context || app_.context->makeCurrent() != glstatus::Ok) return;
+  if (!app_.renderer || !app_.context || app_.context->makeCurrent() != glstatus::kOk) return;
   RECT r = {0, 0, 0, 0};
   if (app_.mainWindow) GetClientRect(app_.mainWindow, &r);
-  renderFrame(units, r.right - r.left, r.bottom - r.top);
+  renderFrame(*app_.renderer, renderLookOf(Config, LocalConfig), IncomingText.zoom, units,
+              r.right - r.left, r.bottom - r.top);
 }
 
 int SaverFrameWork::tracersInUse() {
@@ -65,7 +68,7 @@ uint32_t SaverFrameWork::layersInUse() {
 
 void SaverFrameWork::drawCounters(int fps, int mouse, int tracers, uint32_t layers) {
   GLContext* context = app_.context;
-  if (!app_.countersFont || !context || context->makeCurrent() != glstatus::Ok) return;
+  if (!app_.countersFont || !context || context->makeCurrent() != glstatus::kOk) return;
   // In pixels from the top-left corner of the first display of the table.
   const MonitorTable& monitors = app_.monitors;
   const float dx = float(monitors.rects[0].left - monitors.virtual_desktop.left);
@@ -88,7 +91,7 @@ void SaverFrameWork::drawCounters(int fps, int mouse, int tracers, uint32_t laye
 }
 
 void SaverFrameWork::present() {
-  if (!app_.context || app_.context->makeCurrent() != glstatus::Ok) return;
+  if (!app_.context || app_.context->makeCurrent() != glstatus::kOk) return;
   glFlush();
   SwapBuffers(static_cast<HDC>(app_.context->dc()));
   if (!presented_) {
@@ -121,10 +124,6 @@ bool createContext(SaverApp& app, HWND window, bool accumulation, bool lowTextur
     testlog::line("no rendering context");
     return false;
   }
-  if (!Extensions) {
-    Extensions = new ExtensionTable();
-    loadExtensionsFromContext(*Extensions);
-  }
   RECT client = {0, 0, 0, 0};
   GetClientRect(window, &client);
   RendererDesc desc;
@@ -132,18 +131,25 @@ bool createContext(SaverApp& app, HWND window, bool accumulation, bool lowTextur
   desc.width = client.right - client.left;
   desc.height = client.bottom - client.top;
   desc.lowDetail = lowTextures;
-  if (!InitRenderer(desc)) {
+  desc.look = renderLookOf(Config, LocalConfig);
+  desc.extensions = &context->extensions();
+  desc.procLookup = GLContext::procAddress;
+  app.renderer = new GlRenderer();
+  if (!initRenderer(*app.renderer, desc)) {
     testlog::line("renderer refused");
     return false;
   }
-  // The code rain and the incoming text draw with the textures the renderer built.
-  wireRendererNames();
+  // The code rain and the incoming text draw with the textures the renderer built: a letter
+  // without an image gets the blank one.
+  wireRendererNames(app.renderer->state.names);
   return true;
 }
 
 void destroyContext(SaverApp& app, HWND window) {
   if (app.context) GLContext::destroy(window, app.context);
   app.context = nullptr;
+  delete app.renderer;
+  app.renderer = nullptr;
 }
 
 // The run's state, handed to the window as its creation parameter and kept in its user

@@ -10,6 +10,7 @@
 
 class DisplayModeList;
 class GLContext;
+struct GlRenderer;
 struct BitmapFont;
 struct SaverApp;
 
@@ -63,6 +64,7 @@ struct SaverApp {
   // Owns the display-mode list for the run; its end restores the desktop mode.
   std::unique_ptr<DisplayModeList> displayModes;
   GLContext* context = nullptr;
+  GlRenderer* renderer = nullptr;  // made and deleted with the context
   BitmapFont* countersFont = nullptr;
 
   // Full-screen runs only (a preview lives in its host's window): the layout the window

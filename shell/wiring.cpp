@@ -11,7 +11,6 @@
 #include "effects/registry.h"
 #include "engine/hooks.h"
 #include "engine/random.h"
-#include "render/consolestart.h"
 #include "render/render.h"
 #include "sound/sound.h"
 #include "sys/testlog.h"
@@ -36,8 +35,6 @@ void traceText(const char* event, int letters) {
   testlog::line("text %s letters=%d", event, letters);
 }
 
-void initConsoleStart() { InitConsoleStart(RenderMonitorCount, RandomInt); }
-
 // A letter reaching its row lands with a tick of set A.
 void playLanding(int column) { playEffectA(column); }
 
@@ -52,15 +49,16 @@ void wireModules() {
   EffectEvent = traceEffect;
   TextEvent = traceText;
   CrashEvent = traceCrash;
-  // The boot animation is drawn by the renderer and its sounds come from the sound module.
-  RenderCalls.initConsoleStart = initConsoleStart;
+  // The console start and the crash draw with the engine's random numbers; the console
+  // start's sounds come from the sound module.
+  RenderCalls.randomInt = RandomInt;
+  RenderCalls.playConsoleBeamSound = playConsoleSound;
   RenderCalls.playConsoleEndSound = playConsoleEndSound;
-  ConsoleBeamSound = playConsoleSound;
 }
 
-void wireRendererNames() {
-  Hooks.glyphSets = GlyphNames;
-  Hooks.letterFonts = LetterNames;
+void wireRendererNames(const NameTables& names) {
+  Hooks.glyphSets = names.glyphs;
+  Hooks.letterFonts = names.letters;
 }
 
 void wireSound() {
@@ -82,5 +80,4 @@ void unwireModules() {
   TextEvent = nullptr;
   CrashEvent = nullptr;
   RenderCalls = RenderCallPoints{};
-  ConsoleBeamSound = nullptr;
 }

@@ -5,13 +5,15 @@
 #pragma once
 
 // The evaluator's automatic effect starts, the incoming text (its step, its shared state
-// and its hold on the effects), the trace of effects, text and crash, the console start's
-// beginning and its two sounds. Once, at program start.
+// and its hold on the effects), the trace of effects, text and crash, the renderer's
+// random numbers and the console start's two sounds. Once, at program start.
 void wireModules();
+
+struct NameTables;
 
 // The renderer's texture names for the code rain and the text, once the renderer has made
 // them; until then the engine uses the fixed names.
-void wireRendererNames();
+void wireRendererNames(const NameTables& names);
 
 // The engine's sound hooks (a letter landing, the glowing heads' balance and level) while
 // the sound runs, and back to nothing when it stops.

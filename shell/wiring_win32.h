@@ -1,13 +1,12 @@
 // The Windows program's wiring: the portable wiring (shell/wiring.h) plus what only the
-// Windows program draws, plays and shows.
+// Windows program plays and shows.
 #pragma once
 #include <windows.h>
 
 struct SaverApp;
 
-// Every hook of the program, at the start of WinMain: the modules, the renderer's draw
-// calls for the console start and the crash, the setup's clicks, and the fatal reporter
-// (its box owned by the app's main window).
+// Every hook of the program, at the start of WinMain: the modules, the setup's clicks and
+// the fatal reporter (its box owned by the app's main window).
 void wireProgram(SaverApp& app);
 // Every hook back to nothing, at the end of WinMain.
 void unwireProgram();

@@ -35,9 +35,9 @@ constexpr FatalText kFatalTexts[] = {
     /* kSupermanMemory */ allocation(IDS_FLASH_ALLOC, "superman", 164, "int InitSupermanModule()"),
     /* kCrashState */ allocation(IDS_CRASH_ALLOC, "crash", 692, "int InitCrashModule()"),
     /* kCrashDarkness */ allocation(IDS_CRASH_ALLOC, "crash", 697, "int InitCrashModule()"),
-    // The three below have never shown anything: the process just ends with the code.
-    /* kWorkFanOut */ silent(kErrorInternal),
-    /* kBatchWork */ silent(kErrorInternal),
+    /* kWorkFanOut */ {kErrorInternal, IDS_WORK_QUEUE, "workgroup", 1,
+                       "void sys::WorkGroup::start(ItemFn, void*, int, int)", nullptr, nullptr},
+    // Shows nothing: the process just ends with the code.
     /* kEventCreate */ silent(1),
     /* kGlExtensionMissing */
     {1, 0, nullptr, 0, nullptr,

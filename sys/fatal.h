@@ -29,8 +29,7 @@ enum class FatalSite : int {
   kSupermanMemory,
   kCrashState,
   kCrashDarkness,
-  kWorkFanOut,           // a work item that could not be queued or counted back
-  kBatchWork,            // the renderer's batch work could not be queued
+  kWorkFanOut,           // a work item that could not be queued
   kEventCreate,          // an event of the OS layer could not be made
   kGlExtensionMissing,   // a GL extension entry point the driver lacks was called
   kCount

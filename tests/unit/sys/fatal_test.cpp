@@ -32,7 +32,8 @@ TEST(FatalDeath, TheReporterAndTheExitCodeGetTheSameNumber) {
       {FatalSite::kEventCreate, 0, 1, "fatal 1 0 - 0 - -"},
       {FatalSite::kGlExtensionMissing, 0, 1, "fatal 1 0 - 0 - Oskel Engine"},
       // a site number from nowhere ends as a broken fan-out, never with success
-      {FatalSite(9999), 0, sys::kErrorInternal & 0xFF, "fatal 1359 0 - 0 - -"},
+      {FatalSite(9999), 0, sys::kErrorInternal & 0xFF,
+       "fatal 1359 9111 workgroup 1 void sys::WorkGroup::start\\(ItemFn, void\\*, int, int\\) -"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.site));
