@@ -12,6 +12,7 @@
 #include "render/abitmap.h"
 #include "render/glcheck.h"
 #include "render/texfit.h"
+#include "resources/resource.h"
 #include "sys/fatal.h"
 
 namespace glr {
