@@ -48,7 +48,7 @@ bool registerClasses(HINSTANCE instance) {
   } classes[] = {
       {kSaverClass, mainWindowProc, CS_OWNDC | CS_DBLCLKS},
       {kPreviewClass, previewWindowProc, CS_OWNDC | CS_DBLCLKS},
-      {kSetupClass, SetupWindowProc, CS_DBLCLKS},
+      {kSetupClass, setupWindowProc, CS_DBLCLKS},
   };
   for (const auto& c : classes) {
     WNDCLASSW wc = {};
@@ -61,7 +61,7 @@ bool registerClasses(HINSTANCE instance) {
     wc.lpszClassName = c.name;
     if (!RegisterClassW(&wc)) return false;
   }
-  return RegisterBitmapButtonClass(instance);
+  return registerControlClasses(instance);
 }
 
 void setDpiAwareness() {
@@ -261,15 +261,15 @@ void runPreview(SaverApp& app, HWND host) {
 }
 
 void runSetup(SaverApp& app, uint64_t asker) {
-  EnableSetupDpiAwareness();  // before anything measures the screen
+  enableSetupDpiAwareness();  // before anything measures the screen
   countMonitors();
   if (asker) app.setupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
   if (app.setupParent) EnableWindow(app.setupParent, FALSE);
   testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(app.setupParent)));
   Statistics.starts_setup += 1;
-  SetSetupModeTable(app.displayModes.get());
+  setSetupModeTable(app.displayModes.get());
   // Scaled to the dpi of the monitor it opens on, inside that monitor's work area.
-  const RECT place = SetupWindowRect(app.setupParent, nullptr);
+  const RECT place = setupWindowRect(app.setupParent, nullptr);
   app.setupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
                                     WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
                                     place.left, place.top, place.right - place.left,
@@ -305,7 +305,7 @@ void messageLoop(SaverApp& app) {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       // Only the end of the main or setup window posts quit, whenever it comes.
       if (msg.message == WM_QUIT) break;
-      if (app.setupWindow && SetupPreTranslate(app.setupWindow, &msg)) continue;
+      if (app.setupWindow && setupPreTranslate(app.setupWindow, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       continue;
