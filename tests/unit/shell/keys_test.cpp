@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/config.h"
+
 namespace {
 
 KeySettings all(bool on) {
@@ -98,6 +100,36 @@ TEST(Keys, SpeedStopsExactlyAtItsBounds) {
   EXPECT_FLOAT_EQ(v, 50.0f);
   for (int i = 0; i < 400; ++i) v = speedDown(v);
   EXPECT_FLOAT_EQ(v, 0.2f);
+}
+
+// The keys carried out on the settings of the running saver: the speed and the counters
+// change there, and only a closing key asks the window to close.
+TEST(Keys, AppliedKeysChangeTheRunningSettings) {
+  Config = kDefaultConfig;
+  LocalConfig = kDefaultLocalConfig;
+  LocalConfig.allow_keyboard = 1;
+  Config.speed = 20.0f;
+  LocalConfig.show_fps = 0;
+  struct Case {
+    int key;
+    bool closes;
+    float speed;
+    int counters;
+  } const cases[] = {
+      {vk::Add, false, 20.2f, 0},
+      {vk::Subtract, false, 20.0f, 0},
+      {vk::F12, false, 20.0f, 1},
+      {vk::F1, false, 20.0f, 1},  // ignored
+      {vk::Escape, true, 20.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(applyKey(c.key), c.closes);
+    EXPECT_FLOAT_EQ(Config.speed, c.speed);
+    EXPECT_EQ(int(LocalConfig.show_fps), c.counters);
+  }
+  Config = kDefaultConfig;
+  LocalConfig = kDefaultLocalConfig;
 }
 
 }  // namespace
