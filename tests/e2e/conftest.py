@@ -1,17 +1,19 @@
-import os
-import subprocess
-
 import pytest
 
 import kpwine
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "serial: needs the whole machine (frame rates, timing, "
+                            "long runs): scripts/test runs these alone, after the others")
+
+
 @pytest.fixture(scope="session", autouse=True)
 def prefix():
-    kpwine.ensure_prefix()
+    """This worker's own Wine prefix, made anew from the template for each run."""
+    kpwine.ensure_prefix(fresh=True)
     yield kpwine.PREFIX
-    subprocess.run(["wineserver", "-k"], env=kpwine.wine_env(os.environ.get("DISPLAY", ":0")),
-                   timeout=30, capture_output=True)
+    kpwine.end_server()
 
 
 @pytest.fixture(scope="session")

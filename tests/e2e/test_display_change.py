@@ -19,6 +19,7 @@ def in_desktop(wine, exe, *args, env=None):
     e = dict(wine.env)
     if env:
         e.update(env)
+    wine.use_server()
     p = subprocess.Popen(["wine64", "explorer", DESKTOP, exe, *args], env=e,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          start_new_session=True)
