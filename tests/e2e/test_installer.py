@@ -15,6 +15,9 @@ import pytest
 import kpwine
 import saverkit as sk
 
+# One worker runs the whole module: the installers and the 32-bit prefix are made once for the module's tests.
+pytestmark = pytest.mark.xdist_group("installer")
+
 NSI = os.path.join(kpwine.ROOT, "packaging", "TheKorvexPellory.nsi")
 with open(os.path.join(kpwine.ROOT, "VERSION")) as _f:
     VERSION = _f.readline().strip()
