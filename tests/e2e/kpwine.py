@@ -483,13 +483,18 @@ class Wine:
             # another Wine process was shutting down); a second import does it.
             use_server(self.env)
             for attempt in range(3):
-                r = subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # stderr to a file, not a pipe: a Wine program regedit starts (the desktop,
+                # the services) would hold a pipe open long after regedit has ended.
+                with tempfile.TemporaryFile() as err:
+                    r = subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60,
+                                       stdout=subprocess.DEVNULL, stderr=err)
+                    err.seek(0)
+                    text = err.read().decode(errors="replace")
                 if r.returncode == 0:
                     return
                 time.sleep(0.5 * (attempt + 1))
             raise RuntimeError(f"regedit could not store {key}\\{name}: exit {r.returncode}, "
-                               + r.stderr.decode(errors="replace")[-500:])
+                               + text[-500:])
         finally:
             os.unlink(path)
 

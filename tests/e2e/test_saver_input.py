@@ -190,8 +190,7 @@ START_MOMENTS_MS = (0, 150, 400, 800)
 
 # These displays have no window manager. Wine treats full-screen windows as managed ones and,
 # hiding one, waits 2 s for a window manager to withdraw it; meanwhile its X window stays up
-# and swallows clicks. Unmanaged, windows come and go at once, as on Windows: every prefix
-# of the tests is made so (scripts/wine-prefix), and this test relies on it.
+# and swallows clicks. Unmanaged, windows come and go at once, as on Windows.
 WINE_X11 = r"HKCU\Software\Wine\X11 Driver"
 
 
@@ -228,15 +227,17 @@ def test_anything_that_ends_the_run_ends_it_during_the_fade(monitors, tmp_path, 
     w = monitors(*sk.LAYOUTS["tv_at_the_right"])
     w.xdo("mousemove", "2500", "500")
     sk.fresh_settings(w, fade_out=1)
-    assert w.reg_query(WINE_X11, "Managed") == ("REG_SZ", "N"), "the prefix's windows are managed"
-    for delay in START_MOMENTS_MS:
-        rc, trace = end_at_start(w, tmp_path, action, delay)
-        lines = trace.lines()
-        assert rc == 0, (delay, lines[-12:])
-        assert trace.has("^" + reasons + "$"), (delay, lines[-12:])
-        assert trace.has(r"^exit code=0 "), (delay, lines[-12:])
-        # Input counted from the window line falls in or after the fade. (A window that
-        # comes up while the saver's own is being made ends the run before the fade.)
-        if action in ("click", "escape"):
-            assert trace.has(r"^fade window=1$"), (delay, lines[-12:])
-
+    w.reg("add", WINE_X11, "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f")
+    try:
+        for delay in START_MOMENTS_MS:
+            rc, trace = end_at_start(w, tmp_path, action, delay)
+            lines = trace.lines()
+            assert rc == 0, (delay, lines[-12:])
+            assert trace.has("^" + reasons + "$"), (delay, lines[-12:])
+            assert trace.has(r"^exit code=0 "), (delay, lines[-12:])
+            # Input counted from the window line falls in or after the fade. (A window that
+            # comes up while the saver's own is being made ends the run before the fade.)
+            if action in ("click", "escape"):
+                assert trace.has(r"^fade window=1$"), (delay, lines[-12:])
+    finally:
+        w.reg("delete", WINE_X11, "/v", "Managed", "/f")
