@@ -217,6 +217,9 @@ def end_at_start(w, tmp_path, action, delay_ms):
     return rc, trace
 
 
+# Each way must end the run within 2 s of its moment: a promptness the machine's other work
+# can hold up, so these run alone.
+@pytest.mark.serial
 @pytest.mark.parametrize("action,reasons", [
     ("click", r"close (mouse button|activation lost)"),
     ("escape", r"close key 27"),
