@@ -4,6 +4,7 @@ keys and screenshots.
 
 Every wait has a bound, and only processes this harness started are ended.
 """
+import atexit
 import os
 import re
 import shutil
@@ -123,6 +124,10 @@ def use_server(env):
     # Not to pipes: the server outlives the call and would hold them open.
     subprocess.run(["wineserver", "-p"], env=env, timeout=30, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
+    if not _Server.get("atexit"):
+        # A script that never calls end_server (a benchmark) leaves no server behind.
+        atexit.register(end_server)
+        _Server["atexit"] = True
     _Server["display"] = display
 
 
