@@ -7,6 +7,8 @@ ends it."""
 import os
 import subprocess
 
+import pytest
+
 import kpwine
 import saverkit as sk
 
@@ -25,6 +27,14 @@ def in_desktop(wine, exe, *args, env=None):
                          start_new_session=True)
     wine.started.append(p)
     return p
+
+
+@pytest.fixture(autouse=True)
+def own_server():
+    """The virtual desktop and the modes set in it stay with the wineserver (a later test's
+    windows came up 1280 x 720): after each test the next one gets a new server."""
+    yield
+    kpwine.end_server()
 
 
 def frames_after(trace, n, timeout=60):
