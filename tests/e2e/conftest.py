@@ -1,17 +1,31 @@
-import os
-import subprocess
-
 import pytest
 
 import kpwine
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "serial: needs the whole machine (frame rates, timing, "
+                            "long runs): scripts/test runs these alone, after the others")
+
+
+# The longest modules (a minute or more on a busy machine, several tests sharing one run) go
+# to the workers first, so the run does not end waiting on one of them started last.
+LONG_FIRST = ("test_setup_restless", "test_console_start", "test_effects_keys",
+              "test_render_frames", "test_incoming_text", "test_effects_crash",
+              "test_installer", "test_saver_input", "test_setup_window", "test_effects_dejavu")
+
+
+def pytest_collection_modifyitems(items):
+    rank = {name: i for i, name in enumerate(LONG_FIRST)}
+    items.sort(key=lambda item: rank.get(item.module.__name__, len(rank)))  # stable
+
+
 @pytest.fixture(scope="session", autouse=True)
 def prefix():
-    kpwine.ensure_prefix()
+    """This worker's own Wine prefix, made anew from the template for each run."""
+    kpwine.ensure_prefix(fresh=True)
     yield kpwine.PREFIX
-    subprocess.run(["wineserver", "-k"], env=kpwine.wine_env(os.environ.get("DISPLAY", ":0")),
-                   timeout=30, capture_output=True)
+    kpwine.end_server()
 
 
 @pytest.fixture(scope="session")

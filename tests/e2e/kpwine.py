@@ -4,6 +4,7 @@ keys and screenshots.
 
 Every wait has a bound, and only processes this harness started are ended.
 """
+import atexit
 import os
 import re
 import shutil
@@ -20,7 +21,15 @@ SAVER = os.path.join(BUILD, "win64", "shell", "TheKorvexPellory.scr")
 GLIMMORA = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.scr")
 GLIMMORA_EXE = os.path.join(BUILD, "win32", "pixelfix", "Glimmora.exe")
 WINE_DIR = "/usr/lib/wine"
-PREFIX = os.environ.get("KP_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
+# Each pytest worker (pytest-xdist names them gw0, gw1, ...) has a folder of its own with its
+# own Wine prefix and scratch files, so tests running side by side share no registry, file
+# or wineserver. KP_WINEPREFIX names the prefix instead (the benchmarks' own runs).
+WORKER = os.environ.get("PYTEST_XDIST_WORKER", "main")
+WORK = os.path.join(BUILD, "e2e", "workers", WORKER)
+PREFIX = os.environ.get("KP_WINEPREFIX") or os.path.join(WORK, "wineprefix")
+# Windows programs Wine runs for itself in every prefix; they stay while the server does.
+SYSTEM_PROGRAMS = {"services.exe", "winedevice.exe", "explorer.exe", "plugplay.exe",
+                   "svchost.exe", "rpcss.exe"}
 KP_KEY = r"HKCU\Software\Halvek\The Korvex Pellory Screensaver"
 
 
@@ -34,9 +43,92 @@ def wine_env(display):
     return env
 
 
-def ensure_prefix():
-    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix")], check=True, timeout=400,
-                   env=dict(os.environ, KP_WINEPREFIX=PREFIX))
+def ensure_prefix(fresh=False):
+    """Makes this worker's prefix from the template (anew with `fresh`), then keeps a
+    wineserver running for it until `end_server`: a cold start of Wine costs about a second,
+    and without this every pause of 3 s between two programs ended the server."""
+    os.makedirs(WORK, exist_ok=True)
+    end_server()
+    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix")] + (["--fresh"] if fresh else []),
+                   check=True, timeout=400, env=dict(os.environ, KP_WINEPREFIX=PREFIX))
+
+
+# The display the running wineserver's desktop belongs to (None: no server of ours runs).
+# Module state because one pytest worker has one prefix and so one server.
+_Server = {"display": None}
+
+
+def _prefix_pids():
+    """{pid: program name} of the Wine programs that run in PREFIX (the server not counted)."""
+    found = {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if b"\0WINEPREFIX=" + PREFIX.encode() + b"\0" not in b"\0" + f.read():
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        # Wine's loaders and Windows programs (Wine writes a program's whole command line,
+        # "C:\windows\system32\explorer.exe /desktop", into the first argument); not the X
+        # tools run with the same environment.
+        m = (re.search(r"([^\\/]+?\.(?:exe|scr|com))(?:\s|$)", cmd, re.I)
+             or re.search(r"(?:^|/)(wine(?:64)?(?:-preloader)?)$", cmd.strip()))
+        if m:
+            found[int(pid)] = m.group(1).lower()
+    return found
+
+
+def programs_running():
+    """Names of the programs of tests (not Wine's own) still running in PREFIX."""
+    return sorted(n for n in _prefix_pids().values() if n not in SYSTEM_PROGRAMS)
+
+
+def wait_programs_ended(timeout=60):
+    """Waits until every program a test started in this prefix has ended."""
+    try:
+        poll(lambda: not programs_running(), timeout, "end of the Wine programs", interval=0.05)
+    except AssertionError:
+        raise AssertionError(f"Wine programs still running after {timeout} s: {programs_running()}") from None
+
+
+def end_server():
+    """Ends the prefix's wineserver and every program in it; the registry is written to the
+    prefix's files first."""
+    env = wine_env(_Server["display"] or "")
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-k"], env=env, timeout=30, **quiet)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60, **quiet)
+    _Server["display"] = None
+
+
+def use_server(env):
+    """Before a Wine program starts with `env`: a server for this prefix runs, with its
+    desktop on the program's display. The desktop keeps the monitor layout of the display it
+    started on, so a program on another display gets a new server (after the programs on
+    the old one have ended, or at most 15 s)."""
+    if env.get("WINEPREFIX") != PREFIX:
+        return
+    display = env.get("DISPLAY", "")
+    if _Server["display"] == display:
+        return
+    if _Server["display"] is not None:
+        try:
+            wait_programs_ended(15)
+        except AssertionError:
+            pass
+        end_server()
+    # Not to pipes: the server outlives the call and would hold them open.
+    subprocess.run(["wineserver", "-p"], env=env, timeout=30, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    if not _Server.get("atexit"):
+        # A script that never calls end_server (a benchmark) leaves no server behind.
+        atexit.register(end_server)
+        _Server["atexit"] = True
+    _Server["display"] = display
 
 
 def poll(predicate, timeout, what, interval=0.1):
@@ -246,6 +338,11 @@ class Wine:
         self.env = wine_env(display.name)
         self.started = []
 
+    def use_server(self):
+        """Readies the prefix's server for this display: call before starting a Wine
+        program by other means than these methods."""
+        use_server(self.env)
+
     def loader(self, exe):
         with open(exe, "rb") as f:
             head = f.read(4096)
@@ -261,6 +358,7 @@ class Wine:
         e = dict(self.env)
         if env:
             e.update(env)
+        use_server(e)
         out, err = tempfile.TemporaryFile(), tempfile.TemporaryFile()
         p = subprocess.Popen([self.loader(exe), exe, *args], env=e, stdout=out,
                              stderr=err, start_new_session=True)
@@ -316,16 +414,22 @@ class Wine:
         self.started.clear()
 
     def wait_server_idle(self, timeout=60):
-        """Waits until the prefix's wineserver has ended (every Wine program of earlier
-        tests gone). A running wineserver keeps the monitor layout of the display it was
-        started on, so tests that need their own layout call this first."""
-        try:
-            subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout, capture_output=True)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"Wine programs still running after {timeout} s")
+        """Waits until every Wine program of this and earlier tests has ended, then ends the
+        prefix's wineserver, which writes the registry to the prefix's files; the next
+        program starts a new one. (The server of another prefix, set in `env`, is waited
+        for as it ends by itself.)"""
+        if self.env.get("WINEPREFIX") != PREFIX:
+            try:
+                subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout, capture_output=True)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f"Wine programs still running after {timeout} s")
+            return
+        wait_programs_ended(timeout)
+        end_server()
 
     # -- registry ---------------------------------------------------------------
     def reg(self, *args, timeout=60):
+        use_server(self.env)
         with tempfile.TemporaryFile() as out:
             r = subprocess.run(["wine64", "reg", *args], env=self.env, stdout=out,
                                stderr=subprocess.DEVNULL, timeout=timeout)
@@ -382,14 +486,20 @@ class Wine:
         try:
             # regedit now and then exits 1 on a busy machine with nothing written (seen while
             # another Wine process was shutting down); a second import does it.
+            use_server(self.env)
             for attempt in range(3):
-                r = subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # stderr to a file, not a pipe: a Wine program regedit starts (the desktop,
+                # the services) would hold a pipe open long after regedit has ended.
+                with tempfile.TemporaryFile() as err:
+                    r = subprocess.run(["wine64", "regedit", "/S", path], env=self.env, timeout=60,
+                                       stdout=subprocess.DEVNULL, stderr=err)
+                    err.seek(0)
+                    text = err.read().decode(errors="replace")
                 if r.returncode == 0:
                     return
                 time.sleep(0.5 * (attempt + 1))
             raise RuntimeError(f"regedit could not store {key}\\{name}: exit {r.returncode}, "
-                               + r.stderr.decode(errors="replace")[-500:])
+                               + text[-500:])
         finally:
             os.unlink(path)
 

@@ -7,6 +7,8 @@ ends it."""
 import os
 import subprocess
 
+import pytest
+
 import kpwine
 import saverkit as sk
 
@@ -19,11 +21,20 @@ def in_desktop(wine, exe, *args, env=None):
     e = dict(wine.env)
     if env:
         e.update(env)
+    wine.use_server()
     p = subprocess.Popen(["wine64", "explorer", DESKTOP, exe, *args], env=e,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          start_new_session=True)
     wine.started.append(p)
     return p
+
+
+@pytest.fixture(autouse=True)
+def own_server():
+    """The virtual desktop and the modes set in it stay with the wineserver (a later test's
+    windows came up 1280 x 720): after each test the next one gets a new server."""
+    yield
+    kpwine.end_server()
 
 
 def frames_after(trace, n, timeout=60):

@@ -18,6 +18,9 @@ from PIL import Image, ImageChops, ImageStat
 import kpwine
 import saverkit as sk
 
+# One worker runs the whole module: the module's tests share one small display.
+pytestmark = pytest.mark.xdist_group("effects_keys")
+
 FRAME_MS = 40   # 800 units a frame at the default speed of 20 rows a second
 FIRST = 10      # the key goes in once this frame is drawn
 SPAN = 70       # frames dumped from FIRST on

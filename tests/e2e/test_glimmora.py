@@ -18,6 +18,21 @@ WINDOWS_DIR = os.path.join(kpwine.PREFIX, "drive_c", "windows")
 INSTALLED = os.path.join(WINDOWS_DIR, "Glimmora.scr")
 
 
+# How long a window may take to show its first picture or reach its place on a busy machine.
+SHOWN_WITHIN = 10
+
+
+def settled(read, expected):
+    """What `read` returns once it returns `expected`, or at the bound whatever it returns
+    then: windows are placed by Wine a moment after they appear."""
+    deadline = time.monotonic() + SHOWN_WITHIN
+    value = read()
+    while value != expected and time.monotonic() < deadline:
+        time.sleep(0.05)
+        value = read()
+    return value
+
+
 def start_saver(wine, *args):
     p = wine.start(kpwine.GLIMMORA, *args, env=TRACES)
     return p, wine.wait_windows("Glimmora", 1)
@@ -39,15 +54,17 @@ def test_saver_shows_only_pure_colours_from_the_unseeded_sequence(wine, display,
         p, (w,) = start_saver(wine, "/s")
         box = wine.window_geometry(w)
         assert box == (0, 0, 1920, 1080)
-        time.sleep(1.0)
+        # Shots until one shows a whole step (the first come before the first paint, or
+        # while the window repaints); every one holds only pure colours.
         found = None
-        for attempt in range(3):
-            rows = wine.screenshot_rows(str(tmp_path / f"run{run}-{attempt}.png"), box)
+        deadline = time.monotonic() + SHOWN_WITHIN
+        attempt = 0
+        while found is None and time.monotonic() < deadline:
+            rows = wine.screenshot_rows(str(tmp_path / f"run{run}-{attempt % 3}.png"), box)
             impure = [i for i, r in enumerate(rows) if r.translate(None, b"\x00\xff")]
             assert not impure, f"rows with other colours than the pure ones, first {impure[:5]}"
             found = glimmora_pattern.find_frame(rows, box[2], box[3])
-            if found is not None:
-                break
+            attempt += 1
         assert found is not None, "the picture is no step of the unseeded sequence"
         frames.append(found)
         print(f"run {run}: step {found} of the sequence")
@@ -58,12 +75,15 @@ def test_saver_shows_only_pure_colours_from_the_unseeded_sequence(wine, display,
 
 def shown_step(wine, box, path):
     """The screenshot's rows and the step of the unseeded sequence they show; a shot taken
-    while the window repaints is taken again."""
-    for attempt in range(3):
-        rows = wine.screenshot_rows(f"{path}-{attempt}.png", box)
+    while the window repaints (or before its first paint) is taken again."""
+    deadline = time.monotonic() + SHOWN_WITHIN
+    attempt = 0
+    while time.monotonic() < deadline:
+        rows = wine.screenshot_rows(f"{path}-{attempt % 3}.png", box)
         step = glimmora_pattern.find_frame(rows, box[2], box[3])
         if step is not None:
             return rows, step
+        attempt += 1
     raise AssertionError(f"the picture at {path} is no step of the unseeded sequence")
 
 
@@ -78,7 +98,6 @@ def test_first_steps_of_the_sequence_differ_and_repeat(wine, display, tmp_path):
     for run in range(2):
         p, (w,) = start_saver(wine, "/s")
         box = wine.window_geometry(w)
-        time.sleep(0.5)
         rows_a, a = shown_step(wine, box, str(tmp_path / f"run{run}-a"))
         time.sleep(0.3)
         rows_b, b = shown_step(wine, box, str(tmp_path / f"run{run}-b"))
@@ -93,10 +112,10 @@ def test_first_steps_of_the_sequence_differ_and_repeat(wine, display, tmp_path):
 def test_test_mode_opens_three_windows_at_their_rectangles(wine, display):
     p, _ = start_saver(wine, "/sm")
     ws = wine.wait_windows("Glimmora", 3)
-    time.sleep(0.5)
-    geometries = sorted(wine.window_geometry(w) for w in ws)
     # Primary screen 1920 wide: (W/4, W/4)-(2W/3, 2W/3), (0, W/4)-(W/4, W/2), (2W/3, W/3)-(W, 2W/3).
-    assert geometries == sorted([(480, 480, 800, 800), (0, 480, 480, 480), (1280, 640, 640, 640)])
+    expected = sorted([(480, 480, 800, 800), (0, 480, 480, 480), (1280, 640, 640, 640)])
+    geometries = settled(lambda: sorted(wine.window_geometry(w) for w in ws), expected)
+    assert geometries == expected
     # A click on a window other than the first ends the run too: (100, 700) lies only in
     # the second window.
     wine.xdo("mousemove", "100", "700")
@@ -111,10 +130,11 @@ def test_one_window_per_monitor(monitors, tmp_path):
     screens = wine.display.monitors
     p, _ = start_saver(wine, "/s")
     ws = wine.wait_windows("Glimmora", 2)
-    time.sleep(0.5)
     # Each window covers its monitor exactly (X coordinates: the left monitor at 0).
+    expected = sorted((m.x, m.y, m.width, m.height) for m in screens)
+    settled(lambda: sorted(wine.window_geometry(w) for w in ws), expected)
     boxes = {wine.window_geometry(w): w for w in ws}
-    assert sorted(boxes) == sorted((m.x, m.y, m.width, m.height) for m in screens)
+    assert sorted(boxes) == expected
     shot = str(tmp_path / "monitors.png")
     for box in boxes:
         rows = wine.screenshot_rows(shot, box)

@@ -15,11 +15,14 @@ import pytest
 import kpwine
 import saverkit as sk
 
+# One worker runs the whole module: the installers and the 32-bit prefix are made once for the module's tests.
+pytestmark = pytest.mark.xdist_group("installer")
+
 NSI = os.path.join(kpwine.ROOT, "packaging", "TheKorvexPellory.nsi")
 with open(os.path.join(kpwine.ROOT, "VERSION")) as _f:
     VERSION = _f.readline().strip()
 OLDER = "0.50"
-OUT = os.path.join(kpwine.BUILD, "e2e", "installer")
+OUT = os.path.join(kpwine.WORK, "installer")
 
 DRIVE_C = os.path.join(kpwine.PREFIX, "drive_c")
 INSTALLED = os.path.join(DRIVE_C, "windows", "system32", "TheKorvexPellory.scr")
@@ -196,6 +199,7 @@ def answer(wine, tmp_path, title, button, timeout_ms=30000, env=None, mode="--an
 def shell_open(wine, path):
     """Opens a file the way Explorer does on a double-click (ShellExecute, default verb),
     through Wine's start; with /wait its exit code is the opened program's."""
+    wine.use_server()
     p = subprocess.Popen(["wine64", "start", "/wait", "/unix", path], env=wine.env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          start_new_session=True)

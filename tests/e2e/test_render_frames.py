@@ -19,6 +19,9 @@ import kpwine
 import records
 import saverkit as sk
 
+# One worker runs the whole module: the runs of each look are made once and read by several tests.
+pytestmark = pytest.mark.xdist_group("render_frames")
+
 LOCAL_KEY = kpwine.KP_KEY + r"\Global"
 TESTHOST = os.path.join(kpwine.BUILD, "win64", "shell", "kp-testhost.exe")
 

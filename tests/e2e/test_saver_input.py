@@ -194,11 +194,18 @@ START_MOMENTS_MS = (0, 150, 400, 800)
 WINE_X11 = r"HKCU\Software\Wine\X11 Driver"
 
 
+def pointer_window(w):
+    """The X window under the mouse pointer."""
+    _, out = w.xdo("getmouselocation", "--shell")
+    return dict(l.split("=", 1) for l in out.splitlines() if "=" in l).get("WINDOW")
+
+
 def end_at_start(w, tmp_path, action, delay_ms):
     d = os.path.join(str(tmp_path), f"{action}-{delay_ms}")
     os.makedirs(d)
     trace = sk.Trace(d)
     log = os.path.join(d, "host.log")
+    root = pointer_window(w)  # no window of ours yet: the root window
     p = w.start(kpwine.SAVER, "/s", env=trace.env())
     if action in ("theft", "close"):
         host = ["syscommand", str(0xF060)] if action == "close" else ["steal-focus"]
@@ -207,6 +214,11 @@ def end_at_start(w, tmp_path, action, delay_ms):
                     40, "the host's action", interval=0.002)
     else:
         trace.wait_for(r"^window popup ", timeout=40)
+        # Counted from the first window of the saver's under the pointer (the fade, at once
+        # after the window line): a click before it would reach the bare desktop, on Windows
+        # too. On a quiet machine the poll above can see the line before that window is up.
+        kpwine.poll(lambda: pointer_window(w) != root, 10, "a window of the saver's on screen",
+                    interval=0.005)
         time.sleep(delay_ms / 1000)
         w.xdo("click", "1") if action == "click" else w.xdo("key", "Escape")
     try:
@@ -217,6 +229,9 @@ def end_at_start(w, tmp_path, action, delay_ms):
     return rc, trace
 
 
+# Each way must end the run within 2 s of its moment: a promptness the machine's other work
+# can hold up, so these run alone.
+@pytest.mark.serial
 @pytest.mark.parametrize("action,reasons", [
     ("click", r"close (mouse button|activation lost)"),
     ("escape", r"close key 27"),

@@ -8,8 +8,10 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 import saver_soak  # noqa: E402
+import pytest  # noqa: E402
 
 
+@pytest.mark.serial  # its flat-memory and every-key-routed figures want the machine to itself
 def test_short_soak_loses_nothing(make_display):
     import kpwine
     d = make_display((saver_soak.SCREEN,))

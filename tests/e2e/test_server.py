@@ -18,6 +18,9 @@ from PIL import Image
 import kpwine
 import saverkit as sk
 
+# One worker runs the whole module: one PostgreSQL server serves the module's tests.
+pytestmark = pytest.mark.xdist_group("server")
+
 SERVER = os.path.join(kpwine.BUILD, "host", "server", "kp-server")
 SAMPLE = os.path.join(kpwine.BUILD, "host", "server", "kp-sample")
 PG_FIXTURE = os.path.join(kpwine.ROOT, "tests", "unit", "server", "postgres-fixture")

@@ -46,13 +46,12 @@ class ScaledSetup:
         self.proc = wine.start(kpwine.SAVER, "/c", env=self.trace.env())
         self.window = wine.wait_window(sk.SETUP_TITLE, timeout=40)
         self.trace.wait_for(r"^setup ready", timeout=40)
-        time.sleep(1.0)
+        self.painted = int(self.trace.wait_for(r"^setup painted ms=(\d+)", timeout=40).group(1))
         m = re.search(r"^setup dpi=(\d+) monitor-dpi=(\d+) system-dpi=(\d+) size=(\d+)x(\d+) "
                       r"text-height=(\d+)", "\n".join(self.trace.lines()), re.M)
         assert m, "no dpi line in the trace"
         self.traced = tuple(int(v) for v in m.groups())
         self.dpi = self.traced[0]  # what the window chose (less on a screen too small)
-        self.painted = int(self.trace.wait_for(r"^setup painted ms=(\d+)").group(1))
         self.controls = {}
         for line in self.trace.lines():
             c = re.match(r"setup control id=\d+ page=-?\d+ sub=-?\d+ name=(\S+) arg=(\d+) "
@@ -170,7 +169,11 @@ def test_window_text_and_hit_areas_scale(at_dpi, tmp_path):
         s.wine.xdo("mousemove", str(sx - 30), str(sy - 10))
         s.wine.xdo("mousemove", str(sx - 60), str(sy - 20))
         s.wine.xdo("mouseup", "1")
-        time.sleep(0.5)
+        # The move may end after xdotool has returned: wait for it (or 5 s) before judging.
+        try:
+            kpwine.poll(lambda: s.origin() == (ox - 60, oy - 20), 5, "")
+        except AssertionError:
+            pass
         assert s.origin() == (ox - 60, oy - 20)
 
         # The close box, scaled to the top right corner.

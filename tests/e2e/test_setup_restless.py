@@ -215,7 +215,7 @@ def test_restless_user_never_closes_the_window_and_the_saver_runs_on_what_came_o
     proc = wine.start(kpwine.SAVER, "/c", env=trace.env(KP_UPDATE_SERVER="127.0.0.1:9"))
     window = wine.wait_window(sk.SETUP_TITLE, timeout=40)
     trace.wait_for(r"^setup ready", timeout=40)
-    time.sleep(1.0)
+    trace.wait_for(r"^setup painted ", timeout=40)  # the first page is on screen
 
     user = Restless(wine, proc, window, trace, SEED)
     try:

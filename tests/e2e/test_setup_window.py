@@ -29,7 +29,7 @@ class Setup:
         self.proc = wine.start(kpwine.SAVER, "/c", env=e)
         self.window = wine.wait_window(sk.SETUP_TITLE, timeout=40)
         self.trace.wait_for(r"^setup ready", timeout=40)
-        time.sleep(1.0)
+        self.trace.wait_for(r"^setup painted ", timeout=40)  # the first page is on screen
         x, y, _, _ = wine.window_geometry(self.window)
         self.origin = (x, y)
         self.controls = {}

@@ -195,13 +195,23 @@ def test_a_progress_strip_stands_in_for_the_button_while_the_check_runs(wine, tm
             assert lines(r"^setup version button shown=")[-1].startswith("setup version button shown=0")
             assert len(lines(r"^setup version outcome=")) == attempt - 1, "the check ended early"
             x, y = ox + bx + 12, oy + by + 12
-            pictures = []
-            for k in range(2):
+
+            def picture(k):
                 path = os.path.join(str(tmp_path), f"strip{attempt}-{k}.png")
                 wine.screenshot(path)
-                pictures.append(Image.open(path).convert("RGB").crop((x, y, x + bw - 24, y + 21)))
-                time.sleep(0.5)
-            assert any(max(c) > 100 for c in pictures[0].getdata()), "the strip draws nothing"
+                return Image.open(path).convert("RGB").crop((x, y, x + bw - 24, y + 21))
+
+            def drawn(img):
+                return any(max(c) > 100 for c in img.getdata())
+            # The trace line comes as the strip is placed; its first paint may follow on a
+            # busy machine, so the first picture is the first one with the strip drawn, taken
+            # while the check still runs.
+            pictures = [picture(0)]
+            while not drawn(pictures[0]) and not lines(r"^setup version outcome=")[attempt - 1:]:
+                pictures = [picture(0)]
+            time.sleep(0.5)
+            pictures.append(picture(1))
+            assert drawn(pictures[0]), "the strip draws nothing"
             assert pictures[0].tobytes() != pictures[1].tobytes(), "the strip does not move"
             kpwine.poll(lambda: len(lines(r"^setup version outcome=")) >= attempt, 60,
                         "no outcome")
