@@ -84,7 +84,7 @@ def main():
         if kind == "variable" and tag.get("scopeKind") not in ("class", "struct", "union"):
             if TYPE_ONLY_RE.match(decl) or "extern" in decl.split(name)[0]:
                 continue  # the header's declaration of a global defined elsewhere
-            if is_mutable(decl, name):
+            if is_mutable(decl, name) and "thread_local" not in decl:
                 globals_.append((f, n, name))
         elif kind == "local":
             if re.search(r"\bstatic\b", decl) and is_mutable(decl, name) and "thread_local" not in decl:
