@@ -6,6 +6,7 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "effects/state.h"
 #include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
@@ -13,7 +14,6 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-BurstState Bursts;
 
 namespace {
 
@@ -27,14 +27,14 @@ int32_t ringLength() { return bounded(&ConfigRecord::bursts_length); }
 // How long a covered cell glows, in row steps beyond its first two.
 float glowSpan() { return float(ringWidth()) * float(ringLength()) / 32000.0f; }
 
-Buffer* screen() { return effectScreen(Bursts.run.screen, Bursts.capacity); }
+Buffer* screen() { return effectScreen(Effects.bursts.run.screen, Effects.bursts.capacity); }
 
 size_t index(const Buffer& b, int x, int y) { return size_t(y) * size_t(b.columns) + size_t(x); }
 
 void markSpan(const Buffer& b, int y, int64_t from, int64_t to, float age) {
   if (from < 0) from = 0;
   if (to > b.columns) to = b.columns;
-  float* row = Bursts.ages + index(b, 0, y);
+  float* row = Effects.bursts.ages + index(b, 0, y);
   for (int64_t x = from; x < to; ++x)
     if (row[x] == 0) row[x] = age;
 }
@@ -47,13 +47,13 @@ bool growRing(const Buffer& b, int32_t t, int dt) {
   const int64_t hx = int64_t(t) * R / ringLength();
   const int64_t hy = hx * R * 4 / (3 * C);
   const int64_t by = 3 * C * W / (4 * R);
-  const int64_t y0 = Bursts.run.centreRow - hy, y1 = Bursts.run.centreRow + hy;
-  const int64_t x0 = Bursts.run.centreColumn - hx, x1 = Bursts.run.centreColumn + hx;
+  const int64_t y0 = Effects.bursts.run.centreRow - hy, y1 = Effects.bursts.run.centreRow + hy;
+  const int64_t x0 = Effects.bursts.run.centreColumn - hx, x1 = Effects.bursts.run.centreColumn + hx;
   // The rectangle of the previous step.
-  const int64_t px0 = Bursts.run.centreColumn - Bursts.run.lastHalfWidth;
-  const int64_t px1 = Bursts.run.centreColumn + Bursts.run.lastHalfWidth;
-  const int64_t py0 = Bursts.run.centreRow - Bursts.run.lastHalfHeight;
-  const int64_t py1 = Bursts.run.centreRow + Bursts.run.lastHalfHeight;
+  const int64_t px0 = Effects.bursts.run.centreColumn - Effects.bursts.run.lastHalfWidth;
+  const int64_t px1 = Effects.bursts.run.centreColumn + Effects.bursts.run.lastHalfWidth;
+  const int64_t py0 = Effects.bursts.run.centreRow - Effects.bursts.run.lastHalfHeight;
+  const int64_t py1 = Effects.bursts.run.centreRow + Effects.bursts.run.lastHalfHeight;
   const float age = float(dt) * 0.001f;
   if (age > 0) {
     const int64_t top = y0 < 0 ? 0 : y0, bottom = y1 > R ? R : y1;
@@ -69,8 +69,8 @@ bool growRing(const Buffer& b, int32_t t, int dt) {
         markSpan(b, int(y), px1, x1, age);
       }
     }
-    Bursts.run.lastHalfWidth = int32_t(hx > INT32_MAX ? INT32_MAX : hx);
-    Bursts.run.lastHalfHeight = int32_t(hy > INT32_MAX ? INT32_MAX : hy);
+    Effects.bursts.run.lastHalfWidth = int32_t(hx > INT32_MAX ? INT32_MAX : hx);
+    Effects.bursts.run.lastHalfHeight = int32_t(hy > INT32_MAX ? INT32_MAX : hy);
   }
   return x0 <= 0 && y0 <= 0 && x1 >= C && y1 >= R;
 }
@@ -87,7 +87,8 @@ float brightness(const Cell& c) {
 void tint(Buffer& b, int x, int y, float a, float span) {
   Cell* c = b.at(x, y);
   if (!c || !c->active || c->count < 1) return;
-  const PathValue p = a >= span + 1 ? Bursts.fadePath.evaluate(a - span - 1) : Bursts.risePath.evaluate(a);
+  const PathValue p =
+      a >= span + 1 ? Effects.bursts.fadePath.evaluate(a - span - 1) : Effects.bursts.risePath.evaluate(a);
   float f = 6.0f * brightness(*c);
   if (f > 1) f = 1;
   const Layer& first = c->layers[0];
@@ -107,7 +108,7 @@ bool ageCells(Buffer& b, int dt) {
   const float step = float(dt) * 0.001f, span = glowSpan();
   bool tinted = false;
   for (int y = 0; y < b.rows; ++y) {
-    float* row = Bursts.ages + index(b, 0, y);
+    float* row = Effects.bursts.ages + index(b, 0, y);
     for (int x = 0; x < b.columns; ++x) {
       if (!(row[x] > 0)) continue;
       row[x] += step;
@@ -125,7 +126,7 @@ void takeSnapshot(Buffer& b) {
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.columns; ++x) {
       const Cell& c = *b.at(x, y);
-      BurstSnapshot& s = Bursts.snapshot[index(b, x, y)];
+      BurstSnapshot& s = Effects.bursts.snapshot[index(b, x, y)];
       if (!c.active || c.count < 1) continue;
       s.name = c.layers[0].name;
       s.red = c.layers[0].red / 255.0f;
@@ -142,7 +143,7 @@ bool anyCode(const Buffer& b) {
 }
 
 void pushFrozen(Buffer& b, int x, int y, float level) {
-  const BurstSnapshot& s = Bursts.snapshot[index(b, x, y)];
+  const BurstSnapshot& s = Effects.bursts.snapshot[index(b, x, y)];
   // Empty cells stay empty: a black layer would only cost the renderer a skipped quad.
   if (s.name == 0) return;
   b.pushLayer(x, y, uint16_t(s.name), s.red * level, s.green * level, s.blue * level, s.kind);
@@ -152,12 +153,12 @@ void pushFrozen(Buffer& b, int x, int y, float level) {
 void pushHeads(Buffer& b, float baseLevel, float glowLevel, bool fadeByRing) {
   const int blurred = settings().char_blur_level != 0 ? 1 : 0;
   const float glow = settings().glow_intensity;
-  for (int i = 0; i < Bursts.run.traceCount; ++i) {
-    const BurstTrace& t = Bursts.traces[i];
+  for (int i = 0; i < Effects.bursts.run.traceCount; ++i) {
+    const BurstTrace& t = Effects.bursts.traces[i];
     if (!b.at(t.column, t.row)) continue;
     float base = baseLevel, accent = glowLevel;
     if (fadeByRing) {  // release: each head fades as the ring reaches it
-      const float a = Bursts.ages[index(b, t.column, t.row)];
+      const float a = Effects.bursts.ages[index(b, t.column, t.row)];
       if (a > 1) continue;
       base *= 1 - a;
       accent *= 1 - a;
@@ -172,7 +173,8 @@ void pushHeads(Buffer& b, float baseLevel, float glowLevel, bool fadeByRing) {
 // The frozen picture, dimming to a fifth over the first row step, with the lit heads.
 void showFrozen(Buffer& b) {
   b.clearAll();
-  const float level = Bursts.run.clock <= 1000 ? 1.0f - float(Bursts.run.clock) * 0.0008f : 0.2f;
+  const int32_t clock = Effects.bursts.run.clock;
+  const float level = clock <= 1000 ? 1.0f - float(clock) * 0.0008f : 0.2f;
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.columns; ++x) pushFrozen(b, x, y, level);
   pushHeads(b, 2.0f * (1.2f - level), 1.0f, false);
@@ -183,7 +185,7 @@ void showFrozen(Buffer& b) {
 void release(Buffer& b) {
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.columns; ++x) {
-      const float a = Bursts.ages[index(b, x, y)];
+      const float a = Effects.bursts.ages[index(b, x, y)];
       if (a >= 2) continue;
       Cell& c = *b.at(x, y);
       if (a >= 1) {
@@ -203,53 +205,55 @@ void release(Buffer& b) {
 }
 
 void commonStart() {
-  if (Bursts.ages) std::memset(Bursts.ages, 0, Bursts.capacity * sizeof(float));
-  if (Bursts.snapshot) std::memset(Bursts.snapshot, 0, Bursts.capacity * sizeof(BurstSnapshot));
-  std::memset(Bursts.traces, 0, sizeof Bursts.traces);
-  Bursts.run = BurstRun{};
+  if (Effects.bursts.ages) std::memset(Effects.bursts.ages, 0, Effects.bursts.capacity * sizeof(float));
+  if (Effects.bursts.snapshot)
+    std::memset(Effects.bursts.snapshot, 0, Effects.bursts.capacity * sizeof(BurstSnapshot));
+  std::memset(Effects.bursts.traces, 0, sizeof Effects.bursts.traces);
+  Effects.bursts.run = BurstRun{};
   const int screens = effectScreenCount();
-  Bursts.run.screen = settings().bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
+  Effects.bursts.run.screen = settings().bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
   const Buffer* b = screen();
   const int columns = b ? b->columns : 0, rows = b ? b->rows : 0;
   if (settings().bursts_random_position) {
-    Bursts.run.centreColumn = RandomInt(columns);
-    Bursts.run.centreRow = RandomInt(rows);
+    Effects.bursts.run.centreColumn = RandomInt(columns);
+    Effects.bursts.run.centreRow = RandomInt(rows);
   } else {
-    Bursts.run.centreColumn = columns / 2;
-    Bursts.run.centreRow = rows / 2;
+    Effects.bursts.run.centreColumn = columns / 2;
+    Effects.bursts.run.centreRow = rows / 2;
   }
 }
 
 // The heads of the glowing streams shown on the burst's screen, at most 20.
 void collectHeads(const Buffer& b) {
   for (const Tracer& t : Engine.tracers) {
-    if (Bursts.run.traceCount >= kBurstTraces) break;
-    if (!t.active || !t.glowing || t.buffer != Bursts.run.screen || !t.cells) continue;
+    if (Effects.bursts.run.traceCount >= kBurstTraces) break;
+    if (!t.active || !t.glowing || t.buffer != Effects.bursts.run.screen || !t.cells) continue;
     if (t.head < 0 || t.head >= b.rows || t.head >= Engine.cellRows) continue;
     if (t.column < 0 || t.column >= b.columns) continue;
     const TraceCell& cell = t.cells[t.head];
     if (!cell.visible) continue;
-    Bursts.traces[Bursts.run.traceCount++] = BurstTrace{t.column, t.head, cell.glyph};
+    Effects.bursts.traces[Effects.bursts.run.traceCount++] = BurstTrace{t.column, t.head, cell.glyph};
   }
 }
 
 void freeMaps() {
-  std::free(Bursts.ages);
-  std::free(Bursts.snapshot);
-  Bursts.ages = nullptr;
-  Bursts.snapshot = nullptr;
-  Bursts.capacity = 0;
+  std::free(Effects.bursts.ages);
+  std::free(Effects.bursts.snapshot);
+  Effects.bursts.ages = nullptr;
+  Effects.bursts.snapshot = nullptr;
+  Effects.bursts.capacity = 0;
 }
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  buildRingGlowPaths(Bursts.risePath, Bursts.fadePath, r, g, b);
+  buildRingGlowPaths(Effects.bursts.risePath, Effects.bursts.fadePath, r, g, b);
 }
 
 int32_t advance(int units) {
   if (units < 0) units = 0;
-  Bursts.run.clock = int32_t(uint32_t(Bursts.run.clock) + uint32_t(units));
-  if (Bursts.run.clock < 0) Bursts.run.clock = INT32_MAX;  // a run this long only needs to end
+  Effects.bursts.run.clock = int32_t(uint32_t(Effects.bursts.run.clock) + uint32_t(units));
+  // a run this long only needs to end
+  if (Effects.bursts.run.clock < 0) Effects.bursts.run.clock = INT32_MAX;
   return units;
 }
 
@@ -257,15 +261,16 @@ int32_t advance(int units) {
 
 float* burstAge(int column, int row) {
   const Buffer* b = screen();
-  if (!b || !Bursts.ages || column < 0 || row < 0 || column >= b->columns || row >= b->rows) return nullptr;
-  return Bursts.ages + index(*b, column, row);
+  if (!b || !Effects.bursts.ages || column < 0 || row < 0 || column >= b->columns || row >= b->rows)
+    return nullptr;
+  return Effects.bursts.ages + index(*b, column, row);
 }
 
 const BurstSnapshot* burstFrozen(int column, int row) {
   const Buffer* b = screen();
-  if (!b || !Bursts.snapshot || column < 0 || row < 0 || column >= b->columns || row >= b->rows)
+  if (!b || !Effects.bursts.snapshot || column < 0 || row < 0 || column >= b->columns || row >= b->rows)
     return nullptr;
-  return Bursts.snapshot + index(*b, column, row);
+  return Effects.bursts.snapshot + index(*b, column, row);
 }
 
 int InitBurstsModule() {
@@ -276,19 +281,20 @@ int InitBurstsModule() {
   int columns, rows;
   largestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
-  Bursts.ages = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
-  Bursts.snapshot = static_cast<BurstSnapshot*>(effectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
-  if (!Bursts.ages || !Bursts.snapshot)
+  Effects.bursts.ages = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
+  Effects.bursts.snapshot =
+      static_cast<BurstSnapshot*>(effectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
+  if (!Effects.bursts.ages || !Effects.bursts.snapshot)
     sys::fatal(sys::FatalSite::kBurstsMemory);
-  Bursts.capacity = cells;
+  Effects.bursts.capacity = cells;
   buildPaths();
   return 0;
 }
 
 void shutdownBurstsModule() {
   freeMaps();
-  Bursts.risePath.resize(0);
-  Bursts.fadePath.resize(0);
+  Effects.bursts.risePath.resize(0);
+  Effects.bursts.fadePath.resize(0);
 }
 
 int startMovementBurst(int) {
@@ -301,10 +307,10 @@ int startTraceBurst(int) {
   const Buffer* b = screen();
   if (!b) return 0;
   collectHeads(*b);
-  if (Bursts.run.traceCount > 0) {
-    const BurstTrace& t = Bursts.traces[RandomInt(Bursts.run.traceCount)];
-    Bursts.run.centreColumn = t.column;
-    Bursts.run.centreRow = t.row;
+  if (Effects.bursts.run.traceCount > 0) {
+    const BurstTrace& t = Effects.bursts.traces[RandomInt(Effects.bursts.run.traceCount)];
+    Effects.bursts.run.centreColumn = t.column;
+    Effects.bursts.run.centreRow = t.row;
   }
   return 0;
 }
@@ -313,30 +319,30 @@ int stepMovementBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
-  const bool outgrown = growRing(*b, Bursts.run.clock, dt);
+  const bool outgrown = growRing(*b, Effects.bursts.run.clock, dt);
   const bool tinted = ageCells(*b, dt);
   // Ends once the ring has left the screen and the last covered cell has faded: a ring
   // that has not reached any cell yet (a long length on a small screen) is still to come.
-  return Bursts.run.clock > 2000 && !tinted && outgrown ? 1 : 0;
+  return Effects.bursts.run.clock > 2000 && !tinted && outgrown ? 1 : 0;
 }
 
 int stepStillBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
-  if (Bursts.run.clock <= kBurstFreeze) {
-    if (!Bursts.run.frozen) {
+  if (Effects.bursts.run.clock <= kBurstFreeze) {
+    if (!Effects.bursts.run.frozen) {
       // A catch-up slice composes no code: wait for a frame that shows some to freeze it.
       if (!anyCode(*b)) return 0;
       takeSnapshot(*b);
-      Bursts.run.frozen = 1;
+      Effects.bursts.run.frozen = 1;
       return 0;
     }
     showFrozen(*b);
     return 0;
   }
-  const bool outgrown = growRing(*b, Bursts.run.clock - kBurstFreeze, dt);
+  const bool outgrown = growRing(*b, Effects.bursts.run.clock - kBurstFreeze, dt);
   release(*b);
   const bool tinted = ageCells(*b, dt);
-  return Bursts.run.clock > kStillEnd && !tinted && outgrown ? 1 : 0;
+  return Effects.bursts.run.clock > kStillEnd && !tinted && outgrown ? 1 : 0;
 }

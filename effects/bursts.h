@@ -49,10 +49,6 @@ struct BurstState {
   size_t capacity;  // cells in each map
 };
 
-// The effect table calls start and step without a context, so the module's state is
-// process-wide.
-extern BurstState Bursts;
-
 // Allocates the age map and the snapshot for the largest output, builds the two colour
 // paths from Config and registers the three effects. A failed allocation is fatal.
 int InitBurstsModule();

@@ -8,6 +8,7 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "effects/state.h"
 #include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
@@ -16,7 +17,6 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-CrashState* Crash;
 
 namespace {
 
@@ -36,19 +36,19 @@ void event(const char* what, int value) {
   if (EffectCalls.crashEvent) EffectCalls.crashEvent(what, value);
 }
 
-Buffer* screen(int j) { return effectScreen(j, Crash->darknessCapacity); }
+Buffer* screen(int j) { return effectScreen(j, Effects.crash->darknessCapacity); }
 
 int32_t linksWanted() {
   const int64_t n = int64_t(int32_t(settings().crash_effects)) * effectScreenCount();
   return n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : int32_t(n);
 }
 
-bool finished() { return Crash->done > linksWanted(); }
+bool finished() { return Effects.crash->done > linksWanted(); }
 
 // The chain's effects run with some settings forced; the overrides are laid over the
 // settings view and lifted when the chain ends, so Config itself is never written.
 void forceSettings() {
-  SettingsOverlay& o = Crash->overrides;
+  SettingsOverlay& o = Effects.crash->overrides;
   o.clear();
   o.set(&ConfigRecord::dejavu_rewrite, uint8_t{0});
   o.set(&ConfigRecord::dejavu_length, int32_t{4000});
@@ -137,7 +137,7 @@ bool startFlash(CrashScreen& s, int C) {
 void triggerFlashes(CrashScreen& s, int j, int C, int R, int32_t oldClock) {
   int64_t period = int64_t(R / 6) * kUnitsPerRow;
   if (period < kUnitsPerRow) period = kUnitsPerRow;  // tiny screens: once per row step
-  const int64_t crossings = int64_t(Crash->clock) / period - int64_t(oldClock) / period;
+  const int64_t crossings = int64_t(Effects.crash->clock) / period - int64_t(oldClock) / period;
   for (int64_t k = 0; k < crossings; ++k) {
     bool started = false, wantsError = false;
     if (!s.flashRunning && RandomInt(3) == 0 && (settings().crash_flashes || settings().crash_dirty_flashes)) {
@@ -167,7 +167,7 @@ bool includedLink(int a) {
 }
 
 void forceDejaVuLook() {
-  SettingsOverlay& o = Crash->overrides;
+  SettingsOverlay& o = Effects.crash->overrides;
   o.set(&ConfigRecord::dejavu_solid, uint8_t{1});
   o.set(&ConfigRecord::dejavu_base_color, uint8_t(RandomInt(2) != 0));
   const bool sparse = RandomInt(4) != 0;
@@ -180,25 +180,25 @@ void chooseLink() {
   for (int k = 0; k < kLinkDraws; ++k) {
     const int a = RandomInt(kKnownEffects);
     // An effect missing from this build cannot be run: it counts as not included.
-    if (!includedLink(a) || a >= Effects.count || !Effects.steppers[a]) continue;
+    if (!includedLink(a) || a >= Effects.scheduler.count || !Effects.scheduler.steppers[a]) continue;
     if (a == kEffectDejaVu) forceDejaVuLook();
-    Crash->subEffect = a;
-    Crash->subRunning = 1;
-    if (Effects.starters[a] && Effects.starters[a](0) != 0) {
-      Crash->subRunning = 0;
-      Crash->pause = kRefusedPause;
+    Effects.crash->subEffect = a;
+    Effects.crash->subRunning = 1;
+    if (Effects.scheduler.starters[a] && Effects.scheduler.starters[a](0) != 0) {
+      Effects.crash->subRunning = 0;
+      Effects.crash->pause = kRefusedPause;
       event("refused", a);
     } else {
       event("link", a);
     }
     return;
   }
-  Crash->pause = kEmptyPause;
+  Effects.crash->pause = kEmptyPause;
   event("pause", kEmptyPause);
 }
 
 void buildDarkness(const CrashScreen& s, int C, int R) {
-  float* map = Crash->darkness;
+  float* map = Effects.crash->darkness;
   std::fill(map, map + size_t(C) * R, 0.0f);
   for (int i = 0; i < s.rectangleCount; ++i) {
     const CrashRectangle& q = s.rectangles[i];
@@ -230,12 +230,12 @@ void flashBlocks(CrashScreen& s, int C, int R, int dt) {
     const float f = share * s.blocks[i];
     const int bx = i % 4, by = i / 4;
     for (int r = by * R / 4; r < (by + 1) * R / 4; ++r)
-      for (int c = bx * C / 4; c < (bx + 1) * C / 4; ++c) Crash->darkness[size_t(r) * C + c] -= f;
+      for (int c = bx * C / 4; c < (bx + 1) * C / 4; ++c) Effects.crash->darkness[size_t(r) * C + c] -= f;
   }
   s.flashLeft -= dt;
   if (s.flashLeft < 1) {
     s.flashRunning = 0;
-    Crash->done += 1;
+    Effects.crash->done += 1;
   }
 }
 
@@ -244,7 +244,7 @@ uint8_t scaled(uint8_t v, float f) { return Buffer::ColourByte(float(v) / 255.0f
 void applyDarkness(Buffer& b) {
   const int n = b.columns * b.rows;
   for (int k = 0; k < n; ++k) {
-    const float m = Crash->darkness[k];
+    const float m = Effects.crash->darkness[k];
     if (m == 0.0f) continue;
     Cell& cell = b.cells[k];
     if (m >= 1.0f) {
@@ -315,31 +315,31 @@ void stepScreen(CrashScreen& s, int j, Buffer& b, int dt) {
 }
 
 void stepChain(int dt) {
-  if (Crash->pause == 0 && Crash->subRunning) {
-    const int a = Crash->subEffect;
-    if (Effects.steppers[a](dt) != 0) {
-      Crash->subRunning = 0;
-      Crash->done += 1;
+  if (Effects.crash->pause == 0 && Effects.crash->subRunning) {
+    const int a = Effects.crash->subEffect;
+    if (Effects.scheduler.steppers[a](dt) != 0) {
+      Effects.crash->subRunning = 0;
+      Effects.crash->done += 1;
       event("end", a);
     }
-  } else if (Crash->pause > 0) {
-    Crash->pause -= dt;
+  } else if (Effects.crash->pause > 0) {
+    Effects.crash->pause -= dt;
     // A pause that runs out exactly is over too: frames of whole row steps would otherwise
     // leave it at 0 uncounted, draw a new one, and the crash would never end.
-    if (Crash->pause <= 0) {
-      Crash->pause = 0;
-      Crash->done += 1;
+    if (Effects.crash->pause <= 0) {
+      Effects.crash->pause = 0;
+      Effects.crash->done += 1;
     }
   }
 }
 
 void freeAll() {
-  if (!Crash) return;
+  if (!Effects.crash) return;
   // A chain cut short must not leave its overrides laid over the settings.
   liftSettingsOverlay();
-  std::free(Crash->darkness);
-  std::free(Crash);
-  Crash = nullptr;
+  std::free(Effects.crash->darkness);
+  std::free(Effects.crash);
+  Effects.crash = nullptr;
 }
 
 }  // namespace
@@ -347,17 +347,17 @@ void freeAll() {
 int InitCrashModule() {
   registerEffect(startCrash, stepCrash);
   freeAll();
-  Crash = static_cast<CrashState*>(effectCalloc(1, sizeof(CrashState)));
-  if (!Crash)
+  Effects.crash = static_cast<CrashState*>(effectCalloc(1, sizeof(CrashState)));
+  if (!Effects.crash)
     sys::fatal(sys::FatalSite::kCrashState);
   int columns, rows;
   largestGrid(columns, rows);
-  Crash->darknessCapacity = size_t(columns) * size_t(rows);
-  const size_t cells = Crash->darknessCapacity;
-  Crash->darkness = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
-  if (!Crash->darkness)
+  Effects.crash->darknessCapacity = size_t(columns) * size_t(rows);
+  const size_t cells = Effects.crash->darknessCapacity;
+  Effects.crash->darkness = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
+  if (!Effects.crash->darkness)
     sys::fatal(sys::FatalSite::kCrashDarkness);
-  Crash->idle = 1;
+  Effects.crash->idle = 1;
   return 0;
 }
 
@@ -367,16 +367,16 @@ void shutdownCrashModule() {
 }
 
 int startCrash(int) {
-  if (!Crash || !Crash->idle) return 0;
-  Crash->clock = 0;
-  Crash->done = 0;
-  Crash->idle = 0;
-  Crash->pause = kFirstPause;
-  Crash->subRunning = 0;
-  Crash->subEffect = 0;
+  if (!Effects.crash || !Effects.crash->idle) return 0;
+  Effects.crash->clock = 0;
+  Effects.crash->done = 0;
+  Effects.crash->idle = 0;
+  Effects.crash->pause = kFirstPause;
+  Effects.crash->subRunning = 0;
+  Effects.crash->subEffect = 0;
   const int screens = effectScreenCount();
   for (int j = 0; j < screens; ++j) {
-    CrashScreen& s = Crash->screens[j];
+    CrashScreen& s = Effects.crash->screens[j];
     Buffer* b = screen(j);
     // Flashes of an earlier crash do not carry over.
     s.flashRunning = 0;
@@ -391,33 +391,34 @@ int startCrash(int) {
 }
 
 int stepCrash(int units) {
-  if (!Crash) return 1;
+  if (!Effects.crash) return 1;
   const int dt = units < 0 ? 0 : units;
-  const int32_t oldClock = Crash->clock;
-  Crash->clock = int32_t(uint32_t(Crash->clock) + uint32_t(dt));
-  if (Crash->clock < 0) Crash->clock = INT32_MAX;
+  const int32_t oldClock = Effects.crash->clock;
+  Effects.crash->clock = int32_t(uint32_t(Effects.crash->clock) + uint32_t(dt));
+  if (Effects.crash->clock < 0) Effects.crash->clock = INT32_MAX;
   const int screens = effectScreenCount();
   for (int j = 0; j < screens; ++j) {
-    CrashScreen& s = Crash->screens[j];
+    CrashScreen& s = Effects.crash->screens[j];
     Buffer* b = screen(j);
     if (!s.takesPart || !b) continue;
     moveRectangles(s, b->columns, b->rows, dt);
     triggerFlashes(s, j, b->columns, b->rows, oldClock);
   }
-  if (Crash->pause == 0 && !Crash->subRunning && !finished()) chooseLink();
+  if (Effects.crash->pause == 0 && !Effects.crash->subRunning && !finished()) chooseLink();
   for (int j = 0; j < screens; ++j) {
-    CrashScreen& s = Crash->screens[j];
+    CrashScreen& s = Effects.crash->screens[j];
     Buffer* b = screen(j);
     if (s.takesPart && b) stepScreen(s, j, *b, dt);
   }
   stepChain(dt);
   const bool over = finished();
-  Crash->idle = uint8_t(over);
-  if (over && !Crash->subRunning && Crash->pause == 0) {
+  Effects.crash->idle = uint8_t(over);
+  if (over && !Effects.crash->subRunning && Effects.crash->pause == 0) {
     liftSettingsOverlay();
     clearCrashOverlay();
-    for (int j = 0; j < screens; ++j) Crash->screens[j].flashRunning = Crash->screens[j].errorRunning = 0;
-    event("over", Crash->done);
+    for (int j = 0; j < screens; ++j)
+      Effects.crash->screens[j].flashRunning = Effects.crash->screens[j].errorRunning = 0;
+    event("over", Effects.crash->done);
     return 1;
   }
   return 0;

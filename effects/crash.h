@@ -50,11 +50,6 @@ struct CrashState {
   size_t darknessCapacity;  // cells of the darkness map
 };
 
-// Allocated by the initialiser with its darkness map; null before it and after the
-// shutdown. The effect table calls start and step without a context, so it is process-wide.
-extern CrashState* Crash;
-
-
 // Registers effect 7 and allocates the state block and the darkness map (a failed
 // allocation is fatal).
 int InitCrashModule();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/hooks.h"
 #include "engine/eval.h"
 #include "engine/random.h"
@@ -12,7 +13,6 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-DejaVuState DejaVu;
 
 namespace {
 
@@ -36,7 +36,7 @@ Buffer* screenBuffer(int k) {
   if (k < 0 || k >= screenCount()) return nullptr;
   Buffer* b = Buffers[k];
   if (!b || b->columns <= 0 || b->rows <= 0) return nullptr;
-  if (size_t(b->columns) * size_t(b->rows) > DejaVu.patternCapacity) return nullptr;
+  if (size_t(b->columns) * size_t(b->rows) > Effects.dejaVu.patternCapacity) return nullptr;
   return b;
 }
 
@@ -44,11 +44,11 @@ Buffer* screenBuffer(int k) {
 // bar taller than a tiny screen).
 int32_t patternAt(int slot, const Buffer& b, int r, int c) {
   if (r < 0 || r >= b.rows || c < 0 || c >= b.columns) return -1;
-  return DejaVu.patterns[slot][size_t(r) * b.columns + c];
+  return Effects.dejaVu.patterns[slot][size_t(r) * b.columns + c];
 }
 
 void fillPattern(int slot, const Buffer& b) {
-  int32_t* p = DejaVu.patterns[slot];
+  int32_t* p = Effects.dejaVu.patterns[slot];
   const int32_t positive = settings().positive_density;
   const int32_t negative = settings().negative_density;
   for (int c = 0; c < b.columns; ++c) {
@@ -63,31 +63,31 @@ void fillPattern(int slot, const Buffer& b) {
 }
 
 bool rowsTaken(int screen, int top, int bottom) {
-  for (const DejaVuSlot& s : DejaVu.run.slots)
+  for (const DejaVuSlot& s : Effects.dejaVu.run.slots)
     if (s.active && s.screen == screen && top <= s.bottom && bottom >= s.top) return true;
   return false;
 }
 
 void generate(int k) {
-  if (DejaVu.run.screenDelay[k] != 0) {
-    DejaVu.run.screenDelay[k]--;
+  if (Effects.dejaVu.run.screenDelay[k] != 0) {
+    Effects.dejaVu.run.screenDelay[k]--;
     return;
   }
   int n = RandomInt(8);
-  if (DejaVu.run.sparse) n = 1 + RandomInt(2);
-  if (DejaVu.run.barsLeft <= 0 || n <= 0) return;
+  if (Effects.dejaVu.run.sparse) n = 1 + RandomInt(2);
+  if (Effects.dejaVu.run.barsLeft <= 0 || n <= 0) return;
   Buffer* b = screenBuffer(k);
   if (!b) return;
   const int32_t length = barLength();
   int remaining = n;
   for (int s = 0; s < kDejaVuSlots && s < remaining; ++s) {
-    DejaVuSlot& slot = DejaVu.run.slots[s];
+    DejaVuSlot& slot = Effects.dejaVu.run.slots[s];
     if (slot.active) continue;
     slot.screen = k;
     slot.timeLeft = length;
     int h = (b->rows * 3 / 4) / n - RandomInt(4);
     if (h < 4) h = 4;
-    if (DejaVu.run.sparse) {
+    if (Effects.dejaVu.run.sparse) {
       if (n == 1) h >>= 1;
       else if (n == 2) h = 2 * h / 3;
     }
@@ -108,7 +108,7 @@ void generate(int k) {
 
 // Writes the bar's pattern into the code cells of the tracers of its screen.
 void rewrite(int s) {
-  const DejaVuSlot& slot = DejaVu.run.slots[s];
+  const DejaVuSlot& slot = Effects.dejaVu.run.slots[s];
   Buffer* b = screenBuffer(slot.screen);
   if (!b) return;
   int from = slot.top < 0 ? 0 : slot.top;
@@ -136,16 +136,16 @@ void rewrite(int s) {
 }
 
 void buildPlainGlyphTable() {
-  std::memset(DejaVu.plainGlyphOf, -1, sizeof DejaVu.plainGlyphOf);
-  for (int g = kGlyphCount - 1; g >= 0; --g) DejaVu.plainGlyphOf[Hooks.glyphSets[0][g]] = int8_t(g);
+  std::memset(Effects.dejaVu.plainGlyphOf, -1, sizeof Effects.dejaVu.plainGlyphOf);
+  for (int g = kGlyphCount - 1; g >= 0; --g) Effects.dejaVu.plainGlyphOf[Hooks.glyphSets[0][g]] = int8_t(g);
 }
 
 void draw(int s) {
-  const DejaVuSlot& slot = DejaVu.run.slots[s];
+  const DejaVuSlot& slot = Effects.dejaVu.run.slots[s];
   Buffer* b = screenBuffer(slot.screen);
   if (!b || slot.top > slot.bottom) return;
   const int32_t length = barLength();
-  const PathValue base = (DejaVu.run.useAccent ? DejaVu.accentPath : DejaVu.basePath)
+  const PathValue base = (Effects.dejaVu.run.useAccent ? Effects.dejaVu.accentPath : Effects.dejaVu.basePath)
                              .evaluate((double(length) - slot.timeLeft) * 0.001);
   const int first = slot.top < 0 ? 0 : slot.top;
   const int last = slot.bottom >= b->rows ? b->rows - 1 : slot.bottom;
@@ -162,14 +162,14 @@ void draw(int s) {
         }
         double f = 6.0 * sum / (3.0 * cell->count);
         if (f > 1) f = 1;
-        if (DejaVu.run.solid && !DejaVu.run.useAccent) f *= 0.25;
+        if (Effects.dejaVu.run.solid && !Effects.dejaVu.run.useAccent) f *= 0.25;
         f *= edge;
         uint16_t name = cell->layers[0].name;
-        const int j = DejaVu.plainGlyphOf[name];
+        const int j = Effects.dejaVu.plainGlyphOf[name];
         if (j >= 0) name = Hooks.glyphSets[3][j];
         b->pushLayer(c, i, name, float(r * f), float(g * f), float(bl * f), 1);
       } else {
-        double f = DejaVu.run.solid ? 1.0 : 0.125;
+        double f = Effects.dejaVu.run.solid ? 1.0 : 0.125;
         f *= edge;
         const int32_t p = patternAt(s, *b, i - slot.top, c);  // from the bar's top
         if (p >= 0)
@@ -181,11 +181,11 @@ void draw(int s) {
 }
 
 void freePatterns() {
-  for (int32_t*& p : DejaVu.patterns) {
+  for (int32_t*& p : Effects.dejaVu.patterns) {
     std::free(p);
     p = nullptr;
   }
-  DejaVu.patternCapacity = 0;
+  Effects.dejaVu.patternCapacity = 0;
 }
 
 void buildPath(aPath& path, float r, float g, float b, int32_t length) {
@@ -200,7 +200,7 @@ void buildPath(aPath& path, float r, float g, float b, int32_t length) {
 }  // namespace
 
 int32_t* dejaVuPattern(int slot) {
-  return slot >= 0 && slot < kDejaVuSlots ? DejaVu.patterns[slot] : nullptr;
+  return slot >= 0 && slot < kDejaVuSlots ? Effects.dejaVu.patterns[slot] : nullptr;
 }
 
 int InitDejaVuModule() {
@@ -212,15 +212,15 @@ int InitDejaVuModule() {
     if (Buffers[k]->rows > rows) rows = Buffers[k]->rows;
   }
   const size_t entries = size_t(columns) * size_t(rows);
-  for (int32_t*& p : DejaVu.patterns) {
+  for (int32_t*& p : Effects.dejaVu.patterns) {
     p = static_cast<int32_t*>(std::calloc(entries ? entries : 1, sizeof(int32_t)));
     if (!p)
       sys::fatal(sys::FatalSite::kDejaVuMemory);
   }
-  DejaVu.patternCapacity = entries;
-  buildPath(DejaVu.accentPath, settings().accent_color_r, settings().accent_color_g,
+  Effects.dejaVu.patternCapacity = entries;
+  buildPath(Effects.dejaVu.accentPath, settings().accent_color_r, settings().accent_color_g,
             settings().accent_color_b, barLength());
-  buildPath(DejaVu.basePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
+  buildPath(Effects.dejaVu.basePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
             barLength());
   registerEffect(startDejaVu, stepDejaVu);
   return 0;
@@ -228,12 +228,12 @@ int InitDejaVuModule() {
 
 void shutdownDejaVuModule() {
   freePatterns();
-  DejaVu.accentPath.resize(0);
-  DejaVu.basePath.resize(0);
+  Effects.dejaVu.accentPath.resize(0);
+  Effects.dejaVu.basePath.resize(0);
 }
 
 int startDejaVu(int) {
-  DejaVu.run = DejaVuRun{};
+  Effects.dejaVu.run = DejaVuRun{};
   const int screens = screenCount();
   // Screens without a usable grid get no bars, so they must not be waited for either.
   int usable = 0;
@@ -242,17 +242,17 @@ int startDejaVu(int) {
   int64_t left = int64_t(usable) * (int64_t(bars / 2) + RandomInt(bars));
   if (left > INT32_MAX) left = INT32_MAX;
   if (left < INT32_MIN) left = INT32_MIN;
-  DejaVu.run.barsLeft = int32_t(left);
+  Effects.dejaVu.run.barsLeft = int32_t(left);
   if (screens > 1)
-    for (int k = 0; k < screens; ++k) DejaVu.run.screenDelay[k] = RandomInt(16);
+    for (int k = 0; k < screens; ++k) Effects.dejaVu.run.screenDelay[k] = RandomInt(16);
   if (!settings().dejavu_randomize) {
-    DejaVu.run.useAccent = !settings().dejavu_base_color;
-    DejaVu.run.solid = settings().dejavu_solid != 0;
-    DejaVu.run.sparse = settings().dejavu_sparse != 0;
+    Effects.dejaVu.run.useAccent = !settings().dejavu_base_color;
+    Effects.dejaVu.run.solid = settings().dejavu_solid != 0;
+    Effects.dejaVu.run.sparse = settings().dejavu_sparse != 0;
   } else {
-    DejaVu.run.useAccent = settings().dejavu_base_color ? RandomInt(2) : 1;
-    DejaVu.run.solid = settings().dejavu_solid ? RandomInt(2) : 0;
-    DejaVu.run.sparse = settings().dejavu_sparse ? RandomInt(2) : 0;
+    Effects.dejaVu.run.useAccent = settings().dejavu_base_color ? RandomInt(2) : 1;
+    Effects.dejaVu.run.solid = settings().dejavu_solid ? RandomInt(2) : 0;
+    Effects.dejaVu.run.sparse = settings().dejavu_sparse ? RandomInt(2) : 0;
   }
   return 0;
 }
@@ -262,14 +262,14 @@ int stepDejaVu(int units) {
   const int32_t length = barLength();
 
   // Generation ticks come every length / 2000 row crossings.
-  const int32_t before = DejaVu.run.clock;
-  DejaVu.run.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
+  const int32_t before = Effects.dejaVu.run.clock;
+  Effects.dejaVu.run.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
   bool tick = false;
-  if (before / kUnitsPerRow != DejaVu.run.clock / kUnitsPerRow) {
-    if (DejaVu.pace < length / 2000) {
-      DejaVu.pace++;
+  if (before / kUnitsPerRow != Effects.dejaVu.run.clock / kUnitsPerRow) {
+    if (Effects.dejaVu.pace < length / 2000) {
+      Effects.dejaVu.pace++;
     } else {
-      DejaVu.pace = 1;
+      Effects.dejaVu.pace = 1;
       tick = true;
     }
   }
@@ -278,28 +278,28 @@ int stepDejaVu(int units) {
     for (int k = 0; k < screens; ++k) generate(k);
 
   for (int s = 0; s < kDejaVuSlots; ++s) {
-    DejaVuSlot& slot = DejaVu.run.slots[s];
+    DejaVuSlot& slot = Effects.dejaVu.run.slots[s];
     if (!slot.active) continue;
     slot.timeLeft -= units;
     if (slot.timeLeft <= 0) {
       slot.active = 0;
-      DejaVu.run.barsLeft--;
-      if (DejaVu.run.barsLeft <= 0) break;
+      Effects.dejaVu.run.barsLeft--;
+      if (Effects.dejaVu.run.barsLeft <= 0) break;
       continue;
     }
     if (settings().dejavu_rewrite && slot.timeLeft <= length / 2 && !slot.rewritten && tick) {
-      DejaVu.run.slots[s].rewritten = 1;
+      Effects.dejaVu.run.slots[s].rewritten = 1;
       rewrite(s);
     }
   }
 
   bool anyActive = false;
-  for (const DejaVuSlot& slot : DejaVu.run.slots) anyActive = anyActive || slot.active;
+  for (const DejaVuSlot& slot : Effects.dejaVu.run.slots) anyActive = anyActive || slot.active;
   if (anyActive) {
     buildPlainGlyphTable();
     for (int s = 0; s < kDejaVuSlots; ++s)
-      if (DejaVu.run.slots[s].active) draw(s);
+      if (Effects.dejaVu.run.slots[s].active) draw(s);
   }
   // Also ends a run that never had a bar to wait for (no screens, or too few bars set).
-  return DejaVu.run.barsLeft <= 0 && !anyActive ? 1 : 0;
+  return Effects.dejaVu.run.barsLeft <= 0 && !anyActive ? 1 : 0;
 }

@@ -43,10 +43,6 @@ struct DejaVuState {
   int8_t plainGlyphOf[65536];
 };
 
-// The effect table calls start and step without a context, so the module's state is
-// process-wide.
-extern DejaVuState DejaVu;
-
 // Allocates one pattern per slot for the largest output in Buffers, builds the two colour
 // paths from Config and registers the effect. A failed allocation is fatal. Returns 0.
 int InitDejaVuModule();

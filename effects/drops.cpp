@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/glyphs.h"
+#include "effects/state.h"
 #include "render/texnames.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
@@ -12,7 +13,6 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-DropsState Drops;
 
 namespace {
 
@@ -22,7 +22,7 @@ int32_t dropsNumber() { return bounded(&ConfigRecord::drops_number); }
 
 Buffer* screen(const Drop& d) {
   Buffer* b = effectScreen(d.screen, size_t(-1));
-  return b && b->rows <= Drops.patternRows ? b : nullptr;
+  return b && b->rows <= Effects.drops.patternRows ? b : nullptr;
 }
 
 // The drop's column pattern: runs of the code's density alternating with runs of the
@@ -47,12 +47,12 @@ void drawDrop(const Drop& d) {
     const double t = double(d.position) - double(i) / b->rows;
     // Outside its paths' spans a row would only get black layers.
     if (t > 0 && t < 2) {
-      const PathValue glow = Drops.glowPath.evaluate(t);
+      const PathValue glow = Effects.drops.glowPath.evaluate(t);
       b->pushLayer(d.column, i, glyphName(kPlainSet, g), float(glow.a), float(glow.b),
                    float(glow.c), blurred);
     }
     if (t > 1.5 && t < 3) {
-      const PathValue flare = Drops.flarePath.evaluate(t);
+      const PathValue flare = Effects.drops.flarePath.evaluate(t);
       b->pushLayer(d.column, i, glyphName(kEraserSet, g), float(flare.a), float(flare.b),
                    float(flare.c), 1);
     }
@@ -60,23 +60,23 @@ void drawDrop(const Drop& d) {
 }
 
 void freePatterns() {
-  for (Drop& d : Drops.drops) std::free(d.pattern);
-  std::memset(Drops.drops, 0, sizeof Drops.drops);
-  Drops.slotCount = Drops.current = 0;
-  Drops.patternRows = 0;
+  for (Drop& d : Effects.drops.drops) std::free(d.pattern);
+  std::memset(Effects.drops.drops, 0, sizeof Effects.drops.drops);
+  Effects.drops.slotCount = Effects.drops.current = 0;
+  Effects.drops.patternRows = 0;
 }
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  Drops.glowPath.resize(0);
-  Drops.glowPath.addKey(0, 0, 0, 0);
-  Drops.glowPath.addKey(1.0, r, g, b);
-  Drops.glowPath.addKey(1.5, r, g, b);
-  Drops.glowPath.addKey(2.0, 0, 0, 0);
-  Drops.flarePath.resize(0);
-  Drops.flarePath.addKey(1.5, 0, 0, 0);
-  Drops.flarePath.addKey(2.0, r, g, b);
-  Drops.flarePath.addKey(3.0, 0, 0, 0);
+  Effects.drops.glowPath.resize(0);
+  Effects.drops.glowPath.addKey(0, 0, 0, 0);
+  Effects.drops.glowPath.addKey(1.0, r, g, b);
+  Effects.drops.glowPath.addKey(1.5, r, g, b);
+  Effects.drops.glowPath.addKey(2.0, 0, 0, 0);
+  Effects.drops.flarePath.resize(0);
+  Effects.drops.flarePath.addKey(1.5, 0, 0, 0);
+  Effects.drops.flarePath.addKey(2.0, r, g, b);
+  Effects.drops.flarePath.addKey(3.0, 0, 0, 0);
 }
 
 }  // namespace
@@ -86,20 +86,20 @@ int InitDropsModule() {
   freePatterns();
   int columns, rows;
   largestGrid(columns, rows);
-  for (Drop& d : Drops.drops) {
+  for (Drop& d : Effects.drops.drops) {
     d.pattern = static_cast<int32_t*>(effectCalloc(rows > 0 ? size_t(rows) : 1, sizeof(int32_t)));
     if (!d.pattern)
       sys::fatal(sys::FatalSite::kDropsMemory);
   }
-  Drops.patternRows = rows;
+  Effects.drops.patternRows = rows;
   buildPaths();
   return 0;
 }
 
 void shutdownDropsModule() {
   freePatterns();
-  Drops.glowPath.resize(0);
-  Drops.flarePath.resize(0);
+  Effects.drops.glowPath.resize(0);
+  Effects.drops.flarePath.resize(0);
 }
 
 int startDrops(int) {
@@ -111,7 +111,7 @@ int startDrops(int) {
   int32_t made = 0, walked = 0;
   bool dense = true;  // for the whole series
   for (int i = 0; i < kDropSlots && made < wanted && screens > 0; ++i) {
-    Drop& d = Drops.drops[i];
+    Drop& d = Effects.drops.drops[i];
     d.active = 0;
     d.position = 0;
     walked = i + 1;
@@ -124,17 +124,17 @@ int startDrops(int) {
     d.active = 1;
     ++made;
   }
-  Drops.slotCount = walked;
-  Drops.current = 0;
+  Effects.drops.slotCount = walked;
+  Effects.drops.current = 0;
   return 0;
 }
 
 int stepDrops(int units) {
   if (units < 0) units = 0;
-  if (Drops.current >= Drops.slotCount) return 1;
-  Drop& d = Drops.drops[Drops.current];
+  if (Effects.drops.current >= Effects.drops.slotCount) return 1;
+  Drop& d = Effects.drops.drops[Effects.drops.current];
   if (d.active) drawDrop(d);
   d.position += float(units) * 0.001f;
-  if (d.position > kDropSpan) Drops.current++;
-  return Drops.current >= Drops.slotCount ? 1 : 0;
+  if (d.position > kDropSpan) Effects.drops.current++;
+  return Effects.drops.current >= Effects.drops.slotCount ? 1 : 0;
 }

@@ -28,10 +28,6 @@ struct DropsState {
   int32_t patternRows;  // entries in each pattern
 };
 
-// The effect table calls start and step without a context, so the module's state is
-// process-wide.
-extern DropsState Drops;
-
 // Registers the effect, allocates the patterns for the tallest output (a failed
 // allocation is fatal) and builds the two colour paths from Config.
 int InitDropsModule();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
@@ -14,7 +15,6 @@
 #include "settings/view.h"
 #include "sound/sound.h"
 
-IncomingTextState IncomingText = {1, 0, {}, 0, 0, 0, 0.0f, 0, {}};
 
 namespace {
 
@@ -74,12 +74,12 @@ void placeLine(const char* line, int row, int columns) {
     Tracer& t = Engine.tracers[slot];
     t.id = slot;
     t.startLetter(code, column, row);
-    if (t.active) IncomingText.shared.letterCount++;
+    if (t.active) Effects.incomingText.shared.letterCount++;
   }
 }
 
 void beginText() {
-  IncomingTextState& s = IncomingText;
+  IncomingTextState& s = Effects.incomingText;
   s.waitClock = 0;
   s.shared.holdRelease = 1;
   s.running = 1;
@@ -97,7 +97,7 @@ void beginText() {
 }
 
 void waitForText(int units) {
-  IncomingTextState& s = IncomingText;
+  IncomingTextState& s = Effects.incomingText;
   if (settings().text_zoom) s.zoomClock = 0;
   if (!settings().text_enabled || !s.allowed || effectRunning()) return;
   s.waitClock = addUnits(s.waitClock, units);
@@ -107,7 +107,7 @@ void waitForText(int units) {
 }
 
 void stepZoom(int units) {
-  IncomingTextState& s = IncomingText;
+  IncomingTextState& s = Effects.incomingText;
   if (!settings().text_zoom) {
     s.zoom = 0;
     return;
@@ -133,7 +133,7 @@ void runBatch() {
   for (int s = 0; s < kTracerCount; ++s)
     if (Engine.tracers[s].active && Engine.tracers[s].is_letter) letters[n++] = static_cast<int16_t>(s);
   if (n == 0) return;
-  const TextShared& shared = IncomingText.shared;
+  const TextShared& shared = Effects.incomingText.shared;
   int count = shared.letterCount / 20;
   if (RandomInt(100) < (shared.letterCount % 20) * 5) ++count;
   if (shared.landedCount <= 19 && count <= 0) count = 1;
@@ -150,7 +150,7 @@ void runBatch() {
 }
 
 void endText() {
-  IncomingTextState& s = IncomingText;
+  IncomingTextState& s = Effects.incomingText;
   s.running = 0;
   s.allowed = settings().text_repeat != 0;
   s.textClock = 0;
@@ -163,7 +163,7 @@ void endText() {
 }
 
 void stepHoldAndLeave(int units) {
-  IncomingTextState& s = IncomingText;
+  IncomingTextState& s = Effects.incomingText;
   if (s.shared.landedCount >= s.shared.letterCount) {
     if (s.shared.landedCount == s.shared.letterCount && s.textClock == 0 && s.shared.letterCount)
       tellEvent("landed", s.shared.letterCount);
@@ -205,11 +205,11 @@ int32_t textBatchThreshold(int j, bool doubleSpeedOut) {
 }
 
 void resetIncomingText() {
-  IncomingText = IncomingTextState{};
-  IncomingText.allowed = 1;
+  Effects.incomingText = IncomingTextState{};
+  Effects.incomingText.allowed = 1;
 }
 
-bool incomingTextRunning() { return IncomingText.running != 0; }
+bool incomingTextRunning() { return Effects.incomingText.running != 0; }
 
 int startText(const char* line1, const char* line2, const char* line3) {
   if (!line1) return -1;
@@ -218,15 +218,16 @@ int startText(const char* line1, const char* line2, const char* line3) {
   int columns, rows;
   mainGrid(&columns, &rows);
   for (int i = 0; i < count; ++i) placeLine(lines[i], textLineRow(rows, count, i), columns);
-  IncomingText.firstRow = 0;
+  Effects.incomingText.firstRow = 0;
   for (const Tracer& t : Engine.tracers)
-    if (t.active && t.is_letter && t.head < IncomingText.firstRow) IncomingText.firstRow = t.head;
+    if (t.active && t.is_letter && t.head < Effects.incomingText.firstRow)
+      Effects.incomingText.firstRow = t.head;
   return 0;
 }
 
 void textStep(int units) {
   if (units < 0) units = 0;
-  if (!IncomingText.running) {
+  if (!Effects.incomingText.running) {
     waitForText(units);
   } else {
     stepZoom(units);

@@ -23,14 +23,12 @@ struct IncomingTextState {
   uint8_t batchDone[kTextBatches];
 };
 
-// The engine's text hook and the scheduler reach it without a context: process-wide.
-// Its events go to EffectCalls.textEvent.
-extern IncomingTextState IncomingText;
+// Its events go to EffectCalls.textEvent; the state is Effects.incomingText (effects/state.h).
 
 // A text may start again; every clock and count back to zero.
 void resetIncomingText();
 
-// For the program's wiring: Hooks.text = &IncomingText.shared, Hooks.textStep = textStep,
+// For the program's wiring: Hooks.text = &Effects.incomingText.shared, Hooks.textStep = textStep,
 // EffectCalls.textRunning = incomingTextRunning.
 // One full-mode step of units engine units: waiting, start, zoom, hold, leave and end.
 void textStep(int units);

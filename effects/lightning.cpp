@@ -6,13 +6,13 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "effects/state.h"
 #include "engine/random.h"
 #include "render/buffer.h"
 #include "render/texnames.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-LightningState Lightning;
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int kMaxBranchDepth = 32;
 // Units per frame as the setup window's slider bounds it.
 int32_t framePeriod() { return bounded(&ConfigRecord::lightnings_speed); }
 
-Buffer* screen() { return effectScreen(Lightning.run.screen, Lightning.takenSize); }
+Buffer* screen() { return effectScreen(Effects.lightning.run.screen, Effects.lightning.takenSize); }
 
 struct Walk {
   BoltFrame* frame;
@@ -36,8 +36,8 @@ bool onScreen(const Walk& w, int x, int y) { return x >= 0 && x < w.columns && y
 void store(Walk& w, int x, int y) {
   const uint8_t glyph = uint8_t(RandomInt(texname::kGlyphsPerSet));
   const uint8_t kind = RandomInt(2) == 0 ? 0 : uint8_t(1 + RandomInt(2));
-  if (w.frame->count >= Lightning.cap || !onScreen(w, x, y)) return;
-  uint8_t& taken = Lightning.taken[size_t(y) * size_t(w.columns) + size_t(x)];
+  if (w.frame->count >= Effects.lightning.cap || !onScreen(w, x, y)) return;
+  uint8_t& taken = Effects.lightning.taken[size_t(y) * size_t(w.columns) + size_t(x)];
   if (taken) return;
   taken = 1;
   w.frame->cells[w.frame->count++] = BoltCell{x, y, glyph, kind};
@@ -47,7 +47,7 @@ void store(Walk& w, int x, int y) {
 void branch(Walk& w, int x, int y, int depth) {
   const bool steep = RandomInt(w.rows / 4) != 0;
   const bool wide = w.rows < w.columns;
-  while (w.frame->count < Lightning.cap && onScreen(w, x, y)) {
+  while (w.frame->count < Effects.lightning.cap && onScreen(w, x, y)) {
     int nx = x, ny = y;
     if (wide == steep) {
       const int r = RandomInt(w.rows / w.columns + 3);
@@ -71,8 +71,8 @@ void branch(Walk& w, int x, int y, int depth) {
 void walk(Walk& w) {
   int x = w.side > 0 ? 0 : w.columns - 1, y = 0;
   w.frame->count = 0;
-  std::memset(Lightning.taken, 0, Lightning.takenSize);
-  while (w.frame->count < Lightning.cap && x >= 0 && x < w.columns && y < w.rows) {
+  std::memset(Effects.lightning.taken, 0, Effects.lightning.takenSize);
+  while (w.frame->count < Effects.lightning.cap && x >= 0 && x < w.columns && y < w.rows) {
     int nx = x, ny = y;
     if (w.rows < w.columns) {
       const int r = RandomInt(w.columns / w.rows + 3);
@@ -94,8 +94,8 @@ void walk(Walk& w) {
 
 // Frame to becomes a copy of frame from with only the cells whose row passes keep().
 void copyRows(int to, int from, int low, int high) {
-  BoltFrame& t = Lightning.frames[to];
-  const BoltFrame& f = Lightning.frames[from];
+  BoltFrame& t = Effects.lightning.frames[to];
+  const BoltFrame& f = Effects.lightning.frames[from];
   int n = 0;
   for (int i = 0; i < f.count; ++i)
     if (f.cells[i].row >= low && f.cells[i].row <= high) t.cells[n++] = f.cells[i];
@@ -125,34 +125,35 @@ void drawCell(Buffer& b, BoltCell& c, const PathValue& p, int blurred) {
 }
 
 void drawFrame(Buffer& b, int f, double t) {
-  if (f < 0 || f >= kBoltFrames || f >= Lightning.run.frameCount) return;
-  const PathValue p = Lightning.path.evaluate(t);
+  if (f < 0 || f >= kBoltFrames || f >= Effects.lightning.run.frameCount) return;
+  const PathValue p = Effects.lightning.path.evaluate(t);
   if (p.a <= 0 && p.b <= 0 && p.c <= 0) return;  // black layers would change nothing
   const int blurred = settings().char_blur_level != 0 ? 1 : 0;
-  BoltFrame& frame = Lightning.frames[f];
+  BoltFrame& frame = Effects.lightning.frames[f];
   for (int i = 0; i < frame.count; ++i)
     if (frame.cells[i].kind != 0) drawCell(b, frame.cells[i], p, blurred);
 }
 
 void freeCells() {
-  for (BoltFrame& f : Lightning.frames) std::free(f.cells);
-  std::memset(Lightning.frames, 0, sizeof Lightning.frames);
-  std::free(Lightning.taken);
-  Lightning.taken = nullptr;
-  Lightning.takenSize = 0;
-  Lightning.cap = 0;
+  for (BoltFrame& f : Effects.lightning.frames) std::free(f.cells);
+  std::memset(Effects.lightning.frames, 0, sizeof Effects.lightning.frames);
+  std::free(Effects.lightning.taken);
+  Effects.lightning.taken = nullptr;
+  Effects.lightning.takenSize = 0;
+  Effects.lightning.cap = 0;
 }
 
 }  // namespace
 
-int32_t boltCap() { return Lightning.cap; }
+int32_t boltCap() { return Effects.lightning.cap; }
 
 int InitLightningModule() {
   registerEffect(startLightning, stepLightning);
-  Lightning.path.resize(0);
-  Lightning.path.addKey(0, 0, 0, 0);
-  Lightning.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
-  Lightning.path.addKey(2.0, 0, 0, 0);
+  Effects.lightning.path.resize(0);
+  Effects.lightning.path.addKey(0, 0, 0, 0);
+  Effects.lightning.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g,
+                                settings().accent_color_b);
+  Effects.lightning.path.addKey(2.0, 0, 0, 0);
   freeCells();
   int columns, rows;
   largestGrid(columns, rows);
@@ -160,40 +161,40 @@ int InitLightningModule() {
   int64_t width = int32_t(settings().columns);
   if (width < columns) width = columns;
   if (width > 65536) width = 65536;
-  Lightning.cap = int32_t(width * 8);
-  for (BoltFrame& f : Lightning.frames) {
-    f.cells = static_cast<BoltCell*>(effectCalloc(size_t(Lightning.cap), sizeof(BoltCell)));
+  Effects.lightning.cap = int32_t(width * 8);
+  for (BoltFrame& f : Effects.lightning.frames) {
+    f.cells = static_cast<BoltCell*>(effectCalloc(size_t(Effects.lightning.cap), sizeof(BoltCell)));
     if (!f.cells)
       sys::fatal(sys::FatalSite::kLightningMemory);
   }
   const size_t cells = size_t(columns) * size_t(rows);
-  Lightning.taken = static_cast<uint8_t*>(effectCalloc(cells ? cells : 1, 1));
-  if (!Lightning.taken)
+  Effects.lightning.taken = static_cast<uint8_t*>(effectCalloc(cells ? cells : 1, 1));
+  if (!Effects.lightning.taken)
     sys::fatal(sys::FatalSite::kLightningMemory);
-  Lightning.takenSize = cells;
+  Effects.lightning.takenSize = cells;
   return 0;
 }
 
 void shutdownLightningModule() {
   freeCells();
-  Lightning.path.resize(0);
+  Effects.lightning.path.resize(0);
 }
 
 int startLightning(int) {
-  Lightning.run = LightningRun{};
-  for (BoltFrame& f : Lightning.frames) f.count = 0;
+  Effects.lightning.run = LightningRun{};
+  for (BoltFrame& f : Effects.lightning.frames) f.count = 0;
   const int screens = effectScreenCount();
-  Lightning.run.screen = RandomInt(screens);
-  Lightning.run.frameCount = 16 + RandomInt(32);
-  Lightning.run.leftward = RandomInt(20) >= 10;
+  Effects.lightning.run.screen = RandomInt(screens);
+  Effects.lightning.run.frameCount = 16 + RandomInt(32);
+  Effects.lightning.run.leftward = RandomInt(20) >= 10;
   const Buffer* b = screen();
-  if (!b || Lightning.cap == 0) return 0;
-  Walk w{nullptr, b->columns, b->rows, Lightning.run.leftward ? -1 : 1};
-  for (int i = 0; i < Lightning.run.frameCount; ++i) {
-    w.frame = &Lightning.frames[i];
+  if (!b || Effects.lightning.cap == 0) return 0;
+  Walk w{nullptr, b->columns, b->rows, Effects.lightning.run.leftward ? -1 : 1};
+  for (int i = 0; i < Effects.lightning.run.frameCount; ++i) {
+    w.frame = &Effects.lightning.frames[i];
     walk(w);
   }
-  const int last = Lightning.run.frameCount - 1, rows = b->rows;
+  const int last = Effects.lightning.run.frameCount - 1, rows = b->rows;
   copyRows(0, 2, 0, rows / 3);
   copyRows(1, 2, 0, 2 * rows / 3);
   copyRows(last - 1, last - 2, rows / 3, rows);
@@ -203,15 +204,15 @@ int startLightning(int) {
 
 int stepLightning(int units) {
   if (units < 0) units = 0;
-  const int64_t clock = int64_t(Lightning.run.clock) + units;
-  Lightning.run.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);
+  const int64_t clock = int64_t(Effects.lightning.run.clock) + units;
+  Effects.lightning.run.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);
   const int32_t period = framePeriod();
-  const int32_t f = Lightning.run.clock / period;
-  const double phase = double(Lightning.run.clock % period) / period;
-  Lightning.run.currentFrame = f;
+  const int32_t f = Effects.lightning.run.clock / period;
+  const double phase = double(Effects.lightning.run.clock % period) / period;
+  Effects.lightning.run.currentFrame = f;
   if (Buffer* b = screen()) {
     if (f >= 1) drawFrame(*b, f - 1, 1 + phase);
-    if (f < Lightning.run.frameCount) drawFrame(*b, f, phase);
+    if (f < Effects.lightning.run.frameCount) drawFrame(*b, f, phase);
   }
-  return f > Lightning.run.frameCount ? 1 : 0;
+  return f > Effects.lightning.run.frameCount ? 1 : 0;
 }

@@ -43,10 +43,6 @@ struct LightningState {
   size_t takenSize;
 };
 
-// The effect table calls start and step without a context, so the module's state is
-// process-wide.
-extern LightningState Lightning;
-
 // Registers the effect, builds the colour path from Config and allocates the frames' cells
 // (a failed allocation is fatal).
 int InitLightningModule();

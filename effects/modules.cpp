@@ -8,6 +8,7 @@
 #include "effects/registry.h"
 #include "effects/screens.h"
 #include "effects/smallb.h"
+#include "effects/state.h"
 #include "effects/superman.h"
 
 int (*const kModuleInitialisers[kModuleCount])() = {
@@ -31,25 +32,26 @@ uint64_t effectScreensOf(int effect) {
     case kEffectMovementBurst:
     case kEffectStillBurst:
     case kEffectTraceBurst:
-      mask = bit(Bursts.run.screen);
+      mask = bit(Effects.bursts.run.screen);
       break;
     case kEffectSmallBursts:
-      for (int i = 0; i < SmallBursts.count && i < kSmallBurstSlots; ++i) mask |= bit(SmallBursts.bursts[i].screen);
+      for (int i = 0; i < Effects.smallBursts.count && i < kSmallBurstSlots; ++i)
+        mask |= bit(Effects.smallBursts.bursts[i].screen);
       break;
     case kEffectDrops:
-      for (int i = 0; i < Drops.slotCount && i < kDropSlots; ++i)
-        if (Drops.drops[i].active) mask |= bit(Drops.drops[i].screen);
+      for (int i = 0; i < Effects.drops.slotCount && i < kDropSlots; ++i)
+        if (Effects.drops.drops[i].active) mask |= bit(Effects.drops.drops[i].screen);
       break;
     case kEffectLightnings:
-      mask = bit(Lightning.run.screen);
+      mask = bit(Effects.lightning.run.screen);
       break;
     case kEffectCrash:
-      if (Crash)
+      if (Effects.crash)
         for (int k = 0; k < screens && k < kMaxOutputs; ++k)
-          if (Crash->screens[k].takesPart) mask |= bit(k);
+          if (Effects.crash->screens[k].takesPart) mask |= bit(k);
       break;
     case kEffectSuperman:
-      mask = bit(Superman.screen);
+      mask = bit(Effects.superman.screen);
       break;
     default:
       break;

@@ -2,54 +2,55 @@
 
 #include <cstring>
 
+#include "effects/state.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "settings/view.h"
 
-EffectRegistry Effects;
+EffectsState Effects;
 EffectHooks EffectCalls;
 
-void resetEffects() { Effects = EffectRegistry{}; }
+void resetEffects() { Effects.scheduler = EffectRegistry{}; }
 
 void resetEffectHooks() { EffectCalls = EffectHooks{}; }
 
 int registerEffect(EffectStart start, EffectStep step) {
   if (!start || !step) return -1;
-  if (Effects.count >= kMaxEffects) return -2;
-  const int index = Effects.count++;
-  Effects.starters[index] = start;
-  Effects.steppers[index] = step;
+  if (Effects.scheduler.count >= kMaxEffects) return -2;
+  const int index = Effects.scheduler.count++;
+  Effects.scheduler.starters[index] = start;
+  Effects.scheduler.steppers[index] = step;
   return index;
 }
 
 int reserveEffect() {
-  if (Effects.count >= kMaxEffects) return -2;
-  return Effects.count++;
+  if (Effects.scheduler.count >= kMaxEffects) return -2;
+  return Effects.scheduler.count++;
 }
 
-bool effectRunning() { return Effects.running != 0; }
+bool effectRunning() { return Effects.scheduler.running != 0; }
 
 void startEffect(int index) {
-  if (Effects.running) return;
+  if (Effects.scheduler.running) return;
   if (EffectCalls.textRunning && EffectCalls.textRunning()) return;
-  if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
-  Effects.current = index;
-  Effects.running = 1;
-  if (Effects.starters[index] && Effects.starters[index](0) != 0) {
-    Effects.running = 0;
+  if (index < 0 || index >= kMaxEffects || !Effects.scheduler.steppers[index]) return;
+  Effects.scheduler.current = index;
+  Effects.scheduler.running = 1;
+  if (Effects.scheduler.starters[index] && Effects.scheduler.starters[index](0) != 0) {
+    Effects.scheduler.running = 0;
     return;
   }
   if (EffectCalls.effectEvent) EffectCalls.effectEvent("start", index);
 }
 
 void stepEffects(int units) {
-  if (!Effects.running) return;
-  const int index = Effects.current;
-  if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
+  if (!Effects.scheduler.running) return;
+  const int index = Effects.scheduler.current;
+  if (index < 0 || index >= kMaxEffects || !Effects.scheduler.steppers[index]) return;
   if (units < 0) units = 0;
   if (units > kUnitsPerRow) units = kUnitsPerRow;
-  if (Effects.steppers[index](units) != 0) {
-    Effects.running = 0;
+  if (Effects.scheduler.steppers[index](units) != 0) {
+    Effects.scheduler.running = 0;
     if (EffectCalls.effectEvent) EffectCalls.effectEvent("end", index);
   }
 }
@@ -69,8 +70,8 @@ namespace {
 void countFor(int index, bool enabled, int32_t interval) {
   if (!enabled || interval > 254) return;
   const int32_t spacing = effectCheckSpacing(interval, settings().rows);
-  if (++Effects.counters[index] < spacing) return;
-  Effects.counters[index] = 0;
+  if (++Effects.scheduler.counters[index] < spacing) return;
+  Effects.scheduler.counters[index] = 0;
   if (RandomInt(5) == 0) startEffect(index);
 }
 

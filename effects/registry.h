@@ -35,9 +35,7 @@ struct EffectRegistry {
   int32_t counters[kKnownEffects];  // boundaries counted towards each automatic start
 };
 
-// Keys, the evaluator's hooks and the crash's chain all start effects without a context:
-// the one table is process-wide.
-extern EffectRegistry Effects;
+// The scheduler's table is Effects.scheduler (effects/state.h).
 
 // Empties the table, stops the scheduler and zeroes the automatic start counters. The
 // numbering starts again at 0, so the initialisers always give the same numbers.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/glyphs.h"
+#include "effects/state.h"
 #include "render/texnames.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
@@ -13,7 +14,6 @@
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-SmallBurstsState SmallBursts;
 
 namespace {
 
@@ -142,8 +142,8 @@ void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float 
     kind = 1;
     level = 1.0f;
   }
-  const PathValue p = a >= span + 1 ? SmallBursts.fadePath.evaluate(a - span - 1)
-                                     : SmallBursts.risePath.evaluate(a);
+  const PathValue p = a >= span + 1 ? Effects.smallBursts.fadePath.evaluate(a - span - 1)
+                                     : Effects.smallBursts.risePath.evaluate(a);
   float f = 6.0f * k * level;
   if (f > 1) f = 1;
   const int j = glyphIn(kPlainSet, name);
@@ -190,14 +190,14 @@ void fillGlyphs(SmallBurst& s, const Buffer& b) {
 }
 
 void place(SmallBurst& s, int i, int screens) {
-  std::memset(s.ageMap, 0, SmallBursts.capacity * sizeof(float));
+  std::memset(s.ageMap, 0, Effects.smallBursts.capacity * sizeof(float));
   s.clock = int32_t(-int64_t(growLength() >> 1) * i);
   s.screen = settings().smallb_random_screen ? RandomInt(screens) : 0;
   s.lastHalfWidth = s.lastHalfHeight = 0;
   s.left = 0;
   s.right = -1;
   s.top = s.bottom = 0;
-  const Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
+  const Buffer* b = effectScreen(s.screen, Effects.smallBursts.capacity);
   if (!b) {
     s.sizeA = s.sizeB = 0;
     return;
@@ -211,18 +211,18 @@ void place(SmallBurst& s, int i, int screens) {
 }
 
 void freeMaps() {
-  for (SmallBurst& s : SmallBursts.bursts) {
+  for (SmallBurst& s : Effects.smallBursts.bursts) {
     std::free(s.ageMap);
     std::free(s.glyphMap);
   }
-  std::memset(SmallBursts.bursts, 0, sizeof SmallBursts.bursts);
-  SmallBursts.count = 0;
-  SmallBursts.capacity = 0;
+  std::memset(Effects.smallBursts.bursts, 0, sizeof Effects.smallBursts.bursts);
+  Effects.smallBursts.count = 0;
+  Effects.smallBursts.capacity = 0;
 }
 
 void buildPaths() {
   const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
-  buildRingGlowPaths(SmallBursts.risePath, SmallBursts.fadePath, r, g, b);
+  buildRingGlowPaths(Effects.smallBursts.risePath, Effects.smallBursts.fadePath, r, g, b);
 }
 
 }  // namespace
@@ -234,22 +234,22 @@ int InitSmallBurstsModule() {
   largestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
   const size_t n = cells ? cells : 1;
-  for (SmallBurst& s : SmallBursts.bursts) {
+  for (SmallBurst& s : Effects.smallBursts.bursts) {
     s.ageMap = static_cast<float*>(effectCalloc(n, sizeof(float)));
     if (!s.ageMap) sys::fatal(sys::FatalSite::kSmallBurstsAgeMap);
     s.glyphMap = static_cast<int32_t*>(effectCalloc(n, sizeof(int32_t)));
     if (!s.glyphMap)
       sys::fatal(sys::FatalSite::kSmallBurstsGlyphMap);
   }
-  SmallBursts.capacity = cells;
+  Effects.smallBursts.capacity = cells;
   buildPaths();
   return 0;
 }
 
 void shutdownSmallBurstsModule() {
   freeMaps();
-  SmallBursts.risePath.resize(0);
-  SmallBursts.fadePath.resize(0);
+  Effects.smallBursts.risePath.resize(0);
+  Effects.smallBursts.fadePath.resize(0);
 }
 
 int startSmallBursts(int) {
@@ -257,9 +257,9 @@ int startSmallBursts(int) {
   const int64_t bursts = burstsPerScreen();
   int64_t count = (bursts / 2 + RandomInt(int(bursts))) * screens;
   if (count > kSmallBurstSlots) count = kSmallBurstSlots;
-  if (SmallBursts.capacity == 0) count = 0;
-  SmallBursts.count = int32_t(count);
-  for (int i = 0; i < SmallBursts.count; ++i) place(SmallBursts.bursts[i], i, screens);
+  if (Effects.smallBursts.capacity == 0) count = 0;
+  Effects.smallBursts.count = int32_t(count);
+  for (int i = 0; i < Effects.smallBursts.count; ++i) place(Effects.smallBursts.bursts[i], i, screens);
   return 0;
 }
 
@@ -267,19 +267,20 @@ int stepSmallBursts(int units) {
   if (units < 0) units = 0;
   const int64_t L = growLength();
   const float span = glowSpan();
-  for (int i = 0; i < SmallBursts.count; ++i) {
-    SmallBurst& s = SmallBursts.bursts[i];
+  for (int i = 0; i < Effects.smallBursts.count; ++i) {
+    SmallBurst& s = Effects.smallBursts.bursts[i];
     const int64_t clock = int64_t(s.clock) + units;
     s.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);
-    const Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
+    const Buffer* b = effectScreen(s.screen, Effects.smallBursts.capacity);
     if (b && s.clock >= 0 && s.clock <= 4 * L) growRing(s, *b, units);
   }
   // The series is over once its last burst has grown to its size and nothing glows any
   // more; a gap between two bursts that glow does not cut the series short.
-  bool finished = SmallBursts.count == 0 || SmallBursts.bursts[SmallBursts.count - 1].clock > L;
-  for (int i = 0; i < SmallBursts.count; ++i) {
-    SmallBurst& s = SmallBursts.bursts[i];
-    Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
+  const int32_t count = Effects.smallBursts.count;
+  bool finished = count == 0 || Effects.smallBursts.bursts[count - 1].clock > L;
+  for (int i = 0; i < Effects.smallBursts.count; ++i) {
+    SmallBurst& s = Effects.smallBursts.bursts[i];
+    Buffer* b = effectScreen(s.screen, Effects.smallBursts.capacity);
     if (!b || s.clock < 0 || s.clock > 4 * L) continue;
     if (ageCells(s, *b, units, span)) finished = false;
   }

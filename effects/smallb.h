@@ -33,10 +33,6 @@ struct SmallBurstsState {
   size_t capacity;  // cells in each burst's maps
 };
 
-// The effect table calls start and step without a context, so the module's state is
-// process-wide.
-extern SmallBurstsState SmallBursts;
-
 // Registers the effect, allocates the records and their maps for the largest output
 // (a failed allocation is fatal) and builds the colour paths from Config.
 int InitSmallBurstsModule();

@@ -7,13 +7,13 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "effects/state.h"
 #include "engine/random.h"
 #include "render/buffer.h"
 #include "render/texnames.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
-SupermanState Superman;
 
 namespace {
 
@@ -22,8 +22,8 @@ namespace {
 int32_t framePeriod() { return bounded(&ConfigRecord::superman_speed); }
 
 Buffer* screen() {
-  Buffer* b = effectScreen(Superman.screen, size_t(-1));
-  return b && b->columns <= Superman.bandColumns ? b : nullptr;
+  Buffer* b = effectScreen(Effects.superman.screen, size_t(-1));
+  return b && b->columns <= Effects.superman.bandColumns ? b : nullptr;
 }
 
 // One band of one frame: a sine-shaped line around the middle of the screen with a wavy
@@ -67,65 +67,66 @@ void drawCell(Buffer& b, int x, int y, const PathValue& p, int blurred) {
 
 void drawFrame(Buffer& b, int f, double t) {
   if (f < 0 || f >= kSupermanFrames) return;
-  const PathValue p = Superman.path.evaluate(t);
+  const PathValue p = Effects.superman.path.evaluate(t);
   if (p.a <= 0 && p.b <= 0 && p.c <= 0) return;  // black layers would change nothing
   const int blurred = settings().char_blur_level != 0 ? 1 : 0;
   for (int j = 0; j < kSupermanBands; ++j) {
-    const BandSpan* spans = Superman.frames[f].bands[j];
+    const BandSpan* spans = Effects.superman.frames[f].bands[j];
     for (int k = 0; k < b.columns; ++k)
       for (int y = spans[k].top; y < spans[k].bottom; ++y) drawCell(b, k, y, p, blurred);
   }
 }
 
 void freeBands() {
-  for (SupermanFrame& f : Superman.frames)
+  for (SupermanFrame& f : Effects.superman.frames)
     for (BandSpan*& s : f.bands) std::free(s);
-  std::memset(Superman.frames, 0, sizeof Superman.frames);
-  Superman.bandColumns = 0;
+  std::memset(Effects.superman.frames, 0, sizeof Effects.superman.frames);
+  Effects.superman.bandColumns = 0;
 }
 
 }  // namespace
 
 int InitSupermanModule() {
   registerEffect(startSuperman, stepSuperman);
-  Superman.path.resize(0);
-  Superman.path.addKey(0, 0, 0, 0);
-  Superman.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
-  Superman.path.addKey(2.0, 0, 0, 0);
+  Effects.superman.path.resize(0);
+  Effects.superman.path.addKey(0, 0, 0, 0);
+  Effects.superman.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g,
+                               settings().accent_color_b);
+  Effects.superman.path.addKey(2.0, 0, 0, 0);
   freeBands();
   int columns, rows;
   largestGrid(columns, rows);
-  for (SupermanFrame& f : Superman.frames)
+  for (SupermanFrame& f : Effects.superman.frames)
     for (BandSpan*& s : f.bands) {
       s = static_cast<BandSpan*>(effectCalloc(columns > 0 ? size_t(columns) : 1, sizeof(BandSpan)));
       if (!s)
         sys::fatal(sys::FatalSite::kSupermanMemory);
     }
-  Superman.bandColumns = columns;
+  Effects.superman.bandColumns = columns;
   return 0;
 }
 
 void shutdownSupermanModule() {
   freeBands();
-  Superman.path.resize(0);
+  Effects.superman.path.resize(0);
 }
 
 int startSuperman(int) {
   const int screens = effectScreenCount();
-  Superman.screen = RandomInt(screens);
-  Superman.currentFrame = 1;
-  Superman.frameCount = 48 + RandomInt(48);
+  Effects.superman.screen = RandomInt(screens);
+  Effects.superman.currentFrame = 1;
+  Effects.superman.frameCount = 48 + RandomInt(48);
   const Buffer* b = screen();
   const int32_t period = framePeriod();
   for (int i = 0; i < kSupermanFrames; ++i) {
-    SupermanFrame& f = Superman.frames[i];
+    SupermanFrame& f = Effects.superman.frames[i];
     f.timeLeft = period;
-    const bool flat = i == 0 || i == Superman.frameCount - 1;
+    const bool flat = i == 0 || i == Effects.superman.frameCount - 1;
     for (int j = 0; j < kSupermanBands; ++j) {
       if (b) {
         shapeBand(f.bands[j], j, flat, b->columns, b->rows);
       } else if (f.bands[j]) {
-        std::memset(f.bands[j], 0, size_t(Superman.bandColumns) * sizeof(BandSpan));
+        std::memset(f.bands[j], 0, size_t(Effects.superman.bandColumns) * sizeof(BandSpan));
       }
     }
   }
@@ -134,15 +135,15 @@ int startSuperman(int) {
 
 int stepSuperman(int units) {
   if (units < 0) units = 0;
-  const int F = Superman.currentFrame;
-  if (F < 1 || F >= kSupermanFrames || F >= Superman.frameCount) return 1;
-  SupermanFrame& frame = Superman.frames[F];
+  const int F = Effects.superman.currentFrame;
+  if (F < 1 || F >= kSupermanFrames || F >= Effects.superman.frameCount) return 1;
+  SupermanFrame& frame = Effects.superman.frames[F];
   frame.timeLeft -= units;
   const double p = double(frame.timeLeft) / framePeriod();
   if (Buffer* b = screen()) {
     drawFrame(*b, F - 1, 2 - p);
     drawFrame(*b, F, 1 - p);
   }
-  if (frame.timeLeft <= 0) Superman.currentFrame++;
-  return Superman.currentFrame >= Superman.frameCount ? 1 : 0;
+  if (frame.timeLeft <= 0) Effects.superman.currentFrame++;
+  return Effects.superman.currentFrame >= Effects.superman.frameCount ? 1 : 0;
 }

@@ -28,10 +28,6 @@ struct SupermanState {
   int32_t bandColumns;  // spans in each band
 };
 
-// The effect table calls start and step without a context, so the module's state is
-// process-wide.
-extern SupermanState Superman;
-
 // Registers the effect, builds the colour path from Config and allocates the bands for the
 // widest output (a failed allocation is fatal).
 int InitSupermanModule();

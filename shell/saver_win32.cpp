@@ -8,6 +8,7 @@
 #include "display/displaymodes_win32.h"
 #include "effects/incomingtext.h"
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/eval.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
@@ -49,7 +50,7 @@ void SaverFrameWork::draw(int units) {
   if (!app_.renderer || !app_.context || app_.context->makeCurrent() != glstatus::kOk) return;
   RECT r = {0, 0, 0, 0};
   if (app_.mainWindow) GetClientRect(app_.mainWindow, &r);
-  renderFrame(*app_.renderer, renderLookOf(Config, LocalConfig), IncomingText.zoom, units,
+  renderFrame(*app_.renderer, renderLookOf(Config, LocalConfig), Effects.incomingText.zoom, units,
               r.right - r.left, r.bottom - r.top);
 }
 

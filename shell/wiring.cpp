@@ -9,6 +9,7 @@
 #include "effects/incomingtext.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/hooks.h"
 #include "engine/random.h"
 #include "render/render.h"
@@ -43,7 +44,7 @@ void playLanding(int column) { playEffectA(column); }
 void wireModules() {
   Hooks.stepEffectCounters = stepEffectCounters;
   Hooks.stepCrashCounter = stepCrashCounter;
-  Hooks.text = &IncomingText.shared;
+  Hooks.text = &Effects.incomingText.shared;
   Hooks.textStep = textStep;
   EffectCalls.textRunning = incomingTextRunning;
   EffectCalls.effectEvent = traceEffect;

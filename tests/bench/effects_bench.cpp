@@ -21,6 +21,7 @@
 #include "effects/lightning.h"
 #include "effects/modules.h"
 #include "effects/smallb.h"
+#include "effects/state.h"
 #include "effects/superman.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
@@ -77,7 +78,7 @@ void Run(benchmark::State& state, int outputs, int columns, int rows) {
     state.ResumeTiming();
     if (stepDejaVu(kFrameUnits)) startDejaVu(0);
     state.PauseTiming();
-    for (const DejaVuSlot& s : DejaVu.run.slots) bars += s.active;
+    for (const DejaVuSlot& s : Effects.dejaVu.run.slots) bars += s.active;
     ++frames;
     state.ResumeTiming();
   }

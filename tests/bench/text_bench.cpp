@@ -14,6 +14,7 @@
 
 #include "effects/incomingtext.h"
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/eval.h"
 #include "engine/hooks.h"
 #include "engine/random.h"
@@ -85,8 +86,8 @@ void BM_TextCourse(benchmark::State& state) {
   };
   for (auto _ : state) {
     // One course: until a text has started and ended again.
-    while (!IncomingText.running) frame();
-    while (IncomingText.running) frame();
+    while (!Effects.incomingText.running) frame();
+    while (Effects.incomingText.running) frame();
   }
   state.counters["mean_us"] = Steps ? 1e6 * StepSeconds / double(Steps) : 0;
   state.counters["slowest_us"] = 1e6 * SlowestStep;

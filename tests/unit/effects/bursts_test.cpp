@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "effects_fixture.h"
+#include "effects/state.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class BurstsTest : public EffectsTest {
   // Cells of the burst's screen the ring has covered.
   std::set<std::pair<int, int>> Covered() {
     std::set<std::pair<int, int>> s;
-    const Buffer& b = *Buffers[Bursts.run.screen];
+    const Buffer& b = *Buffers[Effects.bursts.run.screen];
     for (int y = 0; y < b.rows; ++y)
       for (int x = 0; x < b.columns; ++x)
         if (*burstAge(x, y) > 0) s.insert({x, y});
@@ -61,18 +62,18 @@ class BurstsTest : public EffectsTest {
 
 TEST_F(BurstsTest, InitRegistersThreeEffectsAndBuildsThePaths) {
   Screens(1, 16, 12);
-  ASSERT_EQ(Effects.count, 3);
-  EXPECT_EQ(Effects.starters[0], startMovementBurst);
-  EXPECT_EQ(Effects.steppers[0], stepMovementBurst);
-  EXPECT_EQ(Effects.starters[1], startMovementBurst);
-  EXPECT_EQ(Effects.steppers[1], stepStillBurst);
-  EXPECT_EQ(Effects.starters[2], startTraceBurst);
-  EXPECT_EQ(Effects.steppers[2], stepStillBurst);
-  EXPECT_DOUBLE_EQ(Bursts.risePath.evaluate(0.9).c, 0.5);
-  EXPECT_DOUBLE_EQ(Bursts.risePath.evaluate(0.95).a, 0.375);
-  EXPECT_DOUBLE_EQ(Bursts.risePath.evaluate(7).b, 0.25);
-  EXPECT_DOUBLE_EQ(Bursts.fadePath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(Bursts.fadePath.evaluate(2).c, 0);
+  ASSERT_EQ(Effects.scheduler.count, 3);
+  EXPECT_EQ(Effects.scheduler.starters[0], startMovementBurst);
+  EXPECT_EQ(Effects.scheduler.steppers[0], stepMovementBurst);
+  EXPECT_EQ(Effects.scheduler.starters[1], startMovementBurst);
+  EXPECT_EQ(Effects.scheduler.steppers[1], stepStillBurst);
+  EXPECT_EQ(Effects.scheduler.starters[2], startTraceBurst);
+  EXPECT_EQ(Effects.scheduler.steppers[2], stepStillBurst);
+  EXPECT_DOUBLE_EQ(Effects.bursts.risePath.evaluate(0.9).c, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.bursts.risePath.evaluate(0.95).a, 0.375);
+  EXPECT_DOUBLE_EQ(Effects.bursts.risePath.evaluate(7).b, 0.25);
+  EXPECT_DOUBLE_EQ(Effects.bursts.fadePath.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.bursts.fadePath.evaluate(2).c, 0);
 }
 
 TEST_F(BurstsTest, WhereTheBurstGoesOff) {
@@ -105,17 +106,18 @@ TEST_F(BurstsTest, WhereTheBurstGoesOff) {
     std::set<std::pair<int, int>> centres;
     for (int i = 0; i < 200; ++i) {
       startMovementBurst(0);
-      screens.insert(Bursts.run.screen);
-      const Buffer& b = *Buffers[Bursts.run.screen];
-      ASSERT_GE(Bursts.run.centreColumn, 0);
-      ASSERT_LT(Bursts.run.centreColumn, b.columns);
-      ASSERT_GE(Bursts.run.centreRow, 0);
-      ASSERT_LT(Bursts.run.centreRow, b.rows);
+      screens.insert(Effects.bursts.run.screen);
+      const Buffer& b = *Buffers[Effects.bursts.run.screen];
+      ASSERT_GE(Effects.bursts.run.centreColumn, 0);
+      ASSERT_LT(Effects.bursts.run.centreColumn, b.columns);
+      ASSERT_GE(Effects.bursts.run.centreRow, 0);
+      ASSERT_LT(Effects.bursts.run.centreRow, b.rows);
       if (c.centred) {
-        EXPECT_EQ(Bursts.run.centreColumn, b.columns / 2);
-        EXPECT_EQ(Bursts.run.centreRow, b.rows / 2);
+        EXPECT_EQ(Effects.bursts.run.centreColumn, b.columns / 2);
+        EXPECT_EQ(Effects.bursts.run.centreRow, b.rows / 2);
       }
-      if (Bursts.run.screen == 0) centres.insert({Bursts.run.centreColumn, Bursts.run.centreRow});
+      const BurstRun& run = Effects.bursts.run;
+      if (run.screen == 0) centres.insert({run.centreColumn, run.centreRow});
     }
     EXPECT_EQ(screens, c.screens);
     if (!c.centred) {
@@ -289,7 +291,7 @@ TEST_F(BurstsTest, MovementBurstSweepsTheWholeScreenAndEnds) {
     Config.bursts_length = c.length;
     Screens(2, c.columns, c.rows);
     startMovementBurst(0);
-    const int other = 1 - Bursts.run.screen;
+    const int other = 1 - Effects.bursts.run.screen;
     int glowing = 0;
     for (int i = 1; i <= 20000; ++i) {
       Clear();
@@ -297,11 +299,11 @@ TEST_F(BurstsTest, MovementBurstSweepsTheWholeScreenAndEnds) {
       const int before = Buffers[other]->layersInUse();
       const int done = stepMovementBurst(c.units);
       ASSERT_EQ(Buffers[other]->layersInUse(), before) << "only the burst's screen changes";
-      if (Buffers[Bursts.run.screen]->layersInUse() > c.columns * c.rows) ++glowing;
+      if (Buffers[Effects.bursts.run.screen]->layersInUse() > c.columns * c.rows) ++glowing;
       if (done) break;
     }
-    ASSERT_GT(Bursts.run.clock, 2000);
-    EXPECT_LT(Bursts.run.clock, 20000 * c.units);
+    ASSERT_GT(Effects.bursts.run.clock, 2000);
+    EXPECT_LT(Effects.bursts.run.clock, 20000 * c.units);
     EXPECT_GT(glowing, 2);
     // Every cell was passed by the ring and has faded (W' + 2 row steps at most).
     EXPECT_EQ(Covered().size(), size_t(c.columns) * c.rows);
@@ -349,15 +351,15 @@ TEST_F(StillBurst, TheFirstStepOnlyFreezesThenThePictureDims) {
     ExpectQuad(At(5, 2).layers[0], Names[0][7], 0.8 * s.level, 0.8 * s.level, 0.8 * s.level, 0);
     EXPECT_EQ(Buffers[0]->layersInUse(), 16 * 12);
   }
-  EXPECT_EQ(Bursts.run.clock, 12000);
+  EXPECT_EQ(Effects.bursts.run.clock, 12000);
 }
 
 TEST_F(StillBurst, ACatchUpSliceWithoutCodeDoesNotFreezeAnEmptyPicture) {
   EXPECT_EQ(stepStillBurst(1000), 0);
-  EXPECT_FALSE(Bursts.run.frozen);
+  EXPECT_FALSE(Effects.bursts.run.frozen);
   FillCode();
   stepStillBurst(333);
-  EXPECT_TRUE(Bursts.run.frozen);
+  EXPECT_TRUE(Effects.bursts.run.frozen);
   EXPECT_EQ(burstFrozen(0, 0)->name, Names[0][0]);
 }
 
@@ -376,7 +378,7 @@ TEST_F(StillBurst, EmptyCellsStayEmptyWhileFrozen) {
 TEST_F(StillBurst, BehindTheRingTheLiveCodeReturns) {
   FillCode();
   stepStillBurst(333);
-  Bursts.run.clock = 12500;  // the ring (t = 500) has no size yet on this screen
+  Effects.bursts.run.clock = 12500;  // the ring (t = 500) has no size yet on this screen
   struct Case {
     int x, y;
     float age;
@@ -417,7 +419,7 @@ TEST_F(BurstsTest, StillBurstsEndWithThePlainRainBack) {
     startMovementBurst(0);
     const int steps = RunOverCode(stepStillBurst, c.units);
     ASSERT_GT(steps, 0);
-    EXPECT_GT(Bursts.run.clock, 16000);
+    EXPECT_GT(Effects.bursts.run.clock, 16000);
     // Every cell was reached, so the live code is back at full brightness everywhere.
     for (int y = 0; y < c.rows; ++y)
       for (int x = 0; x < c.columns; ++x) ASSERT_GE(*burstAge(x, y), 2.0f);
@@ -457,11 +459,11 @@ TEST_F(TraceBurst, OnlyLitHeadsOnItsScreenAreCollected) {
   std::set<std::pair<int, int>> centres;
   for (int i = 0; i < 50; ++i) {
     startTraceBurst(0);
-    ASSERT_EQ(Bursts.run.traceCount, 3);
-    centres.insert({Bursts.run.centreColumn, Bursts.run.centreRow});
+    ASSERT_EQ(Effects.bursts.run.traceCount, 3);
+    centres.insert({Effects.bursts.run.centreColumn, Effects.bursts.run.centreRow});
   }
   EXPECT_EQ(centres, (std::set<std::pair<int, int>>{{2, 3}, {5, 7}, {9, 0}}));
-  const BurstTrace first = Bursts.traces[0];
+  const BurstTrace first = Effects.bursts.traces[0];
   EXPECT_EQ(first.column, 2);
   EXPECT_EQ(first.row, 3);
   EXPECT_EQ(first.glyph, 10);
@@ -470,12 +472,12 @@ TEST_F(TraceBurst, OnlyLitHeadsOnItsScreenAreCollected) {
 TEST_F(TraceBurst, AtMostTwentyHeadsAndNoneLeavesTheCentre) {
   for (int i = 0; i < 25; ++i) Stream(i, i % 16, i % 12);
   startTraceBurst(0);
-  EXPECT_EQ(Bursts.run.traceCount, 20);
+  EXPECT_EQ(Effects.bursts.run.traceCount, 20);
   for (int i = 0; i < 25; ++i) Engine.tracers[i].active = 0;
   startTraceBurst(0);
-  EXPECT_EQ(Bursts.run.traceCount, 0);
-  EXPECT_EQ(Bursts.run.centreColumn, 8);
-  EXPECT_EQ(Bursts.run.centreRow, 6);
+  EXPECT_EQ(Effects.bursts.run.traceCount, 0);
+  EXPECT_EQ(Effects.bursts.run.centreColumn, 8);
+  EXPECT_EQ(Effects.bursts.run.centreRow, 6);
 }
 
 // The heads stay lit in the base colour and glow in the accent colour while frozen, then
@@ -491,7 +493,7 @@ TEST_F(TraceBurst, HeadsStayLitWhileFrozenAndFadeUnderTheRing) {
     Config.glow_intensity = c.glow;
     Stream(0, 6, 4);
     startTraceBurst(0);
-    ASSERT_EQ(Bursts.run.traceCount, 1);
+    ASSERT_EQ(Effects.bursts.run.traceCount, 1);
     Clear();
     Buffers[0]->pushLayer(0, 0, Names[0][1], 1, 1, 1, 0);  // some code to freeze, elsewhere
     stepStillBurst(333);
@@ -502,7 +504,7 @@ TEST_F(TraceBurst, HeadsStayLitWhileFrozenAndFadeUnderTheRing) {
                c.blur ? 1 : 0);
     ExpectQuad(At(6, 4).layers[1], Names[3][10], 0.5 * c.glow, 0.25 * c.glow, 1.0 * c.glow, 1);
     // Released: the head's cell at age 0.25, with the ring's glow over the head.
-    Bursts.run.clock = 12500;
+    Effects.bursts.run.clock = 12500;
     *burstAge(6, 4) = 0.25f;
     Clear();
     stepStillBurst(0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "effects/crash.h"
+#include "effects/state.h"
 #include "settings/view.h"
 #include "effects/glyphs.h"
 #include "effects/modules.h"
@@ -62,7 +63,7 @@ class CrashTest : public EffectsTest {
     registerEffect(FakeStart<6>, FakeStep<6>);
     ASSERT_EQ(InitCrashModule(), 0);
     registerEffect(FakeStart<8>, FakeStep<8>);
-    ASSERT_EQ(Effects.steppers[kEffectCrash], stepCrash);
+    ASSERT_EQ(Effects.scheduler.steppers[kEffectCrash], stepCrash);
   }
   // Steps the crash by 1000 units until it reports its end; the number of steps, or -1.
   static int RunToEnd(int limit = 100000) {
@@ -76,8 +77,8 @@ class CrashTest : public EffectsTest {
 
 TEST_F(CrashTest, InitLeavesTheCrashIdle) {
   World(1, 20, 12);
-  EXPECT_EQ(Crash->idle, 1);
-  EXPECT_NE(Crash->darkness, nullptr);
+  EXPECT_EQ(Effects.crash->idle, 1);
+  EXPECT_NE(Effects.crash->darkness, nullptr);
 }
 
 TEST_F(CrashTest, WhichScreensTakePart) {
@@ -99,9 +100,9 @@ TEST_F(CrashTest, WhichScreensTakePart) {
     World(c.screens, 20, 12);
     int taking = 0;
     for (int run = 0; run < 40; ++run) {
-      Crash->idle = 1;
+      Effects.crash->idle = 1;
       startCrash(0);
-      for (int j = 0; j < c.screens; ++j) taking += Crash->screens[j].takesPart;
+      for (int j = 0; j < c.screens; ++j) taking += Effects.crash->screens[j].takesPart;
     }
     EXPECT_GE(taking, c.low);
     EXPECT_LE(taking, c.high);
@@ -118,7 +119,7 @@ TEST_F(CrashTest, RectanglesPerScreenFollowTheGrid) {
     SetUp();
     World(1, c.columns, c.rows);
     startCrash(0);
-    const CrashScreen& s = Crash->screens[0];
+    const CrashScreen& s = Effects.crash->screens[0];
     ASSERT_EQ(s.rectangleCount, c.count);
     for (int i = 0; i < s.rectangleCount; ++i) {
       const CrashRectangle& r = s.rectangles[i];
@@ -162,7 +163,7 @@ TEST_F(CrashTest, WithNothingIncludedTheChainIsPausesAndSettingsComeBack) {
   EXPECT_EQ(int32_t(Config.lightnings_speed), 55);
   EXPECT_EQ(Config.smallb_blend_out, 1);
   EXPECT_EQ(&settings(), &Config);  // the overrides are lifted
-  EXPECT_EQ(Crash->idle, 1);
+  EXPECT_EQ(Effects.crash->idle, 1);
 }
 
 TEST_F(CrashTest, TheChainRunsOnlyIncludedEffectsAndNeverItself) {
@@ -192,7 +193,7 @@ TEST_F(CrashTest, TheChainRunsOnlyIncludedEffectsAndNeverItself) {
     ASSERT_FALSE(Started.empty());
     for (int a : Started) EXPECT_EQ(c.allowed.count(a), 1u) << a;
     // done counts every finished link; it ended once it exceeded 12 x 2 screens.
-    EXPECT_EQ(Crash->done, 25);
+    EXPECT_EQ(Effects.crash->done, 25);
     if (c.allowed.size() > 3) {
       EXPECT_GE(std::set<int>(Started.begin(), Started.end()).size(), 4u);
     }
@@ -225,18 +226,18 @@ TEST_F(CrashTest, ARefusedLinkBecomesAPause) {
   // 6000 first, then the refused drops, then 6000 more before the next draw.
   for (int i = 0; i < 7; ++i) stepCrash(1000);
   ASSERT_EQ(Events, std::vector<std::string>{"refused 5"});
-  EXPECT_EQ(Crash->pause, 6000 - 1000);
+  EXPECT_EQ(Effects.crash->pause, 6000 - 1000);
 }
 
 TEST_F(CrashTest, DarknessCoversCellsByTheirShareAndNeverClearsThem) {
   World(1, 10, 8);
   startCrash(0);
-  CrashScreen& s = Crash->screens[0];
+  CrashScreen& s = Effects.crash->screens[0];
   s.rectangleCount = 3;
   s.rectangles[0] = {1.5f, 0.5f, 5.25f, 3.75f, 1, 1};
   s.rectangles[1] = {1.0f, 0.0f, 6.0f, 3.0f, 1, 1};  // overlaps: sums, clamped to 0.96
   s.rectangles[2] = {-0.5f, 5.0f, 2.5f, 7.25f, 1, 1};
-  Crash->pause = 100000;  // the chain waits
+  Effects.crash->pause = 100000;  // the chain waits
   for (int x = 0; x < 10; ++x)
     for (int y = 0; y < 8; ++y) Buffers[0]->pushLayer(x, y, 1, 1, 1, 1, 0);
   stepCrash(0);
@@ -268,29 +269,29 @@ TEST_F(CrashTest, DarknessCoversCellsByTheirShareAndNeverClearsThem) {
 TEST_F(CrashTest, FlashesBrightenTheirBlocksAndEndAsLinks) {
   World(1, 8, 8);
   startCrash(0);
-  CrashScreen& s = Crash->screens[0];
+  CrashScreen& s = Effects.crash->screens[0];
   s.rectangleCount = 0;
   s.flashRunning = 1;
   s.flashLeft = 4000;
   s.flashLength = 3000;
   for (float& b : s.blocks) b = 0.25f;
   s.blocks[0] = 1.0f;
-  Crash->pause = 100000;
+  Effects.crash->pause = 100000;
   Buffers[0]->pushLayer(0, 0, 1, 0.25f, 0.25f, 0.25f, 0);  // block 0
   Buffers[0]->pushLayer(7, 7, 1, 0.25f, 0.25f, 0.25f, 0);  // block 15
   stepCrash(1000);
   EXPECT_NEAR(At(0, 0).layers[0].red, Byte(0.5), 1);
   EXPECT_NEAR(At(7, 7).layers[0].red, Byte(0.25 * 1.25), 1);
-  EXPECT_EQ(Crash->done, 0);
+  EXPECT_EQ(Effects.crash->done, 0);
   for (int i = 0; i < 3; ++i) stepCrash(1000);
   EXPECT_EQ(s.flashRunning, 0);
-  EXPECT_EQ(Crash->done, 1);
+  EXPECT_EQ(Effects.crash->done, 1);
 }
 
 TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   World(1, 8, 12);
   startCrash(0);
-  CrashScreen& s = Crash->screens[0];
+  CrashScreen& s = Effects.crash->screens[0];
   s.rectangleCount = 0;
   s.flashRunning = 1;
   s.dirty = 1;
@@ -298,7 +299,7 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   s.flashLength = 6000;
   s.glareCount = 2048;
   for (float& b : s.blocks) b = 0;  // leaves the brightness alone
-  Crash->pause = 100000;
+  Effects.crash->pause = 100000;
   Tracer& t = Engine.tracers[0];
   ASSERT_NE(t.cells, nullptr);
   ASSERT_GT(Engine.cellRows, 6);
@@ -359,13 +360,13 @@ TEST_F(CrashTest, ErrorFlashesPublishAFallingIntensityForTheOverlay) {
   Config.rows = 12;
   World(2, 20, 12);
   startCrash(0);
-  Crash->pause = 1000000;
+  Effects.crash->pause = 1000000;
   // The first crossing of 2000 units may start an error flash (probability 1/2) per screen:
   // step until one begins on screen 0.
   int guard = 0;
-  while (!Crash->screens[0].errorRunning && guard++ < 200) stepCrash(1000);
-  ASSERT_TRUE(Crash->screens[0].errorRunning);
-  const CrashScreen& s = Crash->screens[0];
+  while (!Effects.crash->screens[0].errorRunning && guard++ < 200) stepCrash(1000);
+  ASSERT_TRUE(Effects.crash->screens[0].errorRunning);
+  const CrashScreen& s = Effects.crash->screens[0];
   EXPECT_FLOAT_EQ(CrashOverlay[0].intensity, 1.0f);
   EXPECT_EQ(CrashOverlay[0].kind, s.errorKind);
   if (s.errorKind == 1) {
@@ -394,7 +395,7 @@ struct FlashStarts {
 };
 FlashStarts Seen;
 void SeeStart(const char* e, int v) {
-  const CrashScreen& s = Crash->screens[0];
+  const CrashScreen& s = Effects.crash->screens[0];
   const std::string what = e;
   if (what == "dirty") {
     ++Seen.dirty;
@@ -421,7 +422,7 @@ void RunLongCrash(int steps) {
   EffectCalls.crashEvent = SeeStart;
   Config.crash_effects = 1 << 20;
   startCrash(0);
-  Crash->pause = 1 << 30;
+  Effects.crash->pause = 1 << 30;
   for (int i = 0; i < steps; ++i) stepCrash(1000);
 }
 
@@ -540,10 +541,10 @@ TEST_F(CrashTest, RectanglesDriftAndTurnBackAtTheEdges) {
     SetUp();
     World(1, 20, 12);
     startCrash(0);
-    CrashScreen& s = Crash->screens[0];
+    CrashScreen& s = Effects.crash->screens[0];
     s.rectangleCount = kCrashRectangles;
     for (CrashRectangle& r : s.rectangles) r = c.from;
-    Crash->pause = 1 << 30;
+    Effects.crash->pause = 1 << 30;
     stepCrash(500);
     const bool across = c.from.rightward != c.rightward, along = c.from.downward != c.downward;
     int flipped = 0;
@@ -638,7 +639,7 @@ TEST_F(CrashTest, TheRealModulesChainOnLargeAndTinyGrids) {
     Outputs(c.screens, c.columns, c.rows);
     seedRandom(11, 12);
     for (int (*init)() : kModuleInitialisers) init();
-    ASSERT_EQ(Effects.steppers[kEffectCrash], stepCrash);
+    ASSERT_EQ(Effects.scheduler.steppers[kEffectCrash], stepCrash);
     startEffect(kEffectCrash);
     int steps = 0;
     while (effectRunning() && steps < 20000) {

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "effects_fixture.h"
+#include "effects/state.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class DejaVuTest : public EffectsTest {
   }
   static int ActiveSlots(int screen = -1) {
     int n = 0;
-    for (const DejaVuSlot& s : DejaVu.run.slots) n += s.active && (screen < 0 || s.screen == screen);
+    for (const DejaVuSlot& s : Effects.dejaVu.run.slots) n += s.active && (screen < 0 || s.screen == screen);
     return n;
   }
 };
@@ -34,17 +35,17 @@ TEST_F(DejaVuTest, InitBuildsBothPathsAndRegistersEffectZero) {
   Config.accent_color_r = 0.25f;
   Config.base_color_g = 0.5f;
   Screens(1, 16, 12);
-  EXPECT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.steppers[0], stepDejaVu);
+  EXPECT_EQ(Effects.scheduler.count, 1);
+  EXPECT_EQ(Effects.scheduler.steppers[0], stepDejaVu);
   const double times[] = {0, 1, 6, 8};
-  for (aPath* p : {&DejaVu.accentPath, &DejaVu.basePath}) {
+  for (aPath* p : {&Effects.dejaVu.accentPath, &Effects.dejaVu.basePath}) {
     ASSERT_EQ(p->count, 4);
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(p->keys[i].time, times[i]);
   }
-  EXPECT_DOUBLE_EQ(DejaVu.accentPath.evaluate(3).a, 0.25);
-  EXPECT_DOUBLE_EQ(DejaVu.accentPath.evaluate(0.5).a, 0.125);  // fading in
-  EXPECT_DOUBLE_EQ(DejaVu.basePath.evaluate(7).b, 0.25);       // fading out
-  EXPECT_EQ(DejaVu.accentPath.evaluate(9).a, 0);
+  EXPECT_DOUBLE_EQ(Effects.dejaVu.accentPath.evaluate(3).a, 0.25);
+  EXPECT_DOUBLE_EQ(Effects.dejaVu.accentPath.evaluate(0.5).a, 0.125);  // fading in
+  EXPECT_DOUBLE_EQ(Effects.dejaVu.basePath.evaluate(7).b, 0.25);       // fading out
+  EXPECT_EQ(Effects.dejaVu.accentPath.evaluate(9).a, 0);
 }
 
 TEST_F(DejaVuTest, RunOptions) {
@@ -68,9 +69,9 @@ TEST_F(DejaVuTest, RunOptions) {
     std::set<int> accent, solid, sparse;
     for (int i = 0; i < 60; ++i) {
       startDejaVu(0);
-      accent.insert(DejaVu.run.useAccent);
-      solid.insert(DejaVu.run.solid);
-      sparse.insert(DejaVu.run.sparse);
+      accent.insert(Effects.dejaVu.run.useAccent);
+      solid.insert(Effects.dejaVu.run.solid);
+      sparse.insert(Effects.dejaVu.run.sparse);
     }
     EXPECT_EQ(accent, c.accent);
     EXPECT_EQ(solid, c.solidSeen);
@@ -91,10 +92,10 @@ TEST_F(DejaVuTest, BarCountAndScreenDelays) {
     std::set<int> delays;
     for (int i = 0; i < 100; ++i) {
       startDejaVu(0);
-      EXPECT_GE(DejaVu.run.barsLeft, c.low);
-      EXPECT_LE(DejaVu.run.barsLeft, c.high);
-      EXPECT_EQ(DejaVu.run.barsLeft % c.screens, 0);
-      for (int k = 0; k < c.screens; ++k) delays.insert(DejaVu.run.screenDelay[k]);
+      EXPECT_GE(Effects.dejaVu.run.barsLeft, c.low);
+      EXPECT_LE(Effects.dejaVu.run.barsLeft, c.high);
+      EXPECT_EQ(Effects.dejaVu.run.barsLeft % c.screens, 0);
+      for (int k = 0; k < c.screens; ++k) delays.insert(Effects.dejaVu.run.screenDelay[k]);
     }
     if (c.screens == 1) {
       EXPECT_EQ(delays, std::set<int>{0});
@@ -112,7 +113,7 @@ TEST_F(DejaVuTest, GenerationPaceCarriesOverToTheNextRun) {
   const int expected[] = {1, 2, 1, 2, 1};
   for (int i = 0; i < 5; ++i) {
     stepDejaVu(1000);
-    EXPECT_EQ(DejaVu.pace, expected[i]) << i;
+    EXPECT_EQ(Effects.dejaVu.pace, expected[i]) << i;
     if (i == 1) {
       EXPECT_EQ(ActiveSlots(), 0);
     }
@@ -123,11 +124,11 @@ TEST_F(DejaVuTest, GenerationPaceCarriesOverToTheNextRun) {
   // Steps within one row do not count.
   stepDejaVu(300);
   stepDejaVu(300);
-  EXPECT_EQ(DejaVu.pace, 1);
+  EXPECT_EQ(Effects.dejaVu.pace, 1);
   startDejaVu(0);
-  EXPECT_EQ(DejaVu.pace, 1);
+  EXPECT_EQ(Effects.dejaVu.pace, 1);
   stepDejaVu(1000);
-  EXPECT_EQ(DejaVu.pace, 2);
+  EXPECT_EQ(Effects.dejaVu.pace, 2);
 }
 
 TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
@@ -144,17 +145,17 @@ TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
     for (int step = 0; step < 3000 && !ended; ++step) {
       int before[2] = {ActiveSlots(0), ActiveSlots(1)};
       bool wasActive[kDejaVuSlots];
-      for (int s = 0; s < kDejaVuSlots; ++s) wasActive[s] = DejaVu.run.slots[s].active;
+      for (int s = 0; s < kDejaVuSlots; ++s) wasActive[s] = Effects.dejaVu.run.slots[s].active;
       Clear();
       ended = stepDejaVu(1000) != 0;
       int added[2] = {0, 0};
       for (int s = 0; s < kDejaVuSlots; ++s) {
-        const DejaVuSlot& a = DejaVu.run.slots[s];
+        const DejaVuSlot& a = Effects.dejaVu.run.slots[s];
         if (!a.active) continue;
         if (!wasActive[s]) added[a.screen]++;
         EXPECT_LT(s, 8);  // the slot walk never passes the bar count of a tick
         for (int t = s + 1; t < kDejaVuSlots; ++t) {
-          const DejaVuSlot& b = DejaVu.run.slots[t];
+          const DejaVuSlot& b = Effects.dejaVu.run.slots[t];
           if (b.active && b.screen == a.screen) {
             ASSERT_TRUE(a.bottom < b.top || b.bottom < a.top) << s << " " << t;
           }
@@ -170,7 +171,7 @@ TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
     }
     EXPECT_TRUE(ended);
     EXPECT_EQ(ActiveSlots(), 0);
-    EXPECT_LE(DejaVu.run.barsLeft, 0);
+    EXPECT_LE(Effects.dejaVu.run.barsLeft, 0);
     EXPECT_GT(maxActive, 1);
   }
 }
@@ -208,7 +209,7 @@ class DejaVuDraw : public DejaVuTest {
     Config.base_color_b = 1.0f;
     Screens(1, 10, 12);
     startDejaVu(0);
-    DejaVu.run.barsLeft = 100;
+    Effects.dejaVu.run.barsLeft = 100;
     Bar(2, 5);
     int32_t* p = dejaVuPattern(0);
     for (int i = 0; i < 10 * 12; ++i) p[i] = -1;
@@ -217,7 +218,7 @@ class DejaVuDraw : public DejaVuTest {
     p[(5 - 2) * 10 + 1] = 54;  // bottom row, column 1
   }
   void Bar(int top, int bottom, int timeLeft = 2000) {
-    DejaVuSlot& s = DejaVu.run.slots[0];
+    DejaVuSlot& s = Effects.dejaVu.run.slots[0];
     s = DejaVuSlot{};
     s.active = 1;
     s.top = top;
@@ -261,8 +262,8 @@ TEST_F(DejaVuDraw, CodeInsideTheBarIsRetintedWithTheGlowSet) {
 }
 
 TEST_F(DejaVuDraw, SolidBaseBars) {
-  DejaVu.run.solid = 1;
-  DejaVu.run.useAccent = 0;
+  Effects.dejaVu.run.solid = 1;
+  Effects.dejaVu.run.useAccent = 0;
   Buffers[0]->pushLayer(3, 3, kDefaultGlyphNames[0][7], 1.0f, 1.0f, 1.0f, 0);
   stepDejaVu(0);
   ExpectLayer(At(3, 3).layers[1], kDefaultGlyphNames[3][7], 0.8 * 0.25, 0.4 * 0.25, 0.25);
@@ -311,7 +312,7 @@ TEST_F(DejaVuDraw, BarsReachingPastTheScreenDrawOnlyInside) {
 }
 
 TEST_F(DejaVuDraw, ExpiredBarsEndTheRunAndDrawNothing) {
-  DejaVu.run.barsLeft = 1;
+  Effects.dejaVu.run.barsLeft = 1;
   EXPECT_EQ(stepDejaVu(1000), 0);
   Clear();
   EXPECT_EQ(stepDejaVu(1000), 1);
@@ -339,8 +340,8 @@ class DejaVuRewrite : public DejaVuDraw {
     p[4 * 10 + 4] = 9;   // row 4: a rotator, kept
     p[5 * 10 + 4] = 41;  // row 5
     // The next step crosses a row and is a generation tick.
-    DejaVu.run.clock = 999;
-    DejaVu.pace = Config.dejavu_length / 2000;
+    Effects.dejaVu.run.clock = 999;
+    Effects.dejaVu.pace = Config.dejavu_length / 2000;
   }
   static constexpr int kMarker = 50;
   std::vector<int> Column() const {
@@ -371,10 +372,10 @@ TEST_F(DejaVuRewrite, WhenTheCodeIsRewritten) {
     SetUp();
     Config.dejavu_rewrite = c.rewrite;
     Bar(2, 5, c.timeLeft);
-    DejaVu.pace = c.pace;
+    Effects.dejaVu.pace = c.pace;
     stepDejaVu(1000);
     EXPECT_EQ(Column(), *c.expected);
-    EXPECT_EQ(DejaVu.run.slots[0].rewritten, c.expected == &rewritten);
+    EXPECT_EQ(Effects.dejaVu.run.slots[0].rewritten, c.expected == &rewritten);
   }
 }
 

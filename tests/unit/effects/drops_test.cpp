@@ -1,6 +1,7 @@
 #include <set>
 
 #include "effects_fixture.h"
+#include "effects/state.h"
 
 namespace {
 
@@ -21,21 +22,21 @@ class DropsTest : public EffectsTest {
   }
   static int ActiveDrops() {
     int n = 0;
-    for (int i = 0; i < Drops.slotCount; ++i) n += Drops.drops[i].active;
+    for (int i = 0; i < Effects.drops.slotCount; ++i) n += Effects.drops.drops[i].active;
     return n;
   }
 };
 
 TEST_F(DropsTest, InitRegistersTheEffectAndBuildsThePaths) {
   Screens(1, 16, 12);
-  ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], startDrops);
-  EXPECT_EQ(Effects.steppers[0], stepDrops);
-  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.25).a, 0.5);
-  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.75).c, 0.5);
-  EXPECT_DOUBLE_EQ(Drops.flarePath.evaluate(1.0).c, 0);
-  EXPECT_DOUBLE_EQ(Drops.flarePath.evaluate(2.5).c, 0.5);
+  ASSERT_EQ(Effects.scheduler.count, 1);
+  EXPECT_EQ(Effects.scheduler.starters[0], startDrops);
+  EXPECT_EQ(Effects.scheduler.steppers[0], stepDrops);
+  EXPECT_DOUBLE_EQ(Effects.drops.glowPath.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.drops.glowPath.evaluate(1.25).a, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.drops.glowPath.evaluate(1.75).c, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.drops.flarePath.evaluate(1.0).c, 0);
+  EXPECT_DOUBLE_EQ(Effects.drops.flarePath.evaluate(2.5).c, 0.5);
 }
 
 TEST_F(DropsTest, DropsInASeries) {
@@ -63,13 +64,13 @@ TEST_F(DropsTest, DropsInASeries) {
       const int drops = ActiveDrops();
       ASSERT_GE(drops, c.low);
       ASSERT_LE(drops, c.high);
-      ASSERT_GE(Drops.slotCount, drops);
-      ASSERT_LE(Drops.slotCount, kDropSlots);
-      EXPECT_EQ(Drops.current, 0);
+      ASSERT_GE(Effects.drops.slotCount, drops);
+      ASSERT_LE(Effects.drops.slotCount, kDropSlots);
+      EXPECT_EQ(Effects.drops.current, 0);
       // The series ends on its last drop, not on a pause.
-      EXPECT_TRUE(Drops.drops[Drops.slotCount - 1].active);
-      pauses += Drops.slotCount - drops;
-      slots += Drops.slotCount;
+      EXPECT_TRUE(Effects.drops.drops[Effects.drops.slotCount - 1].active);
+      pauses += Effects.drops.slotCount - drops;
+      slots += Effects.drops.slotCount;
     }
     if (c.high > 1) {
       // About one slot in six is a pause.
@@ -92,8 +93,8 @@ TEST_F(DropsTest, EveryDropIsAColumnOfItsScreen) {
   std::set<int> screens;
   for (int run = 0; run < 5; ++run) {
     startDrops(0);
-    for (int i = 0; i < Drops.slotCount; ++i) {
-      const Drop& d = Drops.drops[i];
+    for (int i = 0; i < Effects.drops.slotCount; ++i) {
+      const Drop& d = Effects.drops.drops[i];
       if (!d.active) continue;
       screens.insert(d.screen);
       const Buffer& b = *Buffers[d.screen];
@@ -123,9 +124,9 @@ TEST_F(DropsTest, PatternDensity) {
     int glyphs = 0, rows = 0;
     for (int run = 0; run < 5; ++run) {
       startDrops(0);
-      for (int i = 0; i < Drops.slotCount; ++i) {
-        if (!Drops.drops[i].active) continue;
-        for (int r = 0; r < 84; ++r) glyphs += Drops.drops[i].pattern[r] >= 0;
+      for (int i = 0; i < Effects.drops.slotCount; ++i) {
+        if (!Effects.drops.drops[i].active) continue;
+        for (int r = 0; r < 84; ++r) glyphs += Effects.drops.drops[i].pattern[r] >= 0;
         rows += 84;
       }
     }
@@ -148,8 +149,8 @@ TEST_F(DropsTest, DenseRunsFlipAboutEveryQuarterScreenAndCarryOnIntoTheNextDrop)
   for (; series < 200; ++series) {
     startDrops(0);
     bool first = true;
-    for (int i = 0; i < Drops.slotCount; ++i) {
-      const Drop& d = Drops.drops[i];
+    for (int i = 0; i < Effects.drops.slotCount; ++i) {
+      const Drop& d = Effects.drops.drops[i];
       if (!d.active) continue;
       if (first) {
         firstLit += d.pattern[0] >= 0;
@@ -181,9 +182,9 @@ class DropDraw : public DropsTest {
     DropsTest::SetUp();
     Screens(1, 16, 10);
     startDrops(0);
-    Drops.slotCount = 2;
-    Drops.current = 0;
-    Drop& d = Drops.drops[0];
+    Effects.drops.slotCount = 2;
+    Effects.drops.current = 0;
+    Drop& d = Effects.drops.drops[0];
     d.active = 1;
     d.screen = 0;
     d.column = 3;
@@ -217,7 +218,7 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "position " << c.position << " blur " << blur);
       Clear();
-      Drops.drops[0].position = c.position;
+      Effects.drops.drops[0].position = c.position;
       stepDrops(0);
       for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(rows[k]);
@@ -243,13 +244,13 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
 }
 
 TEST_F(DropDraw, EachSlotLastsFourRowStepsAndPausesDrawNothing) {
-  Drops.drops[1].active = 0;  // a pause
-  Drops.drops[1].position = 0;
+  Effects.drops.drops[1].active = 0;  // a pause
+  Effects.drops.drops[1].position = 0;
   int drawn[2] = {0, 0}, steps[2] = {0, 0};
   int result = 0;
   for (int i = 0; i < 100 && !result; ++i) {
     Clear();
-    const int slot = Drops.current;
+    const int slot = Effects.drops.current;
     result = stepDrops(500);
     steps[slot]++;
     drawn[slot] += Buffers[0]->layersInUse();
@@ -275,7 +276,7 @@ TEST_F(DropsTest, ASeriesRunsToItsEndOnEveryGrid) {
     SetUp();
     Screens(c.screens, c.columns, c.rows);
     startDrops(0);
-    const int slots = Drops.slotCount;
+    const int slots = Effects.drops.slotCount;
     int drawnSteps = 0, steps = 0;
     for (; steps < 100000; ++steps) {
       Clear();

@@ -13,6 +13,7 @@
 #include "effects/lightning.h"
 #include "effects/registry.h"
 #include "effects/smallb.h"
+#include "effects/state.h"
 #include "effects/superman.h"
 #include "render/render.h"
 #include "tests/unit/engine/engine_fixture.h"
@@ -55,7 +56,7 @@ class EffectsTest : public EngineWorld {
   static void ResetEffectTable() {
     resetEffects();
     resetEffectHooks();
-    DejaVu.pace = 0;
+    Effects.dejaVu.pace = 0;
     resetIncomingText();
   }
 };

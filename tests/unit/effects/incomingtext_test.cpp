@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/modules.h"
+#include "effects/state.h"
 #include "effects_fixture.h"
 #include "tests/unit/effects/wiring.h"
 
@@ -63,7 +64,7 @@ class IncomingTextTest : public EffectsTest {
   }
 
   void StartNow() {
-    RunUntil([] { return IncomingText.running != 0; });
+    RunUntil([] { return Effects.incomingText.running != 0; });
   }
 
   struct Placed {
@@ -112,8 +113,8 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
     for (const Placed& p : want)
       EXPECT_NE(std::find(got.begin(), got.end(), p), got.end())
           << char(p.letter) << " at " << p.column << "," << p.row;
-    EXPECT_EQ(IncomingText.shared.letterCount, int(want.size()));
-    EXPECT_EQ(IncomingText.shared.holdRelease, 1);
+    EXPECT_EQ(Effects.incomingText.shared.letterCount, int(want.size()));
+    EXPECT_EQ(Effects.incomingText.shared.holdRelease, 1);
     // Every letter starts above the screen, and firstRow is the highest of them.
     int highest = 0;
     for (const Tracer& t : Engine.tracers)
@@ -122,7 +123,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
         EXPECT_EQ(t.id, t.slot());
         highest = t.head < highest ? t.head : highest;
       }
-    EXPECT_EQ(IncomingText.firstRow, highest);
+    EXPECT_EQ(Effects.incomingText.firstRow, highest);
     // Back to a clean pool and a waiting text for the next case.
     for (Tracer& t : Engine.tracers) t.active = 0;
     resetIncomingText();
@@ -133,25 +134,25 @@ TEST_F(IncomingTextTest, TheTextWaitsItsIntervalAndOnlyWhileNoEffectRuns) {
   Config.text_interval = 2;  // three screens: 60,000 units
   InitDejaVuModule();
   for (int i = 0; i < 59950 / 50; ++i) textStep(50);
-  EXPECT_EQ(IncomingText.running, 0);
-  EXPECT_EQ(IncomingText.waitClock, 59950);
+  EXPECT_EQ(Effects.incomingText.running, 0);
+  EXPECT_EQ(Effects.incomingText.waitClock, 59950);
   // A running effect holds the wait.
-  Effects.running = 1;
+  Effects.scheduler.running = 1;
   textStep(50);
-  EXPECT_EQ(IncomingText.waitClock, 59950);
-  Effects.running = 0;
+  EXPECT_EQ(Effects.incomingText.waitClock, 59950);
+  Effects.scheduler.running = 0;
   textStep(50);
-  EXPECT_EQ(IncomingText.running, 1);
-  EXPECT_EQ(IncomingText.waitClock, 0);
+  EXPECT_EQ(Effects.incomingText.running, 1);
+  EXPECT_EQ(Effects.incomingText.waitClock, 0);
 
   // Switched off, or not allowed again: it never starts.
   for (int allowedOff = 0; allowedOff < 2; ++allowedOff) {
     resetIncomingText();
     Config.text_enabled = allowedOff ? 1 : 0;
-    IncomingText.allowed = allowedOff ? 0 : 1;
+    Effects.incomingText.allowed = allowedOff ? 0 : 1;
     for (int i = 0; i < 4000; ++i) textStep(50);
-    EXPECT_EQ(IncomingText.running, 0);
-    EXPECT_EQ(IncomingText.waitClock, 0);
+    EXPECT_EQ(Effects.incomingText.running, 0);
+    EXPECT_EQ(Effects.incomingText.waitClock, 0);
   }
 }
 
@@ -167,9 +168,9 @@ TEST_F(IncomingTextTest, StartingFreezesTheRunningStreams) {
   resting.tail = 3;
   resting.head_pause = 0;
   resting.tail_pause = 7000;
-  IncomingText.waitClock = 20000;
+  Effects.incomingText.waitClock = 20000;
   textStep(0);
-  ASSERT_EQ(IncomingText.running, 1);
+  ASSERT_EQ(Effects.incomingText.running, 1);
   EXPECT_LE(above.tail, 0);
   EXPECT_GE(above.tail, -99);  // -(RandomInt(200) / 2)
   EXPECT_EQ(above.head_pause, 10000000);
@@ -182,7 +183,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   SetLines("THE KORVEX PELLORY", "SCREENSAVER ", "");
   InitDejaVuModule();
   StartNow();
-  const int letters = IncomingText.shared.letterCount;
+  const int letters = Effects.incomingText.shared.letterCount;
   EXPECT_EQ(letters, 16 + 11);  // blanks take their place but no tracer
   EXPECT_EQ(Events().back(), "start 27");
 
@@ -191,7 +192,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   EXPECT_FALSE(effectRunning());
   const int streams = tracersInUse() - letters;
 
-  RunUntil([] { return IncomingText.shared.landedCount == IncomingText.shared.letterCount; });
+  RunUntil([] { return Effects.incomingText.shared.landedCount == Effects.incomingText.shared.letterCount; });
   EXPECT_LE(tracersInUse() - letters, streams);
   for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) {
@@ -211,22 +212,22 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
     }
 
   // Hold: 10,000 on the text clock (4 per real millisecond) before the first batch.
-  RunUntil([] { return IncomingText.textClock >= 9900; });
+  RunUntil([] { return Effects.incomingText.textClock >= 9900; });
   for (const Tracer& t : Engine.tracers) {
     if (t.is_letter && t.active) {
       EXPECT_EQ(t.dissolve, 0.0f);
     }
   }
   // Leave: batches until every letter is leaving, then the end.
-  RunUntil([] { return IncomingText.textClock >= 20000; });
+  RunUntil([] { return Effects.incomingText.textClock >= 20000; });
   int leaving = 0;
   for (const Tracer& t : Engine.tracers) leaving += t.active && t.is_letter && t.dissolve != 0;
   EXPECT_GT(leaving, 0);
   EXPECT_LT(leaving, letters);
-  RunUntil([] { return IncomingText.running == 0; });
+  RunUntil([] { return Effects.incomingText.running == 0; });
   EXPECT_EQ(Events().back(), "end 0");
-  EXPECT_EQ(IncomingText.shared.holdRelease, 0);
-  EXPECT_EQ(IncomingText.allowed, 0);  // shown once without text_repeat
+  EXPECT_EQ(Effects.incomingText.shared.holdRelease, 0);
+  EXPECT_EQ(Effects.incomingText.allowed, 0);  // shown once without text_repeat
   for (const Tracer& t : Engine.tracers) EXPECT_FALSE(t.active && t.is_letter);
   // The rain resumes and effects start again.
   const int before = tracersInUse();
@@ -245,7 +246,7 @@ TEST_F(IncomingTextTest, LettersLandInTheOrderOfTheirFall) {
   static std::vector<int> landed;
   landed.clear();
   Hooks.playLanding = [](int column) { landed.push_back(column); };
-  RunUntil([] { return IncomingText.shared.landedCount == IncomingText.shared.letterCount; });
+  RunUntil([] { return Effects.incomingText.shared.landedCount == Effects.incomingText.shared.letterCount; });
   ASSERT_EQ(landed.size(), way.size());
   for (size_t i = 1; i < landed.size(); ++i) {
     auto rows = [&](int column) {
@@ -277,10 +278,10 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
     Config.text_double_speed_out = fast;
     SetLines("ABCDEFGHIJKLMNOPQRS", "", "");  // 19 letters: one leaves per batch
     Config.columns = 40;
-    IncomingText.waitClock = 20000;
+    Effects.incomingText.waitClock = 20000;
     textStep(0);
-    ASSERT_EQ(IncomingText.shared.letterCount, 19);
-    IncomingText.shared.landedCount = 19;  // as if every letter had landed
+    ASSERT_EQ(Effects.incomingText.shared.letterCount, 19);
+    Effects.incomingText.shared.landedCount = 19;  // as if every letter had landed
     auto leaving = [] {
       int n = 0;
       for (const Tracer& t : Engine.tracers) n += t.active && t.is_letter && t.dissolve != 0;
@@ -295,18 +296,18 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
     for (int j = 19; j >= 1; --j) {
       const int32_t at = textBatchThreshold(j, fast);
       if (at < first) continue;  // fast: batch 19 lies inside the hold and never runs
-      textStep(at - IncomingText.textClock);
+      textStep(at - Effects.incomingText.textClock);
       ++expected;
       EXPECT_EQ(leaving(), expected) << "batch " << j;
       textStep(0);  // the same threshold again: nothing more
       EXPECT_EQ(leaving(), expected);
     }
     EXPECT_EQ(expected, fast ? 18 : 19);
-    textStep(29001 - IncomingText.textClock);
+    textStep(29001 - Effects.incomingText.textClock);
     EXPECT_EQ(leaving(), 19);
-    EXPECT_EQ(IncomingText.running, 1);
+    EXPECT_EQ(Effects.incomingText.running, 1);
     textStep(1000);
-    EXPECT_EQ(IncomingText.running, 0);
+    EXPECT_EQ(Effects.incomingText.running, 0);
   }
 }
 
@@ -314,9 +315,9 @@ TEST_F(IncomingTextTest, WithRepeatTheTextComesBackAfterItsInterval) {
   Config.text_repeat = 1;
   SetLines("AB", "", "");
   StartNow();
-  RunUntil([] { return IncomingText.running == 0; });
-  EXPECT_EQ(IncomingText.allowed, 1);
-  const int frames = RunUntil([] { return IncomingText.running != 0; });
+  RunUntil([] { return Effects.incomingText.running == 0; });
+  EXPECT_EQ(Effects.incomingText.allowed, 1);
+  const int frames = RunUntil([] { return Effects.incomingText.running != 0; });
   EXPECT_EQ(frames, 20000 / 50);
 }
 
@@ -372,10 +373,10 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
       Engine.tracers[s].is_letter = 0;
     }
     SetLines(c.line, "", "");
-    IncomingText.waitClock = 20000;
+    Effects.incomingText.waitClock = 20000;
     textStep(0);
-    EXPECT_EQ(IncomingText.running, 1);
-    EXPECT_EQ(IncomingText.shared.letterCount, c.placed);
+    EXPECT_EQ(Effects.incomingText.running, 1);
+    EXPECT_EQ(Effects.incomingText.shared.letterCount, c.placed);
     EXPECT_EQ(int(Letters().size()), c.placed);
     for (Tracer& t : Engine.tracers) t.active = t.is_letter = 0;
   }
@@ -386,20 +387,20 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
 TEST_F(IncomingTextTest, AnEmptyTextStillRunsItsCourse) {
   Config.text_zoom = 1;
   StartNow();
-  EXPECT_EQ(IncomingText.shared.letterCount, 0);
-  EXPECT_EQ(IncomingText.firstRow, 0);
+  EXPECT_EQ(Effects.incomingText.shared.letterCount, 0);
+  EXPECT_EQ(Effects.incomingText.firstRow, 0);
   int frames = 0;
   RunUntil([&] {
-    EXPECT_EQ(IncomingText.zoom, 0.0f) << "frame " << frames;
+    EXPECT_EQ(Effects.incomingText.zoom, 0.0f) << "frame " << frames;
     ++frames;
-    return IncomingText.running == 0;
+    return Effects.incomingText.running == 0;
   });
   // The zoom was stepped all along (its clock ran), and the text held and left: its clock
   // gains 10 a frame (50 units at speed 20) and ends past 29999, some 3000 frames.
   EXPECT_GE(frames, 2900);
-  EXPECT_GT(IncomingText.zoomClock, 0);
+  EXPECT_GT(Effects.incomingText.zoomClock, 0);
   EXPECT_EQ(Events(), (std::vector<std::string>{"start 0", "end 0"}));
-  EXPECT_EQ(IncomingText.zoom, 0.0f);
+  EXPECT_EQ(Effects.incomingText.zoom, 0.0f);
 }
 
 TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn) {
@@ -410,26 +411,26 @@ TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn
     for (Tracer& t : Engine.tracers) t.active = 0;
     Config.text_zoom = zoomOn;
     StartNow();
-    const int32_t firstRow = IncomingText.firstRow;
+    const int32_t firstRow = Effects.incomingText.firstRow;
     ASSERT_LT(firstRow, 0);
     float last = 0, top = 0;
     RunUntil([&] {
       if (!zoomOn) {
-        EXPECT_EQ(IncomingText.zoom, 0.0f);
+        EXPECT_EQ(Effects.incomingText.zoom, 0.0f);
       }
-      EXPECT_GE(IncomingText.zoom + 1e-6f, IncomingText.running ? last : 0.0f);
-      last = IncomingText.zoom;
-      top = IncomingText.zoom > top ? IncomingText.zoom : top;
+      EXPECT_GE(Effects.incomingText.zoom + 1e-6f, Effects.incomingText.running ? last : 0.0f);
+      last = Effects.incomingText.zoom;
+      top = Effects.incomingText.zoom > top ? Effects.incomingText.zoom : top;
       // The cosine ease: 1.5 k zoomClock / (-firstRow x 3000) of the way, k = 12 / speed.
-      if (zoomOn && IncomingText.running && IncomingText.zoomClock > 0) {
+      if (zoomOn && Effects.incomingText.running && Effects.incomingText.zoomClock > 0) {
         const double k = Config.speed > 12 ? 12.0 / Config.speed : 1.0;
-        double x = 1.5 * k * IncomingText.zoomClock / (-firstRow * 3000.0);
+        double x = 1.5 * k * Effects.incomingText.zoomClock / (-firstRow * 3000.0);
         x = x > 1 ? 1 : x;
-        EXPECT_NEAR(IncomingText.zoom, 0.45 * (1 - std::cos(3.14159265358979 * x)), 1e-5);
+        EXPECT_NEAR(Effects.incomingText.zoom, 0.45 * (1 - std::cos(3.14159265358979 * x)), 1e-5);
       }
-      return IncomingText.running == 0;
+      return Effects.incomingText.running == 0;
     });
-    EXPECT_EQ(IncomingText.zoom, 0.0f);  // back at the end
+    EXPECT_EQ(Effects.incomingText.zoom, 0.0f);  // back at the end
     if (zoomOn)
       EXPECT_NEAR(top, 0.9f, 1e-5);
     else

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "effects_fixture.h"
+#include "effects/state.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ class LightningTest : public EffectsTest {
   }
   static std::vector<std::pair<int, int>> CellsOf(int f) {
     std::vector<std::pair<int, int>> v;
-    for (int i = 0; i < Lightning.frames[f].count; ++i)
-      v.push_back({Lightning.frames[f].cells[i].column, Lightning.frames[f].cells[i].row});
+    for (int i = 0; i < Effects.lightning.frames[f].count; ++i)
+      v.push_back({Effects.lightning.frames[f].cells[i].column, Effects.lightning.frames[f].cells[i].row});
     return v;
   }
   static std::vector<std::pair<int, int>> Rows(const std::vector<std::pair<int, int>>& v, int low,
@@ -40,12 +41,12 @@ class LightningTest : public EffectsTest {
 
 TEST_F(LightningTest, InitRegistersTheEffectAndBuildsThePath) {
   Screens(1, 16, 12);
-  ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], startLightning);
-  EXPECT_EQ(Effects.steppers[0], stepLightning);
-  EXPECT_DOUBLE_EQ(Lightning.path.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(Lightning.path.evaluate(1).a, 0.5);
-  EXPECT_DOUBLE_EQ(Lightning.path.evaluate(1.75).c, 0.25);
+  ASSERT_EQ(Effects.scheduler.count, 1);
+  EXPECT_EQ(Effects.scheduler.starters[0], startLightning);
+  EXPECT_EQ(Effects.scheduler.steppers[0], stepLightning);
+  EXPECT_DOUBLE_EQ(Effects.lightning.path.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.lightning.path.evaluate(1).a, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.lightning.path.evaluate(1.75).c, 0.25);
   EXPECT_EQ(boltCap(), 16 * 8);
 }
 
@@ -64,13 +65,13 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
     std::set<int> counts, screens, sides;
     for (int run = 0; run < 30; ++run) {
       startLightning(0);
-      const int n = Lightning.run.frameCount;
+      const int n = Effects.lightning.run.frameCount;
       counts.insert(n);
-      screens.insert(Lightning.run.screen);
-      sides.insert(Lightning.run.leftward);
+      screens.insert(Effects.lightning.run.screen);
+      sides.insert(Effects.lightning.run.leftward);
       ASSERT_GE(n, 16);
       ASSERT_LE(n, 47);
-      for (int f = n; f < kBoltFrames; ++f) ASSERT_EQ(Lightning.frames[f].count, 0);
+      for (int f = n; f < kBoltFrames; ++f) ASSERT_EQ(Effects.lightning.frames[f].count, 0);
       for (int f = 0; f < n; ++f) {
         const auto cells = CellsOf(f);
         ASSERT_LE(int(cells.size()), boltCap());
@@ -91,11 +92,11 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
       ASSERT_FALSE(bolt.empty());
       int far = 0, bottom = 0;
       for (const auto& cell : bolt) {
-        far = std::max(far, Lightning.run.leftward ? c.columns - 1 - cell.first : cell.first);
+        far = std::max(far, Effects.lightning.run.leftward ? c.columns - 1 - cell.first : cell.first);
         bottom = std::max(bottom, cell.second);
       }
       // (Its first cell may be that of a branch grown from the first step.)
-      EXPECT_LE(Lightning.run.leftward ? c.columns - 1 - bolt[0].first : bolt[0].first, 3);
+      EXPECT_LE(Effects.lightning.run.leftward ? c.columns - 1 - bolt[0].first : bolt[0].first, 3);
       EXPECT_LE(bolt[0].second, 3);
       EXPECT_TRUE(far >= c.columns - 2 || bottom >= c.rows - 2) << far << " " << bottom;
     }
@@ -132,13 +133,13 @@ TEST_F(LightningTest, TheWalkStepsByItsOdds) {
     int frames = 0, missed = 0;
     for (int run = 0; run < 40; ++run) {
       startLightning(0);
-      for (int f = 2; f < Lightning.run.frameCount - 2; ++f) {
-        const BoltFrame& frame = Lightning.frames[f];
+      for (int f = 2; f < Effects.lightning.run.frameCount - 2; ++f) {
+        const BoltFrame& frame = Effects.lightning.frames[f];
         int nearest = 1 << 30;
         for (int i = 0; i < frame.count; ++i) {
           const BoltCell& cell = frame.cells[i];
           kinds[cell.kind]++;
-          const int across = Lightning.run.leftward ? c.columns - 1 - cell.column : cell.column;
+          const int across = Effects.lightning.run.leftward ? c.columns - 1 - cell.column : cell.column;
           // The far edge: the bottom row of a wide screen, the far column of a tall one.
           if (wide ? cell.row == c.rows - 1 : across == c.columns - 1)
             nearest = std::min(nearest, wide ? across : cell.row);
@@ -178,13 +179,13 @@ TEST_F(LightningTest, TheCellStoreHoldsABoltAcrossTheWidestScreen) {
   int wide = 0;
   for (int run = 0; run < 30; ++run) {
     startLightning(0);
-    if (Lightning.run.screen != 1) continue;
+    if (Effects.lightning.run.screen != 1) continue;
     ++wide;
-    for (int f = 2; f < Lightning.run.frameCount - 2; ++f) {
+    for (int f = 2; f < Effects.lightning.run.frameCount - 2; ++f) {
       int far = 0, bottom = 0;
-      for (int i = 0; i < Lightning.frames[f].count; ++i) {
-        const BoltCell& cell = Lightning.frames[f].cells[i];
-        far = std::max(far, Lightning.run.leftward ? 239 - cell.column : cell.column);
+      for (int i = 0; i < Effects.lightning.frames[f].count; ++i) {
+        const BoltCell& cell = Effects.lightning.frames[f].cells[i];
+        far = std::max(far, Effects.lightning.run.leftward ? 239 - cell.column : cell.column);
         bottom = std::max(bottom, cell.row);
       }
       ASSERT_TRUE(far >= 238 || bottom >= 82) << "frame " << f << ": " << far << " " << bottom;
@@ -210,7 +211,7 @@ TEST_F(LightningTest, TheSpeedSetsHowLongEachFrameShows) {
     Config.lightnings_speed = c.speed;
     Screens(1, 16, 12);
     startLightning(0);
-    Lightning.run.frameCount = c.frames;
+    Effects.lightning.run.frameCount = c.frames;
     int steps = 1;
     while (!stepLightning(500) && steps < 10000) ++steps;
     EXPECT_EQ(steps, c.steps);
@@ -224,9 +225,9 @@ class LightningDraw : public LightningTest {
     LightningTest::SetUp();
     Screens(1, 16, 12);
     startLightning(0);
-    Lightning.run.screen = 0;
-    Lightning.run.frameCount = 20;
-    BoltFrame& f = Lightning.frames[0];
+    Effects.lightning.run.screen = 0;
+    Effects.lightning.run.frameCount = 20;
+    BoltFrame& f = Effects.lightning.frames[0];
     f.count = 4;
     f.cells[0] = BoltCell{1, 1, 5, 1};   // dim, on an empty cell
     f.cells[1] = BoltCell{2, 1, 6, 2};   // bright, over code
@@ -243,8 +244,8 @@ TEST_F(LightningDraw, CellsOfABoltFrame) {
     Buffers[0]->pushLayer(2, 1, Names[0][30], 0.2f, 0.2f, 0.2f, 0);
     Buffers[0]->pushLayer(2, 1, Names[2][31], 1.0f, 1.0f, 1.0f, 0);
     Buffers[0]->pushLayer(4, 1, 1065, 1.0f, 1.0f, 1.0f, 0);
-    Lightning.frames[0].cells[1].glyph = 6;
-    Lightning.run.clock = 0;
+    Effects.lightning.frames[0].cells[1].glyph = 6;
+    Effects.lightning.run.clock = 0;
     stepLightning(500);  // frame 0 glowing at half accent
     const double h = 0.5;
     ASSERT_EQ(At(1, 1).count, 1);
@@ -263,10 +264,10 @@ TEST_F(LightningDraw, CellsOfABoltFrame) {
 }
 
 TEST_F(LightningDraw, EachFrameFadesWhileTheNextGlows) {
-  BoltFrame& next = Lightning.frames[1];
+  BoltFrame& next = Effects.lightning.frames[1];
   next.count = 1;
   next.cells[0] = BoltCell{9, 9, 3, 1};
-  Lightning.run.clock = 1000;
+  Effects.lightning.run.clock = 1000;
   stepLightning(250);  // frame 1 at a quarter, frame 0 at three quarters fading
   ExpectQuad(At(1, 1).layers[0], Names[0][5], 0.5 * 0.75 * 0.8, 0.25 * 0.75 * 0.8, 0.75 * 0.8, 0);
   ExpectQuad(At(9, 9).layers[0], Names[0][3], 0.5 * 0.25 * 0.8, 0.25 * 0.25 * 0.8, 0.25 * 0.8, 0);
@@ -275,13 +276,13 @@ TEST_F(LightningDraw, EachFrameFadesWhileTheNextGlows) {
 TEST_F(LightningTest, ARunEndsAndDrawsOnlyOnItsScreen) {
   Screens(2, 240, 84);
   startLightning(0);
-  const int other = 1 - Lightning.run.screen;
+  const int other = 1 - Effects.lightning.run.screen;
   int drawn = 0, steps = 0;
   for (; steps < 1000; ++steps) {
     Clear();
     const int done = stepLightning(333);
     ASSERT_EQ(Buffers[other]->layersInUse(), 0);
-    drawn += Buffers[Lightning.run.screen]->layersInUse() > 0;
+    drawn += Buffers[Effects.lightning.run.screen]->layersInUse() > 0;
     if (done) break;
   }
   EXPECT_LT(steps, 1000);

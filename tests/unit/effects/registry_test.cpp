@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "effects/modules.h"
+#include "effects/state.h"
 #include "effects_fixture.h"
 #include "tests/unit/effects/wiring.h"
 
@@ -46,13 +47,13 @@ class Registry : public EffectsTest {
 TEST_F(Registry, RegistrationNumbersAndErrors) {
   EXPECT_EQ(registerEffect(nullptr, ProbeStep<0>), -1);
   EXPECT_EQ(registerEffect(ProbeStart<0>, nullptr), -1);
-  EXPECT_EQ(Effects.count, 0);
+  EXPECT_EQ(Effects.scheduler.count, 0);
   EXPECT_EQ(registerEffect(ProbeStart<0>, ProbeStep<0>), 0);
   EXPECT_EQ(reserveEffect(), 1);
   for (int i = 2; i < kMaxEffects; ++i) ASSERT_EQ(registerEffect(ProbeStart<1>, ProbeStep<1>), i);
   EXPECT_EQ(registerEffect(ProbeStart<2>, ProbeStep<2>), -2);
   EXPECT_EQ(reserveEffect(), -2);
-  EXPECT_EQ(Effects.count, kMaxEffects);
+  EXPECT_EQ(Effects.scheduler.count, kMaxEffects);
 }
 
 TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
@@ -61,7 +62,7 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
     SCOPED_TRACE(round);
     resetEffects();
     for (auto init : kModuleInitialisers) EXPECT_EQ(init(), 0);
-    EXPECT_EQ(Effects.count, kKnownEffects);
+    EXPECT_EQ(Effects.scheduler.count, kKnownEffects);
     const struct {
       EffectStart start;
       EffectStep step;
@@ -78,12 +79,12 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
     };
     for (int i = 0; i < kKnownEffects; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(Effects.starters[i], expected[i].start);
-      EXPECT_EQ(Effects.steppers[i], expected[i].step);
+      EXPECT_EQ(Effects.scheduler.starters[i], expected[i].start);
+      EXPECT_EQ(Effects.scheduler.steppers[i], expected[i].step);
       startEffect(i);
       EXPECT_TRUE(effectRunning());
-      EXPECT_EQ(Effects.current, i);
-      Effects.running = 0;
+      EXPECT_EQ(Effects.scheduler.current, i);
+      Effects.scheduler.running = 0;
     }
   }
 }
@@ -94,7 +95,7 @@ TEST_F(Registry, OneEffectAtATimeAndBusyStartsAreForgotten) {
   ASSERT_TRUE(effectRunning());
   startEffect(1);  // while 0 runs: ignored, not queued
   EXPECT_EQ(probes[1].starts, 0);
-  EXPECT_EQ(Effects.current, 0);
+  EXPECT_EQ(Effects.scheduler.current, 0);
   stepEffects(400);
   stepEffects(1000);
   EXPECT_TRUE(effectRunning());
@@ -107,7 +108,7 @@ TEST_F(Registry, OneEffectAtATimeAndBusyStartsAreForgotten) {
   EXPECT_EQ(probes[1].starts, 0);
   startEffect(1);
   EXPECT_EQ(probes[1].starts, 1);
-  EXPECT_EQ(Effects.current, 1);
+  EXPECT_EQ(Effects.scheduler.current, 1);
 }
 
 TEST_F(Registry, StartsThatDoNothing) {
@@ -208,7 +209,7 @@ class Counters : public Registry {
 
 TEST_F(Counters, OnlyByKeyNeverStartsButTheKeyStillWorks) {
   EXPECT_EQ(Boundaries(20000), 0);
-  for (int i = 0; i < kKnownEffects; ++i) EXPECT_EQ(Effects.counters[i], 0);
+  for (int i = 0; i < kKnownEffects; ++i) EXPECT_EQ(Effects.scheduler.counters[i], 0);
   startEffect(kEffectCrash);
   EXPECT_EQ(probes[0].starts, 1);
 }
@@ -216,15 +217,15 @@ TEST_F(Counters, OnlyByKeyNeverStartsButTheKeyStillWorks) {
 TEST_F(Counters, IntervalZeroChecksEveryFourteenBoundariesWithOneInFiveStarting) {
   Config.dejavu_interval = 0;
   Boundaries(13);
-  EXPECT_EQ(Effects.counters[kEffectDejaVu], 13);
+  EXPECT_EQ(Effects.scheduler.counters[kEffectDejaVu], 13);
   EXPECT_EQ(probes[0].starts, 0);
   Boundaries(1);
-  EXPECT_EQ(Effects.counters[kEffectDejaVu], 0);
+  EXPECT_EQ(Effects.scheduler.counters[kEffectDejaVu], 0);
   const int started = probes[0].starts + Boundaries(14 * 999);
   // 1000 checks at 1/5 each.
   EXPECT_GT(started, 150);
   EXPECT_LT(started, 250);
-  for (int i = 1; i < kKnownEffects; ++i) EXPECT_EQ(Effects.counters[i], 0) << i;
+  for (int i = 1; i < kKnownEffects; ++i) EXPECT_EQ(Effects.scheduler.counters[i], 0) << i;
 }
 
 TEST_F(Counters, WhichCountersAdvance) {
@@ -257,7 +258,7 @@ TEST_F(Counters, WhichCountersAdvance) {
     SetUp();
     c.set();
     Boundaries(5, c.full);
-    EXPECT_EQ(Effects.counters[c.effect], c.expected);
+    EXPECT_EQ(Effects.scheduler.counters[c.effect], c.expected);
   }
 }
 
@@ -269,12 +270,12 @@ TEST_F(Counters, ALongFrameAdvancesOnlyTheCrashInItsWholeSlices) {
   // 2500 units: two quick slices and a full one; each crosses a row boundary.
   EvaluateStep(1000, true);
   EvaluateStep(1000, true);
-  EXPECT_EQ(Effects.counters[kEffectDejaVu], 0);
-  EXPECT_EQ(Effects.counters[kEffectCrash], 2);
+  EXPECT_EQ(Effects.scheduler.counters[kEffectDejaVu], 0);
+  EXPECT_EQ(Effects.scheduler.counters[kEffectCrash], 2);
   EvaluateStep(500, false);
   EvaluateStep(600, false);
-  EXPECT_EQ(Effects.counters[kEffectDejaVu], 1);
-  EXPECT_EQ(Effects.counters[kEffectCrash], 3);
+  EXPECT_EQ(Effects.scheduler.counters[kEffectDejaVu], 1);
+  EXPECT_EQ(Effects.scheduler.counters[kEffectCrash], 3);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "effects_fixture.h"
+#include "effects/state.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ class SmallBurstsTest : public EffectsTest {
   // Leaves one burst of size s at (column, row) of screen 0, going off now.
   SmallBurst& OneBurst(int column, int row, int size) {
     startSmallBursts(0);
-    SmallBursts.count = 1;
-    SmallBurst& s = SmallBursts.bursts[0];
+    Effects.smallBursts.count = 1;
+    SmallBurst& s = Effects.smallBursts.bursts[0];
     s.screen = 0;
     s.centreColumn = column;
     s.centreRow = row;
@@ -52,12 +53,12 @@ class SmallBurstsTest : public EffectsTest {
 
 TEST_F(SmallBurstsTest, InitRegistersTheEffectAndBuildsThePaths) {
   Screens(1, 16, 12);
-  ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], startSmallBursts);
-  EXPECT_EQ(Effects.steppers[0], stepSmallBursts);
-  EXPECT_DOUBLE_EQ(SmallBursts.risePath.evaluate(0.45).c, 0.25);
-  EXPECT_DOUBLE_EQ(SmallBursts.risePath.evaluate(3).a, 0.5);
-  EXPECT_DOUBLE_EQ(SmallBursts.fadePath.evaluate(0.25).c, 0.75);
+  ASSERT_EQ(Effects.scheduler.count, 1);
+  EXPECT_EQ(Effects.scheduler.starters[0], startSmallBursts);
+  EXPECT_EQ(Effects.scheduler.steppers[0], stepSmallBursts);
+  EXPECT_DOUBLE_EQ(Effects.smallBursts.risePath.evaluate(0.45).c, 0.25);
+  EXPECT_DOUBLE_EQ(Effects.smallBursts.risePath.evaluate(3).a, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.smallBursts.fadePath.evaluate(0.25).c, 0.75);
 }
 
 TEST_F(SmallBurstsTest, BurstsInASeries) {
@@ -82,12 +83,12 @@ TEST_F(SmallBurstsTest, BurstsInASeries) {
     std::set<int> counts;
     for (int i = 0; i < 100; ++i) {
       startSmallBursts(0);
-      ASSERT_GE(SmallBursts.count, c.low);
-      ASSERT_LE(SmallBursts.count, c.high);
+      ASSERT_GE(Effects.smallBursts.count, c.low);
+      ASSERT_LE(Effects.smallBursts.count, c.high);
       if (c.high < 130) {
-        EXPECT_EQ(SmallBursts.count % c.screens, 0);
+        EXPECT_EQ(Effects.smallBursts.count % c.screens, 0);
       }
-      counts.insert(SmallBursts.count);
+      counts.insert(Effects.smallBursts.count);
     }
     EXPECT_GT(counts.size(), 1u);
   }
@@ -104,7 +105,8 @@ TEST_F(SmallBurstsTest, EachBurstGoesOffHalfALengthAfterTheOneBefore) {
     Config.smallb_length = c.length;
     Screens(1, 16, 12);
     startSmallBursts(0);
-    for (int i = 0; i < SmallBursts.count; ++i) EXPECT_EQ(SmallBursts.bursts[i].clock, -c.expectedGap * i);
+    for (int i = 0; i < Effects.smallBursts.count; ++i)
+      EXPECT_EQ(Effects.smallBursts.bursts[i].clock, -c.expectedGap * i);
   }
 }
 
@@ -135,8 +137,8 @@ TEST_F(SmallBurstsTest, SizesAndScreens) {
     std::set<int> sizes, screens;
     for (int run = 0; run < 5; ++run) {
       startSmallBursts(0);
-      for (int i = 0; i < SmallBursts.count; ++i) {
-        const SmallBurst& s = SmallBursts.bursts[i];
+      for (int i = 0; i < Effects.smallBursts.count; ++i) {
+        const SmallBurst& s = Effects.smallBursts.bursts[i];
         sizes.insert(s.sizeA);
         EXPECT_EQ(s.sizeB, s.sizeA);
         screens.insert(s.screen);
@@ -276,7 +278,7 @@ TEST_F(SmallBurstsTest, SolidBurstsCarryTheirOwnCharacters) {
     Screens(1, 240, 84);
     startSmallBursts(0);
     int emptyColumns = 0, glyphs = 0;
-    const SmallBurst& s = SmallBursts.bursts[0];
+    const SmallBurst& s = Effects.smallBursts.bursts[0];
     for (int x = 0; x < 240; ++x) {
       int inColumn = 0;
       for (int y = 0; y < 84; ++y) {
@@ -344,7 +346,7 @@ TEST_F(SmallBurstsTest, ASeriesRunsEveryBurstAndEnds) {
     Config.smallb_bursts = c.bursts;
     Screens(c.screens, c.columns, c.rows);
     startSmallBursts(0);
-    const int count = SmallBursts.count;
+    const int count = Effects.smallBursts.count;
     ASSERT_GT(count, 0);
     int steps = 0, glowing = 0;
     for (; steps < 100000; ++steps) {
@@ -362,7 +364,7 @@ TEST_F(SmallBurstsTest, ASeriesRunsEveryBurstAndEnds) {
       if (done) break;
     }
     // Every burst has gone off and grown to its size.
-    for (int i = 0; i < count; ++i) ASSERT_GT(SmallBursts.bursts[i].clock, 9200) << i;
+    for (int i = 0; i < count; ++i) ASSERT_GT(Effects.smallBursts.bursts[i].clock, 9200) << i;
     EXPECT_GE(int64_t(steps + 1) * c.units, int64_t(count - 1) * 4600 + 9200);
     EXPECT_GT(glowing, steps / 2);
   }

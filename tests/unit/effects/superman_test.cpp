@@ -3,6 +3,7 @@
 #include <set>
 
 #include "effects_fixture.h"
+#include "effects/state.h"
 
 namespace {
 
@@ -23,18 +24,18 @@ class SupermanTest : public EffectsTest {
   }
   // Rows covered by band j of frame f in column k (a negative wave makes an empty span).
   static int Thickness(int f, int j, int k) {
-    const BandSpan& s = Superman.frames[f].bands[j][k];
+    const BandSpan& s = Effects.superman.frames[f].bands[j][k];
     return s.bottom > s.top ? s.bottom - s.top : 0;
   }
 };
 
 TEST_F(SupermanTest, InitRegistersTheEffectAndBuildsThePath) {
   Screens(1, 16, 12);
-  ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], startSuperman);
-  EXPECT_EQ(Effects.steppers[0], stepSuperman);
-  EXPECT_DOUBLE_EQ(Superman.path.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(Superman.path.evaluate(1.5).a, 0.25);
+  ASSERT_EQ(Effects.scheduler.count, 1);
+  EXPECT_EQ(Effects.scheduler.starters[0], startSuperman);
+  EXPECT_EQ(Effects.scheduler.steppers[0], stepSuperman);
+  EXPECT_DOUBLE_EQ(Effects.superman.path.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Effects.superman.path.evaluate(1.5).a, 0.25);
 }
 
 // Four wavy bands around the middle of the screen in every frame; the first and the last
@@ -51,17 +52,17 @@ TEST_F(SupermanTest, BandsOnEveryGrid) {
     std::set<int> counts, screens, thickness;
     for (int run = 0; run < 20; ++run) {
       startSuperman(0);
-      const int n = Superman.frameCount;
+      const int n = Effects.superman.frameCount;
       counts.insert(n);
-      screens.insert(Superman.screen);
+      screens.insert(Effects.superman.screen);
       ASSERT_GE(n, 48);
       ASSERT_LE(n, 95);
-      EXPECT_EQ(Superman.currentFrame, 1);
+      EXPECT_EQ(Effects.superman.currentFrame, 1);
       for (int f = 0; f < kSupermanFrames; ++f) {
-        EXPECT_EQ(Superman.frames[f].timeLeft, 1500);
+        EXPECT_EQ(Effects.superman.frames[f].timeLeft, 1500);
         for (int j = 0; j < kSupermanBands; ++j)
           for (int k = 0; k < c.columns; ++k) {
-            const BandSpan& s = Superman.frames[f].bands[j][k];
+            const BandSpan& s = Effects.superman.frames[f].bands[j][k];
             ASSERT_TRUE(0 <= s.top && s.top <= c.rows && 0 <= s.bottom && s.bottom <= c.rows);
             if (f == 0 || f == n - 1) {
               ASSERT_EQ(Thickness(f, j, k), 0);
@@ -89,10 +90,10 @@ TEST_F(SupermanTest, BandsCentreOnTheMiddleRowWithASineSwing) {
   int spans = 0, farthest = 0;
   for (int run = 0; run < 20; ++run) {
     startSuperman(0);
-    for (int f = 1; f < Superman.frameCount - 1; ++f)
+    for (int f = 1; f < Effects.superman.frameCount - 1; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
         for (int k = 0; k < kColumns; ++k) {
-          const BandSpan& s = Superman.frames[f].bands[j][k];
+          const BandSpan& s = Effects.superman.frames[f].bands[j][k];
           if (s.top <= 0 || s.top >= kRows || s.bottom <= 0 || s.bottom >= kRows) continue;
           ASSERT_EQ((s.top + s.bottom) % 2, 0);
           const int centre = (s.top + s.bottom) / 2;
@@ -122,7 +123,7 @@ TEST_F(SupermanTest, TheSpeedSetsHowLongEachFrameShows) {
     Config.superman_speed = c.speed;
     Screens(1, 16, 12);
     startSuperman(0);
-    Superman.frameCount = c.frames;
+    Effects.superman.frameCount = c.frames;
     int units = 0;
     while (units < 2000000) {
       units += 250;
@@ -139,11 +140,11 @@ class SupermanDraw : public SupermanTest {
     SupermanTest::SetUp();
     Screens(1, 16, 12);
     startSuperman(0);
-    Superman.screen = 0;
+    Effects.superman.screen = 0;
     for (int f = 0; f < 3; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
-        for (int k = 0; k < 16; ++k) Superman.frames[f].bands[j][k] = BandSpan{0, 0};
-    for (int k = 0; k < 16; ++k) Superman.frames[1].bands[0][k] = BandSpan{3, 5};
+        for (int k = 0; k < 16; ++k) Effects.superman.frames[f].bands[j][k] = BandSpan{0, 0};
+    for (int k = 0; k < 16; ++k) Effects.superman.frames[1].bands[0][k] = BandSpan{3, 5};
   }
 };
 
@@ -152,8 +153,8 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
     SCOPED_TRACE(blur);
     Config.char_blur_level = blur;
     Clear();
-    Superman.currentFrame = 1;
-    Superman.frames[1].timeLeft = 1500;
+    Effects.superman.currentFrame = 1;
+    Effects.superman.frames[1].timeLeft = 1500;
     Buffers[0]->pushLayer(2, 3, Names[0][10], 0.2f, 0.2f, 0.2f, 0);
     Buffers[0]->pushLayer(2, 3, Names[1][11], 1.0f, 1.0f, 1.0f, 1);
     Buffers[0]->pushLayer(5, 4, 1065, 1.0f, 1.0f, 1.0f, 0);  // a letter on top
@@ -172,8 +173,8 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
 
 TEST_F(SupermanDraw, EachFrameFadesWhileTheNextRises) {
   Buffers[0]->pushLayer(2, 3, Names[0][10], 1.0f, 1.0f, 1.0f, 0);
-  Superman.currentFrame = 2;  // frame 1 fading, frame 2 (empty) rising
-  Superman.frames[2].timeLeft = 1500;
+  Effects.superman.currentFrame = 2;  // frame 1 fading, frame 2 (empty) rising
+  Effects.superman.frames[2].timeLeft = 1500;
   stepSuperman(375);
   ASSERT_EQ(At(2, 3).count, 3);
   ExpectQuad(At(2, 3).layers[2], Names[0][10], 0.5 * 0.75, 0.25 * 0.75, 0.75, 0);
@@ -182,7 +183,7 @@ TEST_F(SupermanDraw, EachFrameFadesWhileTheNextRises) {
 TEST_F(SupermanTest, ARunEndsAndDrawsOnlyOnItsScreen) {
   Screens(2, 240, 84);
   startSuperman(0);
-  const int other = 1 - Superman.screen;
+  const int other = 1 - Effects.superman.screen;
   int drawn = 0, steps = 0;
   for (; steps < 10000; ++steps) {
     Clear();
@@ -192,7 +193,7 @@ TEST_F(SupermanTest, ARunEndsAndDrawsOnlyOnItsScreen) {
     const int before = Buffers[other]->layersInUse();
     const int done = stepSuperman(333);
     ASSERT_EQ(Buffers[other]->layersInUse(), before);
-    drawn += Buffers[Superman.screen]->layersInUse() > 84 * 80;
+    drawn += Buffers[Effects.superman.screen]->layersInUse() > 84 * 80;
     if (done) break;
   }
   EXPECT_LT(steps, 10000);

@@ -3,6 +3,7 @@
 #pragma once
 #include "effects/incomingtext.h"
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/hooks.h"
 
 inline void wireEffectCounters() {
@@ -11,7 +12,7 @@ inline void wireEffectCounters() {
 }
 
 inline void wireIncomingText() {
-  Hooks.text = &IncomingText.shared;
+  Hooks.text = &Effects.incomingText.shared;
   Hooks.textStep = textStep;
   EffectCalls.textRunning = incomingTextRunning;
 }

@@ -8,6 +8,7 @@
 
 #include "effects/incomingtext.h"
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/hooks.h"
 #include "settings/config.h"
 #include "sound/sound.h"
@@ -78,10 +79,10 @@ TEST_F(Wiring, ARunningTextHoldsTheEffectsBackOnlyWhenWired) {
     Starts = 0;
     if (wired) wireModules(); else unwireModules();
     const int effect = registerEffect(countStart, neverEnds);
-    IncomingText.running = 1;
+    Effects.incomingText.running = 1;
     startEffect(effect);
     EXPECT_EQ(Starts, wired ? 0 : 1);
-    EXPECT_EQ(&textShared() == &IncomingText.shared, wired);
+    EXPECT_EQ(&textShared() == &Effects.incomingText.shared, wired);
   }
 }
 
