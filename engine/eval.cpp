@@ -15,7 +15,6 @@
 #include "sys/workgroup.h"
 
 EngineState Engine;
-FanOut EvalFanOut = FanOut::Shared;
 
 namespace {
 
@@ -28,9 +27,6 @@ struct WorkItem {
   int units;
   Phase phase;
 };
-
-// The outputs' items of one phase; the group is only used from the main thread.
-sys::WorkGroup EvalWork;
 
 static_assert(kMaxOutputs <= kRandomStreams, "every output needs a random stream");
 static_assert(kMaxOutputs <= sys::WorkGroup::kMaxItems, "every output needs a work item");
@@ -59,16 +55,16 @@ void PoolItem(void* context, int buffer) {
 void RunPhase(Phase phase, int units) {
   int n = MonitorCount < 0 ? 0 : (MonitorCount > kMaxOutputs ? kMaxOutputs : MonitorCount);
   WorkItem step{0, units, phase};
-  if (EvalFanOut == FanOut::Direct || n == 0) {
+  if (Engine.fanOut == FanOut::Direct || n == 0) {
     for (int k = 0; k < n; ++k) RunItem(WorkItem{k, units, phase});
     return;
   }
   // Shared: the calling thread does output 0 itself instead of sleeping, so one output
   // costs no hand-off at all and several outputs one hand-off fewer.
-  const int first = EvalFanOut == FanOut::Shared ? 1 : 0;
-  EvalWork.start(PoolItem, &step, first, n);
+  const int first = Engine.fanOut == FanOut::Shared ? 1 : 0;
+  Engine.work.start(PoolItem, &step, first, n);
   if (first) RunItem(step);
-  EvalWork.wait();
+  Engine.work.wait();
 }
 
 // [SECTION] Release, rotators, sound, clean-up.

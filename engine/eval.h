@@ -7,6 +7,12 @@
 
 #include "engine/columnindex.h"
 #include "engine/tracer.h"
+#include "sys/workgroup.h"
+
+// How the per-output phases run. Shared runs output 0's item on the calling thread and
+// queues the others (the default: one output costs no thread hand-off); Pool queues every
+// item; Direct runs every item in a loop on the calling thread (deterministic, for tools).
+enum class FanOut { Shared, Pool, Direct };
 
 // Everything the code rain keeps between steps; InitEvaluator sets it up, shutdownEvaluator
 // frees what it allocated. The evaluator's own fields keep the names its description gives.
@@ -24,6 +30,8 @@ struct EngineState {
   TraceCell* cellBlock;  // every slot's cells, cellRows each
   PatternEntry* PatternMemory[kPatternOutputs];
   ColumnIndex columnIndex;
+  FanOut fanOut = FanOut::Shared;  // tests and tools set Direct
+  sys::WorkGroup work;             // the outputs' items of one phase; main thread only
 };
 
 // The pool's work items, the effects and the incoming text all reach into the one code
@@ -41,9 +49,3 @@ void shutdownEvaluator();
 // One step of 0..1,000 units; quick steps (the whole slices of a long frame) skip the
 // composition into the Buffers. Main thread only.
 void EvaluateStep(int units, bool quick);
-
-// How the per-output phases run. Shared runs output 0's item on the calling thread and
-// queues the others (the default: one output costs no thread hand-off); Pool queues every
-// item; Direct runs every item in a loop on the calling thread (deterministic, for tools).
-enum class FanOut { Shared, Pool, Direct };
-extern FanOut EvalFanOut;

@@ -10,13 +10,13 @@
 
 void wireProgram(SaverApp& app) {
   wireModules();
-  ClickPlayer = playSoundResource;
+  SoundCalls.clickPlayer = playSoundResource;
   sys::setFatalReporter({showFatalBox, &app.mainWindow});
 }
 
 void unwireProgram() {
   sys::setFatalReporter({});
-  ClickPlayer = nullptr;
+  SoundCalls.clickPlayer = nullptr;
   unwireModules();
 }
 

@@ -7,9 +7,7 @@
 #include "settings/config.h"
 #include "sound/mixer.h"
 
-// Hooks this module calls, installed by the tests and the program's wiring.
-void (*SoundObserver)(SoundCall, float) = nullptr;
-void (*ClickPlayer)(int) = nullptr;
+SoundHooks SoundCalls;
 
 namespace {
 
@@ -40,7 +38,7 @@ bool running() { return State && State->running; }
 bool soundOn() { return LocalConfig.sound_enabled && int32_t(LocalConfig.volume) != 0; }
 
 void notify(SoundCall c, float v) {
-  if (SoundObserver) SoundObserver(c, v);
+  if (SoundCalls.observer) SoundCalls.observer(c, v);
 }
 
 float columnPan(int column) {
@@ -76,7 +74,7 @@ void playCentred(bool setA, SoundCall call) {
 void playResource(int id, SoundCall call) {
   if (!soundOn()) return;
   notify(call, -1.0f);
-  if (ClickPlayer) ClickPlayer(id);
+  if (SoundCalls.clickPlayer) SoundCalls.clickPlayer(id);
 }
 
 int loadSample(SoundResourceReader read, int id, bool loop, int playbacks, bool mono,

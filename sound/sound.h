@@ -28,10 +28,19 @@ void playConsoleEndSound();
 void playClick();
 void playPageSound();
 
-// What a call that passed the sound settings asked for, for tests and the trace; null by
-// default. value is the level, the pan or the column (-1 for the centred sounds).
 enum class SoundCall { AmbientVolume, AmbientPan, EffectA, EffectB, ConsoleStart, ConsoleEnd, Click, Page };
-extern void (*SoundObserver)(SoundCall call, float value);
+
+// What the sound module calls outside itself; both are null by default.
+struct SoundHooks {
+  // What a call that passed the sound settings asked for, for tests and the trace. value
+  // is the level, the pan or the column (-1 for the centred sounds).
+  void (*observer)(SoundCall call, float value);
+  // Plays a setup click resource (2021 or 2023); installed by the program's wiring.
+  void (*clickPlayer)(int resourceId);
+};
+// Installed by the wiring and the tests, called from the context-free sound calls:
+// process-wide.
+extern SoundHooks SoundCalls;
 
 // ---- For the output layer (sound_win32) and tests --------------------------------------
 
@@ -54,5 +63,3 @@ SoundLoadReport startSoundCore(SoundResourceReader read, int rate);
 void stopSoundCore();
 // Mixes the next frames (interleaved 16-bit stereo) for the device; silence when stopped.
 void renderSound(int16_t* out, size_t frames);
-// Plays a setup click resource (2021 or 2023); installed by the program's wiring.
-extern void (*ClickPlayer)(int resourceId);

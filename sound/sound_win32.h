@@ -15,7 +15,7 @@ void initSound(HWND window);
 void initSoundWith(SoundResourceReader read);
 
 // Plays a WAV resource of the program (a setup click) through the system, without a
-// default sound when it is missing; the wiring hands it to the sound module's ClickPlayer.
+// default sound when it is missing; the wiring installs it as SoundCalls.clickPlayer.
 void playSoundResource(int id);
 
 // Stops the output thread and closes the device, waiting at most about 100 ms; a device

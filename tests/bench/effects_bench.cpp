@@ -62,7 +62,7 @@ void Run(benchmark::State& state, int outputs, int columns, int rows) {
   MonitorCount = outputs;
   for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
   initEvaluatorSeeded(1802, 9373);
-  EvalFanOut = FanOut::Direct;
+  Engine.fanOut = FanOut::Direct;
   resetEffects();
   InitDejaVuModule();
   auto frame = [&] {
@@ -125,7 +125,7 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   MonitorCount = outputs;
   for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
   initEvaluatorSeeded(1802, 9373);
-  EvalFanOut = FanOut::Direct;
+  Engine.fanOut = FanOut::Direct;
   for (int i = 0; i < 20 * 60; ++i) {
     for (int k = 0; k < outputs; ++k) Buffers[k]->clearAll();
     EvaluateStep(kFrameUnits, false);

@@ -20,7 +20,7 @@ struct Scene {
     MonitorCount = outputs;
     for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
     initEvaluatorSeeded(1802, 9373);
-    EvalFanOut = mode;
+    Engine.fanOut = mode;
     for (int i = 0; i < 20 * 60; ++i) Frame();
   }
   ~Scene() {

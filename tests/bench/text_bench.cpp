@@ -75,7 +75,7 @@ void BM_TextCourse(benchmark::State& state) {
   MonitorCount = 1;
   Buffers[0] = new Buffer(Config.columns, Config.rows);
   initEvaluatorSeeded(1802, 9373);
-  EvalFanOut = FanOut::Direct;
+  Engine.fanOut = FanOut::Direct;
   resetEffects();
   resetIncomingText();
   wireIncomingText();

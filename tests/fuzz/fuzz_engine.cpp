@@ -59,7 +59,7 @@ int engine(const uint8_t* data, size_t size) {
 
   resetEngineHooks();
   // On this thread, so that a kept input replays the same run.
-  EvalFanOut = FanOut::Direct;
+  Engine.fanOut = FanOut::Direct;
   MonitorCount = outputs;
   for (int i = 0; i < outputs; ++i) {
     // Secondary outputs get grids of other sizes, as the monitor table gives them.
@@ -109,7 +109,7 @@ int engine(const uint8_t* data, size_t size) {
   }
   MonitorCount = 0;
   Config = kDefaultConfig;
-  EvalFanOut = FanOut::Shared;
+  Engine.fanOut = FanOut::Shared;
   return 0;
 }
 

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   // The seed picks the generator's two seeds; the work runs on this thread so that the
   // same seed always gives the same numbers.
   initEvaluatorSeeded(seed % 31329, (seed / 31329) % 30082);
-  EvalFanOut = FanOut::Direct;
+  Engine.fanOut = FanOut::Direct;
 
   std::printf("seed %d, %d output(s) of %d x %d, speed %.1f, step %d ms\n", seed, outputs,
               columns, rows, static_cast<double>(Config.speed), stepMs);

@@ -19,7 +19,7 @@ class EngineWorld : public ::testing::Test {
   void SetUp() override {
     Config = kDefaultConfig;
     resetEngineHooks();
-    EvalFanOut = FanOut::Direct;
+    Engine.fanOut = FanOut::Direct;
   }
   void TearDown() override {
     shutdownEvaluator();
@@ -30,7 +30,7 @@ class EngineWorld : public ::testing::Test {
     MonitorCount = 0;
     Config = kDefaultConfig;
     resetEngineHooks();
-    EvalFanOut = FanOut::Shared;
+    Engine.fanOut = FanOut::Shared;
   }
 
   void Outputs(int n, int columns, int rows, int seed = 7) {

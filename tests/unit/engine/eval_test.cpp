@@ -272,7 +272,7 @@ TEST_F(Evaluator, EveryFanOutGivesTheSameFrames) {
   for (FanOut m : modes) {
     Config.length_spread = 1;
     Outputs(kOutputs, 60, 30, 99);
-    EvalFanOut = m;
+    Engine.fanOut = m;
     std::vector<Cell> cells;
     for (int i = 0; i < 600; ++i) {
       Frame(333);
@@ -293,9 +293,9 @@ TEST_F(Evaluator, EveryFanOutGivesTheSameFrames) {
 
 TEST_F(Evaluator, SeveralOutputsRunOnThePoolAndEachGetsItsStreams) {
   Outputs(4, 80, 30, 3);
-  EvalFanOut = FanOut::Pool;
+  Engine.fanOut = FanOut::Pool;
   for (int i = 0; i < 1200; ++i) Frame(333);
-  EvalFanOut = FanOut::Shared;
+  Engine.fanOut = FanOut::Shared;
   for (int i = 0; i < 300; ++i) Frame(333);
   int perOutput[4] = {};
   for (const Tracer& t : Engine.tracers)

@@ -31,11 +31,11 @@ class Wiring : public ::testing::Test {
     LocalConfig.volume = 128;
     unwireModules();
     Calls.clear();
-    SoundObserver = record;
+    SoundCalls.observer = record;
   }
   void TearDown() override {
     stopSoundCore();
-    SoundObserver = nullptr;
+    SoundCalls.observer = nullptr;
     unwireModules();
     resetEffects();
     resetIncomingText();

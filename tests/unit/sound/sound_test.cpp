@@ -30,12 +30,12 @@ class SoundModule : public ::testing::Test {
     LocalConfig.volume = 128;
     resetEngineHooks();
     Calls.clear();
-    SoundObserver = record;
+    SoundCalls.observer = record;
   }
   void TearDown() override {
     stopSoundCore();
-    SoundObserver = nullptr;
-    ClickPlayer = nullptr;
+    SoundCalls.observer = nullptr;
+    SoundCalls.clickPlayer = nullptr;
     resetEngineHooks();
   }
   static std::vector<int16_t> render(size_t frames) {
@@ -134,7 +134,7 @@ TEST_F(SoundModule, SilentWhenSwitchedOffOrNotStarted) {
   int clicks = 0;
   static int* clickCount;
   clickCount = &clicks;
-  ClickPlayer = [](int) { ++*clickCount; };
+  SoundCalls.clickPlayer = [](int) { ++*clickCount; };
   auto everything = [] {
     setAmbientVolume(1.0f);
     setAmbientPan(-1.0f);

@@ -22,8 +22,8 @@ TEST(SoundWin32, StartPlayRestartStopWithoutResources) {
   Config = kDefaultConfig;
   static int calls;
   calls = 0;
-  SoundObserver = [](SoundCall, float) { ++calls; };
-  ClickPlayer = playSoundResource;  // as the program's wiring hands it over
+  SoundCalls.observer = [](SoundCall, float) { ++calls; };
+  SoundCalls.clickPlayer = playSoundResource;  // as the program's wiring hands it over
   for (int run = 0; run < 2; ++run) {
     initSound(nullptr);
     setAmbientVolume(0.5f);
@@ -38,8 +38,8 @@ TEST(SoundWin32, StartPlayRestartStopWithoutResources) {
   shutdownSound();
   shutdownSound();
   EXPECT_EQ(calls, 2 * 16);
-  SoundObserver = nullptr;
-  ClickPlayer = nullptr;
+  SoundCalls.observer = nullptr;
+  SoundCalls.clickPlayer = nullptr;
 }
 
 TEST(SoundWin32, SoundOffKeepsTheDeviceClosed) {
