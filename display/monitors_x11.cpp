@@ -1,5 +1,6 @@
 // Display records from XRandR: each active output's place on the root window, its name,
 // its EDID block and its largest mode.
+#include "display/monitors.h"
 #include "display/monitors_x11.h"
 
 #include <X11/Xatom.h>

@@ -2,9 +2,10 @@
 // block of its output (the output property "EDID"), through the same records and grid
 // sizing as on Windows.
 #pragma once
-#include <X11/Xlib.h>
-
+// Our headers first: Xlib defines macros (Status, None, Bool) that would rename their names.
 #include "display/monitors.h"
+
+#include <X11/Xlib.h>
 
 // Builds the table from the screen's RandR outputs that drive a CRTC (at most 64), the
 // primary first. Without RandR, or when it reports nothing usable, the layout is one
