@@ -265,8 +265,9 @@ NativeOptions parseNativeOptions(int argc, const char* const* args,
       if (!takeSetting(o, k, takesValue(kOptions[k].kind) ? value() : nullptr)) return o;
     }
   }
-  if (!modeGiven && lookup) {
-    // Run by a framework that names its window only in the environment.
+  // A framework names the window it made for its saver in the environment, and runs the
+  // saver with -root or with no mode at all: its window stands in for the root window.
+  if ((!modeGiven || o.mode == NativeMode::Root) && lookup) {
     const char* env = lookup("XSCREENSAVER_WINDOW");
     if (env && *env && parseWindowId(env, &o.windowId)) {
       o.mode = NativeMode::WindowId;

@@ -10,7 +10,8 @@
 
 enum class NativeMode {
   FullScreen,   // default: one window over every monitor, ended by input
-  WindowId,     // draw into the window -window-id (or $XSCREENSAVER_WINDOW) names
+  WindowId,     // draw into the window -window-id names, or $XSCREENSAVER_WINDOW (which
+                // also stands in for -root: a framework runs its savers that way)
   Root,         // draw on the root window (-root)
   Window,       // an ordinary window, for looking at the saver on a desktop (-window)
   Import,       // --import FILE: store a preset file's settings as a preset

@@ -34,7 +34,10 @@ TEST(NativeOptions, ModesAndTheWindowTheyDrawInto) {
       {{"-window-id", "0x400007"}, nullptr, NativeMode::WindowId, 0x400007},
       {{"--window-id=0x400007"}, nullptr, NativeMode::WindowId, 0x400007},
       {{}, "0x2a00003", NativeMode::WindowId, 0x2a00003},
-      {{"-root"}, "0x2a00003", NativeMode::Root, 0},  // a mode given wins over the environment
+      {{"-root"}, nullptr, NativeMode::Root, 0},
+      // The framework's window stands in for the root window it runs its saver on.
+      {{"-root"}, "0x2a00003", NativeMode::WindowId, 0x2a00003},
+      {{"-window"}, "0x2a00003", NativeMode::Window, 0},  // any other mode given wins
       {{}, "garbage", NativeMode::FullScreen, 0},       // an unusable variable is not a window
       {{"-window"}, nullptr, NativeMode::Window, 0},
       {{"-root", "-install", "-visual", "default", "-nice"}, nullptr, NativeMode::Root, 0},
