@@ -215,3 +215,33 @@ def test_without_an_x_display_it_says_so(native):
     rc, out, err = native.run(env={"DISPLAY": ":9999"})
     assert rc == 1
     assert "cannot open the X display :9999" in err
+
+
+def test_sound_plays_through_alsa_when_switched_on(native):
+    # ALSA's default device as a file: what the saver plays lands in out.raw.
+    raw = os.path.join(native.home, "out.raw")
+    with open(os.path.join(native.home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' % raw)
+    native.start("--sound", "--volume", "255")
+    native.wait_for(r"^sound device=open samples=13 failed=0$")
+    time.sleep(1.0)
+    native.key("Escape")
+    assert native.wait() == 0
+    # 44.1 kHz, 16-bit stereo: well over a second's worth of the hum arrived.
+    assert os.path.getsize(raw) > 44100 * 4, os.path.getsize(raw)
+    stopped = native.wait_for(r"^sound stopped wait=(\w+) ms=(\d+)$")
+    assert stopped.group(1) == "done" and int(stopped.group(2)) <= 100
+
+
+def test_sound_is_off_by_default_and_a_missing_device_is_silence(native):
+    native.start()
+    assert native.has(r"^sound device=off$")
+    native.key("Escape")
+    assert native.wait() == 0
+    # A device that does not exist: the saver runs on in silence.
+    with open(os.path.join(native.home, ".asoundrc"), "w") as f:
+        f.write('pcm.!default { type hw; card 7 }\n')
+    native.start("--sound")
+    assert native.has(r"^sound device=none$")
+    native.key("Escape")
+    assert native.wait() == 0
