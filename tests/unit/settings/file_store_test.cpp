@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A fresh folder of its own for each test (the tests also run under Wine, without mkdtemp).
+std::string scratchFolder(const char* stem) {
+  static std::random_device seed;
+  const fs::path p = fs::temp_directory_path() / (std::string(stem) + std::to_string(seed()));
+  fs::create_directories(p);
+  return p.generic_string();
+}
 
 std::vector<uint8_t> readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -41,9 +50,7 @@ std::vector<uint8_t> presetFile(const void* body, uint32_t size) {
 class FileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/kp-filestore-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    root = templ;
+    root = scratchFolder("kp-filestore-");
     folder = root + "/korvexpellory";
   }
   void TearDown() override {
@@ -272,11 +279,15 @@ TEST_F(FileStoreTest, AFolderWhereTheSettingsFileBelongsIsReportedNotFollowed) {
 }
 
 TEST_F(FileStoreTest, AnUnwritableFolderFailsTheWriteAndLeavesNoTemporaryFile) {
-  FileStore store("/proc/kp-no-such-folder");
+  // A file where the folder should be: nothing can be made inside it.
+  writeFile(root + "/blocker", {1});
+  FileStore store(root + "/blocker/korvexpellory");
   const uint8_t body[1] = {1};
   EXPECT_FALSE(store.write(kMainKey, nullptr, body, 1));
-  uint8_t back[1];
-  EXPECT_EQ(ReadStatus::NoValue, store.read(kMainKey, nullptr, back, 1).status);
+  uint8_t back[1] = {7};
+  EXPECT_NE(ReadStatus::Ok, store.read(kMainKey, nullptr, back, 1).status);
+  EXPECT_EQ(7, back[0]);
+  EXPECT_EQ(std::vector<uint8_t>{1}, readFile(root + "/blocker"));
   // A store without any folder (no HOME) stores nothing and reads nothing.
   FileStore none("");
   EXPECT_FALSE(none.write(kMainKey, nullptr, body, 1));

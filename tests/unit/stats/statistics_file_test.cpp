@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -16,9 +17,10 @@ namespace {
 class StatisticsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/kp-statsfile-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    dir = templ;
+    static std::random_device seed;
+    const fs::path p = fs::temp_directory_path() / ("kp-statsfile-" + std::to_string(seed()));
+    fs::create_directories(p);
+    dir = p.generic_string();
     path = dir + "/statistics";
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -100,13 +102,15 @@ TEST_F(StatisticsFileTest, ADamagedFileReadsAsSafeFigures) {
 }
 
 TEST_F(StatisticsFileTest, AFolderThatCannotBeWrittenLosesTheSaveQuietly) {
-  FileStatistics st("/proc/kp-no-such-folder/statistics");
+  put("a file where the folder should be");
+  const std::string inside = path + "/statistics";
+  FileStatistics st(inside);
   UsageStatistics s;
   st.load(s);
   s.starts = 4;
   st.save(s);  // nothing to check but that it returns
   UsageStatistics back;
-  FileStatistics("/proc/kp-no-such-folder/statistics").load(back);
+  FileStatistics(inside).load(back);
   EXPECT_EQ(0u, back.starts);
 }
 
