@@ -48,6 +48,21 @@ void destroyGlxSurface(GlxSurface& s) {
   s = GlxSurface{};
 }
 
+unsigned glxFontLists(Display* display) {
+  // The Windows saver's counters are Courier New at 14 pixels; "fixed" is on every server.
+  static const char* const kFonts[] = {"-*-courier-medium-r-normal--14-*-*-*-*-*-iso8859-1",
+                                       "-*-fixed-medium-r-normal--14-*-*-*-*-*-iso8859-1", "fixed"};
+  for (const char* name : kFonts) {
+    XFontStruct* font = XLoadQueryFont(display, name);
+    if (!font) continue;
+    const GLuint base = glGenLists(256);
+    if (base) glXUseXFont(font->fid, 0, 256, int(base));
+    XFreeFont(display, font);
+    return base;
+  }
+  return 0;
+}
+
 GlxProc glxProcAddress(const char* name) {
   return reinterpret_cast<GlxProc>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }

@@ -25,6 +25,10 @@ void presentGlxSurface(const GlxSurface& s);
 
 void destroyGlxSurface(GlxSurface& s);
 
+// Display lists 0..255 of a fixed-width X font of about 14 pixels (the counters line); 0
+// when the server has no such font or no lists are left.
+unsigned glxFontLists(Display* display);
+
 // glXGetProcAddress, in the form the extension loader takes.
 using GlxProc = void (*)();
 GlxProc glxProcAddress(const char* name);

@@ -10,11 +10,14 @@
 #include "engine/eval.h"
 #include "render/buffer.h"
 #include "resources/embedded.h"
+#include "resources/resource.h"
 #include "shell/resstring.h"
 #include "sound/sound_linux.h"
 #include "sys/fatal.h"
 #include "sys/testlog.h"
 #include "shell/saver_x11.h"
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -33,6 +36,46 @@ void traceEffect(const char* event, int index) {
 void traceCrash(const char* event, int value) { testlog::line("crash %s %d", event, value); }
 
 void traceText(const char* event, int letters) { testlog::line("text %s letters=%d", event, letters); }
+
+// The counters font's display lists, made on the window's context by startRenderer.
+struct CountersLine {
+  unsigned lists = 0;
+  const X11Saver* saver = nullptr;
+};
+CountersLine Counters;  // the frame loop's counters call carries no context of its own
+
+// The counters line in the first monitor's top-left corner, over a dark strip, as on Windows.
+void drawCounters(int fps, int mouse, int tracers, uint32_t layers) {
+  if (!Counters.lists || !Counters.saver) return;
+  const X11Saver& s = *Counters.saver;
+  const float dx = float(s.monitors->rects[0].left - s.monitors->virtual_desktop.left);
+  const float dy = float(s.monitors->rects[0].top - s.monitors->virtual_desktop.top);
+  char text[256];
+  const int n = std::snprintf(text, sizeof text, LoadResString(IDS_COUNTERS), fps, mouse, tracers, unsigned(layers));
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, s.width, s.height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
+  glRectf(dx + 5.0f, dy + 15.0f, dx + 500.0f, dy + 35.0f);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glRasterPos2f(dx + 10.0f, dy + 30.0f);
+  glListBase(Counters.lists);
+  glCallLists(n < 0 ? 0 : (n < int(sizeof text) ? n : int(sizeof text) - 1), GL_UNSIGNED_BYTE, text);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
 
 bool readEmbedded(int id, const char* type, const uint8_t** data, size_t* size) {
   return findEmbeddedFile(type, id, data, size);
@@ -68,7 +111,10 @@ void initEngineAndEffects() {
   for (auto init : kModuleInitialisers) init();
 }
 
-bool startRenderer(X11Saver&) {
+bool startRenderer(X11Saver& s) {
+  Counters.lists = glxFontLists(s.display);
+  Counters.saver = &s;
+  NativeDrawCounters = drawCounters;
   // The renderer's GL code comes to this program with the portable renderer; until then
   // the frames stay black and everything else runs.
   return true;
