@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace Bexlund {
 namespace Settings {
@@ -108,7 +110,11 @@ void KeyValueFile::close() {
     ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
   }
   ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path_.c_str()) != 0) std::remove(temp.c_str());
+  // std::filesystem's rename replaces the old file on every system; the C library's does not
+  // on Windows, where the second save of a run would be lost.
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path_, ec);
+  if (!ok || ec) std::remove(temp.c_str());
   dirty_ = false;
 }
 
