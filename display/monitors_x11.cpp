@@ -110,7 +110,7 @@ void BuildMonitorTableX11(Display* display, MonitorTable& t) {
     return;
   }
   const RROutput primary = XRRGetOutputPrimary(display, root);
-  static DisplayRecord rec;  // 1.5 KB; kept off the stack
+  DisplayRecord rec;
   // The primary first, as the system lists it first on Windows; then the others in order.
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < res->noutput && t.count < kMaxMonitors; ++i) {

@@ -258,11 +258,12 @@ int runSaver(const NativeOptions& o, const std::string& folder) {
     }
     shutdownSound();
   }
+  const unsigned long long frames = s.loop ? s.loop->frames() : 0;
   closeSaverWindow(s);
   XCloseDisplay(s.display);
   addFigures(started);
   if (!folder.empty()) stats.save(Statistics);
-  testlog::line("exit code=%d frames=%llu", code, static_cast<unsigned long long>(nativeFrames().frames()));
+  testlog::line("exit code=%d frames=%llu", code, frames);
   return code;
 }
 
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
       testlog::line("exit code=2 invalid");
       return 2;
     case NativeMode::Help: {
-      static char usage[8192];
+      char usage[8192];
       formatUsage(usage, sizeof usage);
       std::fputs(usage, stdout);
       return 0;

@@ -15,7 +15,7 @@ const char* LoadResString(unsigned id) {
 }
 
 void ShowFatalError(int code, int descriptionId, const char* file, int line, const char* function) {
-  static char text[2048];  // no allocation on the way out of a failed one
+  char text[2048];  // on the stack: no allocation on the way out of a failed one
   FormatFatalText(text, sizeof text, LoadResString(IDS_FATAL_FORMAT), code, file, line, function,
                   LoadResString(unsigned(descriptionId)));
   std::fprintf(stderr, "korvexpellory: %s\n", text);

@@ -28,8 +28,6 @@
 constexpr long kXNone = None;
 #undef None
 
-void (*NativeDrawFrame)(int units, int width, int height) = nullptr;
-void (*NativeDrawCounters)(int fps, int mouse, int tracers, uint32_t layers) = nullptr;
 
 namespace {
 
@@ -40,7 +38,8 @@ constexpr int kOrdinaryWidth = 1280, kOrdinaryHeight = 720;
 // The frame loop's work, done by the real parts.
 class X11FrameWork : public FrameWork {
  public:
-  X11Saver* saver = nullptr;
+  explicit X11FrameWork(X11Saver& s) : saver(&s) {}
+  X11Saver* saver;
 
   uint32_t tick() override { return sys::tickMs(); }
   void clearBuffers() override {
@@ -51,7 +50,7 @@ class X11FrameWork : public FrameWork {
   void evaluate(int units, bool quick) override { EvaluateStep(units, quick); }
   void stepEffects(int units) override { ::stepEffects(units); }
   void draw(int units) override {
-    if (NativeDrawFrame && saver) NativeDrawFrame(units, saver->width, saver->height);
+    if (saver->drawFrame) saver->drawFrame(*saver, units);
   }
   int tracersInUse() override {
     int n = 0;
@@ -65,10 +64,9 @@ class X11FrameWork : public FrameWork {
     return n;
   }
   void drawCounters(int fps, int mouse, int tracers, uint32_t layers) override {
-    if (NativeDrawCounters) NativeDrawCounters(fps, mouse, tracers, layers);
+    if (saver->drawCounters) saver->drawCounters(*saver, fps, mouse, tracers, layers);
   }
   void present() override {
-    if (!saver) return;
     presentGlxSurface(saver->gl);
     if (!saver->presented) {
       saver->presented = true;
@@ -77,9 +75,6 @@ class X11FrameWork : public FrameWork {
   }
   void sleep(uint32_t ms) override { usleep(useconds_t(ms) * 1000); }
 };
-
-// The one frame work of the process: the frame loop keeps a reference to it.
-X11FrameWork Work;
 
 void closeRun(X11Saver& s, const char* why) {
   if (s.closing) return;
@@ -166,7 +161,7 @@ void onButton(X11Saver& s, const XButtonEvent& e) {
 
 void onMotion(X11Saver& s) {
   if (!s.endsOnInput) return;
-  FrameLoop& loop = nativeFrames();
+  FrameLoop& loop = *s.loop;
   if (loop.mouse().onMove(sys::tickMs(), s.startTick, LocalConfig.allow_mouse != 0)) {
     char why[32];
     std::snprintf(why, sizeof why, "mouse moves=%d", loop.mouse().count());
@@ -320,11 +315,6 @@ void waitForMap(X11Saver& s) {
 
 }  // namespace
 
-FrameLoop& nativeFrames() {
-  static FrameLoop loop(Work);
-  return loop;
-}
-
 void buildMonitors(X11Saver& s) {
   if (!s.monitors) s.monitors = new MonitorTable;
   MonitorTable& t = *s.monitors;
@@ -368,7 +358,8 @@ void buildMonitors(X11Saver& s) {
 }
 
 bool openSaverWindow(X11Saver& s) {
-  Work.saver = &s;
+  s.work = new X11FrameWork(s);
+  s.loop = new FrameLoop(*s.work);
   s.endsOnInput = s.mode == NativeMode::FullScreen;
   int errorBase = 0;
   s.randr = XRRQueryExtension(s.display, &s.randrEventBase, &errorBase);
@@ -419,7 +410,7 @@ void handleEvents(X11Saver& s) {
 }
 
 void frameStep(X11Saver& s) {
-  FrameLoop& loop = nativeFrames();
+  FrameLoop& loop = *s.loop;
   FrameSettings fs;
   fs.speed = Config.speed;
   fs.rows = Config.rows;
@@ -450,4 +441,8 @@ void closeSaverWindow(X11Saver& s) {
   if (s.blankCursor != kXNone) XFreeCursor(s.display, s.blankCursor);
   XSync(s.display, False);
   s.window = 0;
+  delete s.loop;
+  delete s.work;
+  s.loop = nullptr;
+  s.work = nullptr;
 }

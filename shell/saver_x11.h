@@ -31,6 +31,13 @@ struct X11Saver {
   bool presented = false;
   Cursor blankCursor = None;
   bool pointerGrabbed = false, keyboardGrabbed = false;
+  // The frame loop and the work it does, made with the window (openSaverWindow).
+  FrameWork* work = nullptr;
+  FrameLoop* loop = nullptr;
+  // Drawing, set by the wiring once the renderer is up: a black frame until then.
+  void (*drawFrame)(X11Saver& s, int units) = nullptr;
+  void (*drawCounters)(X11Saver& s, int fps, int mouse, int tracers, uint32_t layers) = nullptr;
+  unsigned counterLists = 0;  // display lists of the counters line's font
 };
 
 // Builds the monitor table for the mode: the RandR monitors over the whole screen (full
@@ -48,14 +55,6 @@ void handleEvents(X11Saver& s);
 // One frame of engine, effects, drawing and pacing, with its trace line.
 void frameStep(X11Saver& s);
 
-// Ungrabs, shows the cursor again and destroys the window (when it is ours) and context.
+// Ungrabs, shows the cursor again and destroys the window (when it is ours), the context
+// and the frame loop.
 void closeSaverWindow(X11Saver& s);
-
-// The frame loop's own state (frame rate, mouse allowance, last frame's figures).
-FrameLoop& nativeFrames();
-
-// Draws the frame into the current context, set by the wiring once the renderer is up;
-// a plain black frame until then.
-extern void (*NativeDrawFrame)(int units, int width, int height);
-// Draws the counters line (F12); nothing until the wiring sets it.
-extern void (*NativeDrawCounters)(int fps, int mouse, int tracers, uint32_t layers);

@@ -37,17 +37,9 @@ void traceCrash(const char* event, int value) { testlog::line("crash %s %d", eve
 
 void traceText(const char* event, int letters) { testlog::line("text %s letters=%d", event, letters); }
 
-// The counters font's display lists, made on the window's context by startRenderer.
-struct CountersLine {
-  unsigned lists = 0;
-  const X11Saver* saver = nullptr;
-};
-CountersLine Counters;  // the frame loop's counters call carries no context of its own
-
 // The counters line in the first monitor's top-left corner, over a dark strip, as on Windows.
-void drawCounters(int fps, int mouse, int tracers, uint32_t layers) {
-  if (!Counters.lists || !Counters.saver) return;
-  const X11Saver& s = *Counters.saver;
+void drawCounters(X11Saver& s, int fps, int mouse, int tracers, uint32_t layers) {
+  if (!s.counterLists) return;
   const float dx = float(s.monitors->rects[0].left - s.monitors->virtual_desktop.left);
   const float dy = float(s.monitors->rects[0].top - s.monitors->virtual_desktop.top);
   char text[256];
@@ -68,7 +60,7 @@ void drawCounters(int fps, int mouse, int tracers, uint32_t layers) {
   glRectf(dx + 5.0f, dy + 15.0f, dx + 500.0f, dy + 35.0f);
   glColor3f(1.0f, 1.0f, 1.0f);
   glRasterPos2f(dx + 10.0f, dy + 30.0f);
-  glListBase(Counters.lists);
+  glListBase(s.counterLists);
   glCallLists(n < 0 ? 0 : (n < int(sizeof text) ? n : int(sizeof text) - 1), GL_UNSIGNED_BYTE, text);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
@@ -112,9 +104,8 @@ void initEngineAndEffects() {
 }
 
 bool startRenderer(X11Saver& s) {
-  Counters.lists = glxFontLists(s.display);
-  Counters.saver = &s;
-  NativeDrawCounters = drawCounters;
+  s.counterLists = glxFontLists(s.display);
+  s.drawCounters = drawCounters;
   // The renderer's GL code comes to this program with the portable renderer; until then
   // the frames stay black and everything else runs.
   return true;

@@ -207,63 +207,109 @@ bool parseWindowId(const char* text, uint64_t* out) {
   return true;
 }
 
+namespace {
+
+// The argument being read: its name (without an "=value" part), that value if it came
+// with one, and the way to the next argument.
+struct ArgCursor {
+  int argc;
+  const char* const* args;
+  int i;
+  const char* name;
+  const char* inlineValue;
+  // The value after '=', or the next argument (null at the end).
+  const char* value() {
+    if (inlineValue) return inlineValue;
+    return i + 1 < argc ? args[++i] : nullptr;
+  }
+};
+
+enum class Taken { No, Yes, Stop };
+
+bool is(const char* arg, const char* a, const char* b = nullptr) {
+  return !std::strcmp(arg, a) || (b && !std::strcmp(arg, b));
+}
+
+// Where the saver draws and what it does instead of drawing. Frameworks write their
+// options with one dash; both spellings are taken. Stop: refused, or help / version.
+Taken takeModeOption(NativeOptions& o, ArgCursor& c, bool* modeGiven) {
+  const char* arg = c.name;
+  if (is(arg, "-window-id", "--window-id")) {
+    const char* v = c.value();
+    if (!parseWindowId(v, &o.windowId)) return fail(o, "%s needs a window id, not \"%s\"", arg, v ? v : ""), Taken::Stop;
+    return setMode(o, NativeMode::WindowId, modeGiven, arg) ? Taken::Yes : Taken::Stop;
+  }
+  if (is(arg, "-root", "--root")) return setMode(o, NativeMode::Root, modeGiven, arg) ? Taken::Yes : Taken::Stop;
+  if (is(arg, "-window", "--window")) return setMode(o, NativeMode::Window, modeGiven, arg) ? Taken::Yes : Taken::Stop;
+  if (is(arg, "--import", "--export")) {
+    const char* v = c.value();
+    if (!v || !*v) return fail(o, "%s needs a file name%s", arg), Taken::Stop;
+    o.filePath = v;
+    return setMode(o, arg[2] == 'i' ? NativeMode::Import : NativeMode::Export, modeGiven, arg) ? Taken::Yes : Taken::Stop;
+  }
+  if (is(arg, "--list-presets")) return setMode(o, NativeMode::ListPresets, modeGiven, arg) ? Taken::Yes : Taken::Stop;
+  if (is(arg, "-h", "--help")) {
+    o.mode = NativeMode::Help;
+    return Taken::Stop;
+  }
+  if (is(arg, "--version")) {
+    o.mode = NativeMode::Version;
+    return Taken::Stop;
+  }
+  return Taken::No;
+}
+
+// The options of the run that are not settings: preset, display, counters, and the
+// requests older frameworks make that mean nothing to a GL saver.
+Taken takeRunOption(NativeOptions& o, ArgCursor& c) {
+  const char* arg = c.name;
+  if (is(arg, "--preset")) {
+    const char* v = c.value();
+    if (!v || !*v) return fail(o, "%s needs a preset name%s", arg), Taken::Stop;
+    o.presetName = v;
+    return Taken::Yes;
+  }
+  if (is(arg, "-display", "--display")) {
+    const char* v = c.value();
+    if (!v) return fail(o, "%s needs a display name%s", arg), Taken::Stop;
+    o.displayName = v;
+    return Taken::Yes;
+  }
+  if (is(arg, "-fps", "--fps")) {
+    o.showCounters = true;
+    return Taken::Yes;
+  }
+  if (is(arg, "-install", "-nice")) return Taken::Yes;  // colour maps and priority
+  if (is(arg, "-visual")) {
+    c.value();  // the window's own visual is always used
+    return Taken::Yes;
+  }
+  return Taken::No;
+}
+
+bool takeSettingOption(NativeOptions& o, ArgCursor& c) {
+  const int k = findOption(c.name);
+  if (k < 0) return fail(o, "unknown option \"%s\" (see --help)%s", c.args[c.i]);
+  if (!takesValue(kOptions[k].kind) && c.inlineValue) return fail(o, "%s takes no value%s", c.name);
+  return takeSetting(o, k, takesValue(kOptions[k].kind) ? c.value() : nullptr);
+}
+
+}  // namespace
+
 NativeOptions parseNativeOptions(int argc, const char* const* args,
                                  const char* (*lookup)(const char* name)) {
   NativeOptions o;
   bool modeGiven = false;
   for (int i = 0; i < argc; ++i) {
-    const char* arg = args[i];
-    if (!arg) continue;
+    if (!args[i]) continue;
     char name[64];
-    const char* inlineValue = nullptr;
-    if (splitValue(arg, name, sizeof name, &inlineValue)) arg = name;
-    // The next argument, or the one after '='.
-    auto value = [&]() -> const char* {
-      if (inlineValue) return inlineValue;
-      return i + 1 < argc ? args[++i] : nullptr;
-    };
-    // Frameworks write their options with one dash; both spellings are taken.
-    if (!std::strcmp(arg, "-window-id") || !std::strcmp(arg, "--window-id")) {
-      const char* v = value();
-      if (!parseWindowId(v, &o.windowId)) { fail(o, "%s needs a window id, not \"%s\"", arg, v ? v : ""); return o; }
-      if (!setMode(o, NativeMode::WindowId, &modeGiven, arg)) return o;
-    } else if (!std::strcmp(arg, "-root") || !std::strcmp(arg, "--root")) {
-      if (!setMode(o, NativeMode::Root, &modeGiven, arg)) return o;
-    } else if (!std::strcmp(arg, "-window") || !std::strcmp(arg, "--window")) {
-      if (!setMode(o, NativeMode::Window, &modeGiven, arg)) return o;
-    } else if (!std::strcmp(arg, "--import") || !std::strcmp(arg, "--export")) {
-      const char* v = value();
-      if (!v || !*v) { fail(o, "%s needs a file name%s", arg); return o; }
-      o.filePath = v;
-      if (!setMode(o, arg[2] == 'i' ? NativeMode::Import : NativeMode::Export, &modeGiven, arg)) return o;
-    } else if (!std::strcmp(arg, "--list-presets")) {
-      if (!setMode(o, NativeMode::ListPresets, &modeGiven, arg)) return o;
-    } else if (!std::strcmp(arg, "--preset")) {
-      const char* v = value();
-      if (!v || !*v) { fail(o, "%s needs a preset name%s", arg); return o; }
-      o.presetName = v;
-    } else if (!std::strcmp(arg, "-display") || !std::strcmp(arg, "--display")) {
-      const char* v = value();
-      if (!v) { fail(o, "%s needs a display name%s", arg); return o; }
-      o.displayName = v;
-    } else if (!std::strcmp(arg, "-fps") || !std::strcmp(arg, "--fps")) {
-      o.showCounters = true;
-    } else if (!std::strcmp(arg, "-install") || !std::strcmp(arg, "-nice")) {
-      // Colour-map and priority requests of older frameworks: nothing to do for a GL saver.
-    } else if (!std::strcmp(arg, "-visual")) {
-      value();  // the window's own visual is always used
-    } else if (!std::strcmp(arg, "-h") || !std::strcmp(arg, "--help")) {
-      o.mode = NativeMode::Help;
-      return o;
-    } else if (!std::strcmp(arg, "--version")) {
-      o.mode = NativeMode::Version;
-      return o;
-    } else {
-      const int k = findOption(arg);
-      if (k < 0) { fail(o, "unknown option \"%s\" (see --help)%s", args[i]); return o; }
-      if (!takesValue(kOptions[k].kind) && inlineValue) { fail(o, "%s takes no value%s", arg); return o; }
-      if (!takeSetting(o, k, takesValue(kOptions[k].kind) ? value() : nullptr)) return o;
-    }
+    ArgCursor c{argc, args, i, args[i], nullptr};
+    if (splitValue(args[i], name, sizeof name, &c.inlineValue)) c.name = name;
+    Taken t = takeModeOption(o, c, &modeGiven);
+    if (t == Taken::No) t = takeRunOption(o, c);
+    if (t == Taken::Stop) return o;
+    if (t == Taken::No && !takeSettingOption(o, c)) return o;
+    i = c.i;
   }
   // A framework names the window it made for its saver in the environment, and runs the
   // saver with -root or with no mode at all: its window stands in for the root window.

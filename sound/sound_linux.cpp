@@ -33,8 +33,13 @@ struct Output {
   int16_t period[kFrames * 2] = {};
 };
 
-Output* Active = nullptr;  // the one device of the run; the thread owns it until it ends
-SoundDeviceState LastState = SoundDeviceState::Off;
+// The one device of the run and what the last start found. The free functions of the sound
+// module's interface are its only way in, so it stays at file scope.
+struct SoundDevice {
+  Output* active = nullptr;  // the output thread owns it until the thread ends
+  SoundDeviceState state = SoundDeviceState::Off;
+};
+SoundDevice Device;
 
 // Writes whole periods while the device has room; false when the device failed for good.
 bool fillRoom(Output& o) {
@@ -105,22 +110,22 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-SoundDeviceState soundDeviceState() { return LastState; }
-uint32_t soundBuffersWritten() { return Active ? Active->written.load() : 0; }
-uint32_t soundUnderruns() { return Active ? Active->underruns.load() : 0; }
+SoundDeviceState soundDeviceState() { return Device.state; }
+uint32_t soundBuffersWritten() { return Device.active ? Device.active->written.load() : 0; }
+uint32_t soundUnderruns() { return Device.active ? Device.active->underruns.load() : 0; }
 
 void initSound(SoundResourceReader read) {
   shutdownSound();
   if (!LocalConfig.sound_enabled || int32_t(LocalConfig.volume) == 0) {
     testlog::line("sound device=off");
-    LastState = SoundDeviceState::Off;
+    Device.state = SoundDeviceState::Off;
     return;
   }
   snd_lib_error_set_handler(quietAlsa);
   snd_pcm_t* pcm = openDevice();
   if (!pcm) {
     testlog::line("sound device=none");
-    LastState = SoundDeviceState::None;
+    Device.state = SoundDeviceState::None;
     return;
   }
   const SoundLoadReport r = startSoundCore(read, int(kRate));
@@ -130,14 +135,14 @@ void initSound(SoundResourceReader read) {
   Output* o = new Output;
   o->pcm = pcm;
   o->thread = std::thread(outputThread, o);
-  Active = o;
-  LastState = SoundDeviceState::Open;
+  Device.active = o;
+  Device.state = SoundDeviceState::Open;
 }
 
 void shutdownSound() {
   stopSoundCore();
-  Output* o = Active;
-  Active = nullptr;
+  Output* o = Device.active;
+  Device.active = nullptr;
   if (!o) return;
   const uint32_t start = sys::tickMs();
   o->quit.store(true);
