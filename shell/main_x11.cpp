@@ -247,6 +247,9 @@ int runSaver(const NativeOptions& o, const std::string& folder) {
     Statistics.last_nx = uint32_t(Config.columns);
     Statistics.last_ny = uint32_t(Config.rows);
     startSound();
+    // "Reduced hardware use" gives way to every other program, as the idle priority does
+    // on Windows.
+    if (LocalConfig.reduce_hw_usage) setpriority(PRIO_PROCESS, 0, 19);
     while (!s.closing) {
       if (StopRequested) {
         testlog::line("close signal");
