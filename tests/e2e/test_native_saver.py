@@ -245,3 +245,19 @@ def test_sound_is_off_by_default_and_a_missing_device_is_silence(native):
     assert native.has(r"^sound device=none$")
     native.key("Escape")
     assert native.wait() == 0
+
+
+def test_an_ordinary_window_plays_with_keys_and_ends_only_on_escape(native):
+    native.start("-window")
+    assert native.has(r"^window window id=0x[0-9a-f]+ w=1280 h=720$")
+    assert native.buffers() == {0: (120, 42, (0, 0, 1280, 720))}
+    window = int(native.wait_for(r"^window window id=(0x[0-9a-f]+) ").group(1), 16)
+    native.xdo("mousemove", "--window", window, 100, 100)
+    native.xdo("click", "--window", window, "1")
+    native.xdo("key", "--window", window, "F1")
+    native.xdo("key", "--window", window, "d")
+    native.wait_for(r"^key 68 effect=0$")
+    assert native.still_running()
+    native.xdo("key", "--window", window, "Escape")
+    assert native.wait() == 0
+    assert native.has(r"^close key 27$")
