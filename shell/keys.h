@@ -33,6 +33,13 @@ struct KeyResult {
   int effect = -1;  // for StartEffect
 };
 
+struct ConfigRecord;
+struct LocalConfigRecord;
+
+// The switches as the settings records hold them (every platform's saver window reads
+// them the same way).
+KeySettings keySettingsOf(const ConfigRecord& c, const LocalConfigRecord& l);
+
 // Whether effect n (0..8) is switched on, whatever its key switch says.
 bool effectEnabled(const KeySettings& s, int n);
 

@@ -82,30 +82,8 @@ void closeRun(X11Saver& s, const char* why) {
   testlog::line("close %s", why);
 }
 
-KeySettings keySettings() {
-  KeySettings k;
-  k.dejavu_enabled = Config.dejavu_enabled;
-  k.dejavu_key = Config.dejavu_key;
-  k.bursts_enabled = Config.bursts_enabled;
-  k.bursts_key_e = Config.bursts_key_e;
-  k.bursts_key_r = Config.bursts_key_r;
-  k.bursts_key_t = Config.bursts_key_t;
-  k.smallb_enabled = Config.smallb_enabled;
-  k.smallb_key = Config.smallb_key;
-  k.drops_enabled = Config.drops_enabled;
-  k.drops_key = Config.drops_key;
-  k.lightnings_enabled = Config.lightnings_enabled;
-  k.lightnings_key = Config.lightnings_key;
-  k.crash_enabled = Config.crash_enabled;
-  k.crash_key = Config.crash_key;
-  k.superman_enabled = Config.superman_enabled;
-  k.superman_key = Config.superman_key;
-  k.allow_keyboard = LocalConfig.allow_keyboard;
-  return k;
-}
-
 void onKey(X11Saver& s, int key) {
-  KeyResult r = routeKey(key, keySettings(), RandomInt);
+  KeyResult r = routeKey(key, keySettingsOf(Config, LocalConfig), RandomInt);
   // In a framework's window or an ordinary one the framework or the window manager ends
   // the run; keys there only play.
   if (r.action == KeyAction::Close && !s.endsOnInput) {
