@@ -1,5 +1,29 @@
 #include "shell/keys.h"
 
+#include "settings/config.h"
+
+KeySettings keySettingsOf(const ConfigRecord& c, const LocalConfigRecord& l) {
+  KeySettings s;
+  s.dejavu_enabled = c.dejavu_enabled;
+  s.dejavu_key = c.dejavu_key;
+  s.bursts_enabled = c.bursts_enabled;
+  s.bursts_key_e = c.bursts_key_e;
+  s.bursts_key_r = c.bursts_key_r;
+  s.bursts_key_t = c.bursts_key_t;
+  s.smallb_enabled = c.smallb_enabled;
+  s.smallb_key = c.smallb_key;
+  s.drops_enabled = c.drops_enabled;
+  s.drops_key = c.drops_key;
+  s.lightnings_enabled = c.lightnings_enabled;
+  s.lightnings_key = c.lightnings_key;
+  s.crash_enabled = c.crash_enabled;
+  s.crash_key = c.crash_key;
+  s.superman_enabled = c.superman_enabled;
+  s.superman_key = c.superman_key;
+  s.allow_keyboard = l.allow_keyboard;
+  return s;
+}
+
 bool effectEnabled(const KeySettings& s, int n) {
   switch (n) {
     case 0: return s.dejavu_enabled;
