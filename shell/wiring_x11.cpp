@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "shell/resstring.h"
 #include "sound/sound_linux.h"
+#include "stats/statistics.h"
 #include "sys/fatal.h"
 #include "sys/testlog.h"
 #include "shell/saver_x11.h"
@@ -103,7 +104,14 @@ void initEngineAndEffects() {
   for (auto init : kModuleInitialisers) init();
 }
 
+static void copyGlString(char* out, size_t size, GLenum name) {
+  const char* text = reinterpret_cast<const char*>(glGetString(name));
+  std::snprintf(out, size, "%s", text ? text : "");
+}
+
 bool startRenderer(X11Saver& s) {
+  copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
+  copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
   s.counterLists = glxFontLists(s.display);
   s.drawCounters = drawCounters;
   // The renderer's GL code comes to this program with the portable renderer; until then

@@ -32,6 +32,7 @@ def test_one_monitor_gets_the_configured_grid_and_escape_ends(native):
     stats = open(os.path.join(native.folder, "statistics")).read()
     assert re.search(r"^starts=1$", stats, re.M), stats
     assert re.search(r"^run time=\d", stats, re.M), stats
+    assert re.search(r"^GPU=\S", stats, re.M) and re.search(r"^OpenGL=\d", stats, re.M), stats
 
 
 # The keys that end a full-screen run, as X names them, and the code the trace gives.
