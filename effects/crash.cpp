@@ -131,7 +131,7 @@ void startErrorFlash(CrashScreen& s, int j) {
   s.errorKind = RandomInt(3);
   s.errorClock = 0;
   s.errorLength = s.errorKind == 1 ? 1000 + RandomInt(2000) : 6000;
-  StartCrashOverlay(j, s.errorKind);
+  startCrashOverlay(j, s.errorKind);
   event("error", s.errorKind);
 }
 
@@ -319,11 +319,11 @@ void dirtyGlare(const CrashScreen& s, int j, Buffer& b) {
 
 void errorFlash(CrashScreen& s, int j, int dt) {
   if (!s.errorRunning) return;
-  SetCrashOverlayIntensity(j, 1.0f - float(s.errorClock) / float(s.errorLength));
+  setCrashOverlayIntensity(j, 1.0f - float(s.errorClock) / float(s.errorLength));
   s.errorClock += dt;
   if (s.errorClock >= s.errorLength) {
     s.errorRunning = 0;
-    SetCrashOverlayIntensity(j, 0.0f);
+    setCrashOverlayIntensity(j, 0.0f);
   }
 }
 
@@ -382,7 +382,7 @@ int InitCrashModule() {
 
 void ShutdownCrashModule() {
   freeAll();
-  ClearCrashOverlay();
+  clearCrashOverlay();
 }
 
 int StartCrash(int) {
@@ -400,7 +400,7 @@ int StartCrash(int) {
     // Flashes of an earlier crash do not carry over.
     s.flashRunning = 0;
     s.errorRunning = 0;
-    SetCrashOverlayIntensity(j, 0.0f);
+    setCrashOverlayIntensity(j, 0.0f);
     s.takesPart = uint8_t(b && (Config.crash_stable || screens == 1 || RandomInt(4) != 0));
     s.rectangleCount = 0;
     if (b) scatterRectangles(s, b->columns, b->rows);
@@ -434,7 +434,7 @@ int StepCrash(int units) {
   Crash->idle = uint8_t(over);
   if (over && !Crash->subRunning && Crash->pause == 0) {
     restoreSettings();
-    ClearCrashOverlay();
+    clearCrashOverlay();
     for (int j = 0; j < screens; ++j) Crash->screens[j].flashRunning = Crash->screens[j].errorRunning = 0;
     event("over", Crash->done);
     return 1;

@@ -238,5 +238,4 @@ void textStep(int units) {
     StepZoom(units);
     StepHoldAndLeave(units);
   }
-  RenderZoom = IncomingText.zoom;
 }

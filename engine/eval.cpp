@@ -13,6 +13,7 @@
 #include "settings/config.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
+#include "sys/workgroup.h"
 
 int64_t EngineClock = 0;
 int32_t RotatorPhase = 0;
@@ -35,12 +36,11 @@ struct WorkItem {
   Phase phase;
 };
 
-sys::Lock EvalLock;
-sys::AutoEvent EvalDone;
-int PendingItems = 0;  // only inside EvalLock
-WorkItem Items[kMaxOutputs];
+// The outputs' items of one phase; the group is only used from the main thread.
+sys::WorkGroup EvalWork;
 
 static_assert(kMaxOutputs <= kRandomStreams, "every output needs a random stream");
+static_assert(kMaxOutputs <= sys::WorkGroup::kMaxItems, "every output needs a work item");
 
 void RunItem(const WorkItem& w) {
   // Outputs run side by side: each draws from its own stream (output 0 from the main
@@ -56,34 +56,26 @@ void RunItem(const WorkItem& w) {
   }
 }
 
-void PoolItem(void* p) {
-  RunItem(*static_cast<WorkItem*>(p));
-  sys::Hold h(EvalLock);
-  // A count already at zero means the fan-out bookkeeping is broken; nothing can be
-  // trusted after that.
-  if (PendingItems == 0) sys::terminate(sys::kErrorInternal);
-  if (--PendingItems == 0) EvalDone.set();
+// `context` is the phase's WorkItem, `buffer` the output this item runs.
+void PoolItem(void* context, int buffer) {
+  WorkItem w = *static_cast<const WorkItem*>(context);
+  w.buffer = buffer;
+  RunItem(w);
 }
 
 void RunPhase(Phase phase, int units) {
   int n = MonitorCount < 0 ? 0 : (MonitorCount > kMaxOutputs ? kMaxOutputs : MonitorCount);
-  for (int k = 0; k < n; ++k) Items[k] = WorkItem{k, units, phase};
+  WorkItem step{0, units, phase};
   if (EvalFanOut == FanOut::Direct || n == 0) {
-    for (int k = 0; k < n; ++k) RunItem(Items[k]);
+    for (int k = 0; k < n; ++k) RunItem(WorkItem{k, units, phase});
     return;
   }
   // Shared: the calling thread does output 0 itself instead of sleeping, so one output
   // costs no hand-off at all and several outputs one hand-off fewer.
   const int first = EvalFanOut == FanOut::Shared ? 1 : 0;
-  if (n > first) {
-    sys::Hold h(EvalLock);  // held while queueing: no item can finish the count early
-    for (int k = first; k < n; ++k) {
-      if (!sys::queueWork(PoolItem, &Items[k])) sys::terminate(sys::kErrorInternal);
-      PendingItems++;
-    }
-  }
-  if (first) RunItem(Items[0]);
-  if (n > first) EvalDone.wait();
+  EvalWork.start(PoolItem, &step, first, n);
+  if (first) RunItem(step);
+  EvalWork.wait();
 }
 
 // [SECTION] Release, rotators, sound, clean-up.
@@ -220,10 +212,6 @@ int InitEvaluatorSeeded(int ij, int kl) {
   RotatorPhase = 0;
   RotatorTick = false;
   ReleaseTick = 0;
-  {
-    sys::Hold h(EvalLock);
-    PendingItems = 0;
-  }
 
   // Every tracer's rows: four screens of the configured height, and at least the rows of
   // the tallest output (a secondary display can have far more rows than the primary).

@@ -1,7 +1,6 @@
-// The Windows half of aBitmap: the program's own ABITMAP resources, the OpenGL upload
-// and drawing into a device context.
+// The Windows half of aBitmap: the program's own ABITMAP resources and drawing into a
+// device context.
 #include <windows.h>
-#include <GL/gl.h>
 
 #include <cstdlib>
 
@@ -18,25 +17,6 @@ int aBitmap::loadResource(int id) {
   const void* data = handle ? LockResource(handle) : nullptr;
   if (!data) return ABM_ERR_ARGUMENT;
   return loadMemory(data, size);
-}
-
-unsigned aBitmap::toTexture(unsigned name) const {
-  GLuint tex = name;
-  if (tex == 0) glGenTextures(1, &tex);
-  glLoadIdentity();
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  const int tw = abmTextureSide(width_), th = abmTextureSide(height_);
-  uint8_t* buf = static_cast<uint8_t*>(malloc(size_t(tw) * size_t(th) * 4));
-  if (!buf) return tex;  // the name stays valid, just without an image
-  abmTextureImage(*this, buf, tw, th);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, buf);
-  free(buf);
-  return tex;
 }
 
 int aBitmap::drawTo(void* hdc, int x, int y) const {

@@ -1,15 +1,16 @@
 // The console start: the boot animation the saver can open on. A dot grows in the middle of
 // every monitor, bursts into a beam, widens into a glow, scan lines sweep across it with
 // flashes, then the glow and a black curtain fade and reveal the code that ran beneath.
-// Its clock (ConsoleClock, render.h) counts rows of code travel. This half computes the
-// quads of each phase; consolestart_win32.cpp draws them.
+// Its clock (RenderState::consoleClock, render.h) counts rows of code travel. This half
+// computes the quads of each phase; consolestart_gl.cpp draws them.
 #pragma once
 #include <cstdint>
 
 #include "render/render.h"
 
 constexpr int kConsoleSlots = 56;     // scan-line slots per monitor
-constexpr float kConsoleEnd = 114.0f; // nothing is drawn from here on
+constexpr float kConsoleStart = 30.0f; // nothing is drawn up to here
+constexpr float kConsoleEnd = 114.0f;  // nor from here on
 
 struct ScanLine {
   float horizontalPos;  // a vertical line at this share of the width, or -1
@@ -19,18 +20,15 @@ struct ScanLine {
   uint8_t doubleLine;
 };
 
+// The animation's state, owned by the renderer; zeroed it shows no scan lines yet.
 struct ConsoleStartState {
   ScanLine lines[kMaxMonitors][kConsoleSlots];
   bool beamSoundPlayed;
 };
-extern ConsoleStartState Console;
-
-// Played once, when the beam appears; null = silent. The program entry connects the sound.
-extern void (*ConsoleBeamSound)();
 
 // Fills the scan-line slots of every monitor with draws from randomInt (an integer in
 // [0, n)), in a fixed order, so a seeded run always shows the same lines.
-void InitConsoleStart(int monitors, int (*randomInt)(int));
+void initConsoleStart(ConsoleStartState& console, int monitors, int (*randomInt)(int));
 
 // One quad of the animation in the monitor's pixel coordinates: vertices (x, y) and texture
 // coordinates (s, t) in drawing order. A curtain quad is untextured black with alpha.
@@ -43,14 +41,12 @@ struct ConsoleQuad {
 constexpr int kConsoleMaxQuads = 12;
 
 // The quads of monitor m (W x H pixels, cells cw x ch) at clock t, in drawing order; moves
-// the shown scan line by its velocity, so call it once per frame and monitor. Returns the
-// number written (at most kConsoleMaxQuads).
-int ConsoleQuads(float t, int m, float W, float H, float cw, float ch, ConsoleQuad* out);
+// the shown scan line by its velocity, so call it once per frame and monitor. Plays the
+// beam sound (RenderCalls) once, when the beam appears. Returns the number written (at most
+// kConsoleMaxQuads).
+int consoleQuads(ConsoleStartState& console, float t, int m, float W, float H, float cw, float ch,
+                 ConsoleQuad* out);
 
 // The accent colour channel c scaled by a phase factor, as drawn: above 1 saturates,
 // below 0 is black.
-float ConsoleChannel(float c, float factor);
-
-// Draws the quads of the current clock on every monitor (consolestart_win32.cpp), with the
-// window's rendering context current.
-void DrawConsoleStart();
+float consoleChannel(float c, float factor);

@@ -52,29 +52,29 @@ void placeBand(CrashOverlayScreen& s, int W, int H, int (*randomInt)(int)) {
 
 }  // namespace
 
-void StartCrashOverlay(int m, int kind) {
+void startCrashOverlay(int m, int kind) {
   if (!valid(m)) return;
   CrashOverlay[m].kind = kind;
   CrashOverlay[m].intensity = 1.0f;
   CrashOverlay[m].fresh = 1;
 }
 
-void SetCrashOverlayIntensity(int m, float intensity) {
+void setCrashOverlayIntensity(int m, float intensity) {
   if (valid(m)) CrashOverlay[m].intensity = intensity;
 }
 
-void ClearCrashOverlay() {
+void clearCrashOverlay() {
   for (CrashOverlayScreen& s : CrashOverlay) {
     s.intensity = 0;
     s.fresh = 0;
   }
 }
 
-bool CrashOverlayQuad(int m, int W, int H, int (*randomInt)(int), CrashQuad& out) {
+bool crashOverlayQuad(int m, int W, int H, int (*randomInt)(int), CrashQuad& out) {
   if (!valid(m)) return false;
   CrashOverlayScreen& s = CrashOverlay[m];
   const float i = s.intensity;
-  if (!(i > 0.01f)) return false;
+  if (!(i > kCrashOverlayMin)) return false;
   // The placement is drawn once per flash even when the frame draws the overlay twice
   // (motion-blur capture and the last-frame pass).
   const bool place = s.fresh != 0;

@@ -1,12 +1,15 @@
 // The OpenGL context of a window: pixel format, the process-wide current-context cache (so
 // wglMakeCurrent runs only on a change), the 2D pixel projection the renderer draws in, and
-// display-list bitmap fonts for on-screen text. Window-system handles are kept opaque here;
+// display-list bitmap fonts for on-screen text, and the context's extension table with the
+// platform's entry-point lookup. Window-system handles are kept opaque here;
 // glcontext_win32.cpp is the implementation.
 #pragma once
 #include <cstdint>
 
+#include "render/glext.h"
+
 namespace glstatus {
-enum : int { Ok = 0, NullFormat = -1, NoObject = -10, NoContext = -11 };
+enum : int { kOk = 0, kNullFormat = -1, kNoObject = -10, kNoContext = -11 };
 }
 
 struct BitmapFont {
@@ -20,7 +23,7 @@ struct BitmapFont {
 class GLContext {
  public:
   // Never null; rc() is null when no rendering context could be made (every operation then
-  // returns NoContext).
+  // returns kNoContext).
   static GLContext* create(void* hwnd, bool deepDepth, bool accumulation);
   // Releases the context and the window's device context and frees the object.
   static int destroy(void* hwnd, GLContext* ctx);
@@ -44,6 +47,11 @@ class GLContext {
   int height() const { return height_; }
   // The pixel-format flags that were asked for (the composition flag among them).
   uint32_t requestedFlags() const { return requestedFlags_; }
+  // The context's extensions and entry points, loaded once when it is made (empty without
+  // a rendering context). The one table the program has per context.
+  ExtensionTable& extensions() { return extensions_; }
+  // The entry point of that name in the current context, or null.
+  static GlProc procAddress(const char* name);
 
   float nearPlane = 0;
   float farPlane = 0;
@@ -59,4 +67,5 @@ class GLContext {
   int width_ = 0;
   int height_ = 0;
   uint32_t requestedFlags_ = 0;
+  ExtensionTable extensions_;
 };

@@ -1,5 +1,7 @@
 #include "render/glcontext.h"
 
+#include "render/glext_win32.h"
+
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -14,16 +16,21 @@
 
 namespace {
 
-// What was last made current through this layer.
-HDC cachedDc = nullptr;
-HGLRC cachedRc = nullptr;
-uint64_t makeCurrentCount = 0;
+// What was last made current through this layer, and how often it changed.
+struct CurrentCache {
+  HDC dc = nullptr;
+  HGLRC rc = nullptr;
+  uint64_t calls = 0;
+};
+// wglMakeCurrent's state belongs to the thread, not to one context object, so its cache is
+// shared by all of them (only the window thread draws).
+CurrentCache Current;
 
 void makeCurrentCached(HDC dc, HGLRC rc) {
-  if (dc == cachedDc && rc == cachedRc) return;
-  cachedDc = dc;
-  cachedRc = rc;
-  ++makeCurrentCount;
+  if (dc == Current.dc && rc == Current.rc) return;
+  Current.dc = dc;
+  Current.rc = rc;
+  ++Current.calls;
   wglMakeCurrent(dc, rc);
 }
 
@@ -40,7 +47,9 @@ bool compositionEnabled() {
 
 }  // namespace
 
-uint64_t GLContext::makeCurrentCalls() { return makeCurrentCount; }
+uint64_t GLContext::makeCurrentCalls() { return Current.calls; }
+
+GlProc GLContext::procAddress(const char* name) { return lookupGlProc(name); }
 
 GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
   GLContext* ctx = new (std::nothrow) GLContext();
@@ -81,6 +90,7 @@ GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
   ctx->rc_ = rc;
   if (rc) {
     makeCurrentCached(dc, rc);
+    loadExtensionsFromContext(ctx->extensions_);
     glLoadIdentity();
     // Clear to the window class's background colour.
     HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(wnd, GCLP_HBRBACKGROUND));
@@ -99,28 +109,28 @@ GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
 }
 
 int GLContext::destroy(void* hwnd, GLContext* ctx) {
-  if (!ctx) return glstatus::NoObject;
+  if (!ctx) return glstatus::kNoObject;
   wglMakeCurrent(nullptr, nullptr);
   if (ctx->rc_) wglDeleteContext(static_cast<HGLRC>(ctx->rc_));
   if (ctx->dc_) ReleaseDC(static_cast<HWND>(hwnd), static_cast<HDC>(ctx->dc_));
   // The cache is left as it was; a later context with the same handles is made current
   // again because wglMakeCurrent(null, null) ran above.
-  if (cachedRc == ctx->rc_) {
-    cachedDc = nullptr;
-    cachedRc = nullptr;
+  if (Current.rc == ctx->rc_) {
+    Current.dc = nullptr;
+    Current.rc = nullptr;
   }
   delete ctx;
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 int GLContext::makeCurrent() {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   makeCurrentCached(static_cast<HDC>(dc_), static_cast<HGLRC>(rc_));
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 int GLContext::setPixelProjection() {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   makeCurrent();
   glLoadIdentity();
   glViewport(0, 0, width_, height_);
@@ -131,21 +141,21 @@ int GLContext::setPixelProjection() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 int GLContext::resize(int width, int height) {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   width_ = width;
   height_ = height;
   return setPixelProjection();
 }
 
 int GLContext::clear() {
-  if (!rc_) return glstatus::NoContext;
+  if (!rc_) return glstatus::kNoContext;
   makeCurrent();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  return glstatus::Ok;
+  return glstatus::kOk;
 }
 
 BitmapFont* GLContext::createBitmapFont(int height, int weight, bool italic, int charset,
@@ -173,15 +183,15 @@ BitmapFont* GLContext::createBitmapFont(int height, int weight, bool italic, int
 }
 
 int GLContext::printText(const BitmapFont* font, int x, int y, const char* format, ...) {
-  if (!format) return glstatus::NullFormat;
-  if (!font) return glstatus::NoObject;
-  if (!rc_) return glstatus::NoContext;
+  if (!format) return glstatus::kNullFormat;
+  if (!font) return glstatus::kNoObject;
+  if (!rc_) return glstatus::kNoContext;
   char text[2048];
   va_list ap;
   va_start(ap, format);
   int n = std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  if (n < 0) return glstatus::Ok;
+  if (n < 0) return glstatus::kOk;
   if (n > int(sizeof text) - 1) n = int(sizeof text) - 1;  // longer texts are cut, never overrun
   makeCurrent();
   glPushAttrib(GL_LIST_BIT);
@@ -189,5 +199,5 @@ int GLContext::printText(const BitmapFont* font, int x, int y, const char* forma
   glRasterPos2i(x, y);
   glCallLists(n, GL_UNSIGNED_BYTE, text);
   glPopAttrib();
-  return glstatus::Ok;
+  return glstatus::kOk;
 }

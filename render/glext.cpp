@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-ExtensionTable* Extensions = nullptr;
-
 namespace glext {
 namespace {
 

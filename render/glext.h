@@ -46,7 +46,7 @@ const char* slotName(int slot);
 }  // namespace glext
 
 using GlProc = void (*)();
-// Looks an entry point up by name (wglGetProcAddress on Windows).
+// Looks an entry point up by name (wglGetProcAddress on Windows); the context provides it.
 using GlProcLookup = GlProc (*)(const char* name);
 
 class ExtensionTable {
@@ -79,9 +79,6 @@ class ExtensionTable {
   uint32_t disabled_[glext::kIndexCount] = {};
   GlProc slots_[glext::kSlotCount] = {};
 };
-
-// The process's one table, created by the renderer when its context is current.
-extern ExtensionTable* Extensions;
 
 // Whole-word search of an extension string (names are separated by spaces).
 bool hasExtension(const char* extensions, const char* name);

@@ -15,15 +15,15 @@ namespace {
   ExitProcess(1);
 }
 
-GlProc lookupWgl(const char* name) {
+}  // namespace
+
+GlProc lookupGlProc(const char* name) {
   return reinterpret_cast<GlProc>(reinterpret_cast<void*>(wglGetProcAddress(name)));
 }
-
-}  // namespace
 
 GlProc unavailableEntryPointStub() { return reinterpret_cast<GlProc>(&unavailableEntryPoint); }
 
 bool loadExtensionsFromContext(ExtensionTable& table) {
   const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  return table.load(ext, lookupWgl, unavailableEntryPointStub());
+  return table.load(ext, lookupGlProc, unavailableEntryPointStub());
 }

@@ -1,5 +1,5 @@
 // Portable half of the renderer: name tables, quad shapes, the per-frame arithmetic and
-// the batch filling done by the thread-pool work items. No OpenGL here.
+// the batch filling done by the work items. No OpenGL here.
 #include "render/render.h"
 
 #include <cmath>
@@ -9,31 +9,33 @@
 #include "render/buffer.h"
 #include "sys/sys.h"
 
-// ---------------------------------------------------------------------------------------
-// [SECTION] Texture names and lookup tables
-uint16_t GlyphNames[texname::kGlyphSets][texname::kGlyphsPerSet];
-uint16_t LetterNames[texname::kLetterFonts][texname::kLetterCodes];
-const uint16_t SpriteNames[2] = {texname::kSprite1, texname::kSprite2};
+namespace {
+// The halo: one whole quad per this much of the setting, the rest a dimmer quad.
+constexpr float kHaloPerQuad = 96.0f;
+// A fractional halo quad below this share of the colour is left out.
+constexpr float kHaloFractionMin = 0.01f;
+// The most quads a batch may grow to: a quarter-billion quads means something is wrong.
+constexpr uint32_t kMaxBatchQuads = 1u << 26;
+// The coordinate buffer: never more than this many quads (a few megabytes).
+constexpr uint64_t kMaxCoordinateQuads = 1u << 18;
+// The console clock counts rows of tracer travel, the frame's advance thousandths of one.
+constexpr float kUnitsPerRow = 1000.0f;
+// Below char size 1 the padded quads shrink this much faster than the glyphs.
+constexpr float kPaddedShrink = 1.8f;
+// The halo quads reach this many times as far out as the padded ones.
+constexpr float kHaloReach = 1.6f;
+// Each vertical-blur level widens its quads by 1/16 and heightens them by 1/4.
+constexpr float kBlurLevelsPerWidth = 16.0f;
+constexpr float kBlurLevelsPerHeight = 4.0f;
+// The radial smear: how far the oldest frame is pulled in, and how far each frame circles.
+constexpr float kRadialPull = 0.3f;
+constexpr float kRadialCircle = 0.002f;
+constexpr float kTurn = 6.28318530718f;  // one full circle in radians
+// The vertical blur levels the setup window offers.
+constexpr int kMaxVerticalBlurLevel = 15;
+}  // namespace
 
-void BuildNameTables(bool (*hasLetter)(int font, int code)) {
-  for (int s = 0; s < texname::kGlyphSets; ++s)
-    for (int g = 0; g < texname::kGlyphsPerSet; ++g)
-      GlyphNames[s][g] = texname::glyph(s, g);
-  for (int font = 0; font < texname::kLetterFonts; ++font) {
-    for (int code = 0; code < texname::kLetterCodes; ++code) {
-      const bool usable = !(font == 0 && code == 0) && hasLetter && hasLetter(font, code);
-      LetterNames[font][code] = usable ? texname::letter(font, code) : uint16_t(texname::kBlank);
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------
-// [SECTION] Monitors and the quad table
-int RenderMonitorCount = 0;
-MonitorGeometry Monitor[kMaxMonitors];
-float QuadTable[kMaxMonitors * kQuadKinds][8];
-
-RendererDesc RendererDefaults(const RendererDesc& desc) {
+RendererDesc rendererDefaults(const RendererDesc& desc) {
   RendererDesc d = desc;
   if (!d.grids) {
     d.grids = Buffers;
@@ -47,7 +49,9 @@ RendererDesc RendererDefaults(const RendererDesc& desc) {
   return d;
 }
 
-int RenderMonitors(const RendererDesc& d, KpRect rects[kMaxMonitors], KpRect& virtualScreen) {
+// ---------------------------------------------------------------------------------------
+// [SECTION] Monitors and the quad table
+int renderMonitors(const RendererDesc& d, KpRect rects[kMaxMonitors], KpRect& virtualScreen) {
   int count;
   if (d.monitors && d.monitors->count > 0) {
     count = d.monitors->count;
@@ -64,7 +68,7 @@ int RenderMonitors(const RendererDesc& d, KpRect rects[kMaxMonitors], KpRect& vi
   return count < 0 ? 0 : count;
 }
 
-void MonitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]) {
+void monitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]) {
   if (!(sx > 0.0f) || !(sy > 0.0f)) sx = sy = 1.0f;
   const double left = double(r.left) - virtualScreen.left, right = double(r.right) - virtualScreen.left;
   const double bottom = double(virtualScreen.bottom) - r.bottom, top = double(virtualScreen.bottom) - r.top;
@@ -78,7 +82,7 @@ void MonitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, f
   out[3] = y1 > y0 ? y1 - y0 : 0;
 }
 
-MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
+MonitorGeometry computeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
                                        int columns, int rows) {
   MonitorGeometry g;
   g.width = r.right - r.left;
@@ -94,48 +98,50 @@ MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScr
   return g;
 }
 
-float PaddedGlyphScale(float charSize) {
-  return charSize >= 1.0f ? charSize : 1.0f + 1.8f * (charSize - 1.0f);
+float paddedGlyphScale(float charSize) {
+  return charSize >= 1.0f ? charSize : 1.0f + kPaddedShrink * (charSize - 1.0f);
 }
 
-static void setQuad(float* q, float x0, float y0, float x1, float y1) {
+namespace {
+void setQuad(float* q, float x0, float y0, float x1, float y1) {
   q[0] = x0; q[1] = y0;
   q[2] = x1; q[3] = y0;
   q[4] = x1; q[5] = y1;
   q[6] = x0; q[7] = y1;
 }
+}  // namespace
 
-void ComputeCellQuads(float cw, float ch, float c, int v, float out[kQuadKinds][8]) {
+void computeCellQuads(float cw, float ch, float c, int v, float out[kQuadKinds][8]) {
   const float d = (c - 1.0f) / 2.0f;
-  const float G = PaddedGlyphScale(c);
+  const float G = paddedGlyphScale(c);
   const float hx = G * cw / 2.0f;
   const float hy = G * ch / 2.0f;
   setQuad(out[0], -d * cw, -d * ch, cw + d * cw, ch + d * ch);
   setQuad(out[1], -hx, -hy, cw + hx, ch + hy);
-  setQuad(out[2], -1.6f * hx, -1.6f * hy, cw + 1.6f * hx, ch + 1.6f * hy);
-  const float vx = (1.0f + float(v) / 16.0f) * hx;
-  const float vy = (1.0f + float(v) / 4.0f) * hy;
+  setQuad(out[2], -kHaloReach * hx, -kHaloReach * hy, cw + kHaloReach * hx, ch + kHaloReach * hy);
+  const float vx = (1.0f + float(v) / kBlurLevelsPerWidth) * hx;
+  const float vy = (1.0f + float(v) / kBlurLevelsPerHeight) * hy;
   setQuad(out[3], -vx, -vy, cw + vx, ch + vy);
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Pure per-frame arithmetic
-HaloSplit SplitHalo(uint8_t halo) {
+HaloSplit splitHalo(uint8_t halo) {
   HaloSplit s;
-  s.whole = halo / 96;
-  float f = float(halo) / 96.0f;
+  s.whole = halo / int(kHaloPerQuad);
+  float f = float(halo) / kHaloPerQuad;
   while (f >= 1.0f) f -= 1.0f;
   s.fraction = f;
-  s.extra = f > 0.01f;
+  s.extra = f > kHaloFractionMin;
   return s;
 }
 
-float MotionBlurWeight(int i, int n) {
+float motionBlurWeight(int i, int n) {
   if (n <= 1) return 1.0f;
   return float(i) / (float(n - 1) * float(n) / 2.0f);
 }
 
-void MotionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8]) {
+void motionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8]) {
   if (!radial) {
     const float plain[8] = {0, 1, 1, 1, 1, 0, 0, 0};
     std::memcpy(out, plain, sizeof plain);
@@ -144,16 +150,16 @@ void MotionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8])
   // A diffuse that is not a number would blank the whole picture; treat it as none.
   if (!std::isfinite(diffuse)) diffuse = 0.0f;
   const float f = n > 0 ? float(i) / float(n) : 0.0f;
-  const float e = 0.3f * diffuse * (1.0f - f);
-  const float angle = 6.28318530718f * f;
-  const float a = 0.002f * diffuse * std::sin(angle);
-  const float b = 0.002f * diffuse * std::cos(angle);
+  const float e = kRadialPull * diffuse * (1.0f - f);
+  const float angle = kTurn * f;
+  const float a = kRadialCircle * diffuse * std::sin(angle);
+  const float b = kRadialCircle * diffuse * std::cos(angle);
   const float c[8] = {e + a,        1 - e + b, 1 - e + a, 1 - e + b,
                       1 - e + a,    e + b,     e + a,     e + b};
   std::memcpy(out, c, sizeof c);
 }
 
-bool ZoomProjection(float& zoom, int width, int height, double out[4]) {
+bool zoomProjection(float& zoom, int width, int height, double out[4]) {
   if (!(zoom > 0.0f)) return false;  // also NaN
   double f;
   if (zoom > 1.0f) {
@@ -171,13 +177,15 @@ bool ZoomProjection(float& zoom, int width, int height, double out[4]) {
   return true;
 }
 
-bool MonitorZoomProjection(float& zoom, int m, int width, int height, double out[4]) {
-  if (m != 0 || !ZoomProjection(zoom, width, height, out)) return false;
-  if (RenderMonitorCount <= 1) return true;
+bool monitorZoomProjection(const RenderLayout& layout, float& zoom, int m, int width, int height,
+                           double out[4]) {
+  if (m != 0 || !zoomProjection(zoom, width, height, out)) return false;
+  if (layout.monitorCount <= 1) return true;
+  const MonitorGeometry& first = layout.monitors[0];
   // The magnification 1 / (1 - 2f) keeps the monitor's middle (cx, cy) in place.
   const double f = out[0] / width;
-  const double cx = Monitor[0].originX + Monitor[0].width / 2.0;
-  const double cy = Monitor[0].originY + Monitor[0].height / 2.0;
+  const double cx = first.originX + first.width / 2.0;
+  const double cy = first.originY + first.height / 2.0;
   out[0] = 2 * f * cx;
   out[1] = cx + (width - cx) * (1 - 2 * f);
   out[2] = cy + (height - cy) * (1 - 2 * f);
@@ -187,14 +195,21 @@ bool MonitorZoomProjection(float& zoom, int m, int width, int height, double out
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Batch lists and batch filling
-BatchOptions Options;
-Batch Batches[kMaxMonitors][texname::kLastGlyph + 1];
+BatchOptions batchOptionsOf(const RenderLook& look) {
+  BatchOptions o;
+  o.halo = look.halo;
+  const int v = look.verticalBlurLevel;
+  o.verticalBlurLevel = v < 0 ? 0 : v > kMaxVerticalBlurLevel ? kMaxVerticalBlurLevel : v;
+  o.sharperHalo = look.sharperHalo;
+  o.sharperVerticalBlur = look.sharperVerticalBlur;
+  return o;
+}
 
 bool Batch::reserve(uint32_t n) {
   if (n <= capacity) return true;
   uint32_t cap = capacity ? capacity : 16;
   while (cap < n) {
-    if (cap > (1u << 26)) return false;  // a quarter-billion quads: something is wrong
+    if (cap > kMaxBatchQuads) return false;
     cap *= 2;
   }
   float* v = static_cast<float*>(std::realloc(vertices, size_t(cap) * 8 * sizeof(float)));
@@ -215,27 +230,44 @@ void Batch::release() {
   quads = capacity = 0;
 }
 
-bool ReserveBatches(int monitors) {
+RenderState::~RenderState() {
+  for (auto& monitor : batches)
+    for (Batch& b : monitor) b.release();
+}
+
+void resetRenderState(RenderState& s) {
+  for (auto& monitor : s.batches)
+    for (Batch& b : monitor) b.release();
+  s.layout = RenderLayout();
+  s.options = BatchOptions();
+  s.names = NameTables();
+  s.consoleClock = 0.0f;
+  s.consoleEndSoundPlayed = false;
+  s.workGrids = nullptr;
+}
+
+bool reserveBatches(RenderState& s, int monitors) {
   // 4096 bytes of vertices and 2048 of colours are both 128 quads.
   constexpr uint32_t kStartQuads = 4096 / (8 * sizeof(float));
   static_assert(kStartQuads == 2048 / (4 * sizeof(uint32_t)), "both lists start equal");
   bool ok = true;
   for (int m = 0; m < monitors && m < kMaxMonitors; ++m)
-    for (int n = 1; n <= texname::kLastGlyph; ++n) ok = Batches[m][n].reserve(kStartQuads) && ok;
+    for (int n = 1; n <= texname::kLastGlyph; ++n) ok = s.batches[m][n].reserve(kStartQuads) && ok;
   return ok;
 }
 
-void ClearBatches(int monitors) {
+void clearBatches(RenderState& s, int monitors) {
   for (int m = 0; m < monitors && m < kMaxMonitors; ++m)
-    for (int n = 1; n <= texname::kLastGlyph; ++n) Batches[m][n].quads = 0;
+    for (int n = 1; n <= texname::kLastGlyph; ++n) s.batches[m][n].quads = 0;
 }
 
-static inline uint32_t packColour(uint8_t r, uint8_t g, uint8_t b) {
+namespace {
+inline uint32_t packColour(uint8_t r, uint8_t g, uint8_t b) {
   // Bytes r, g, b, a in memory order on a little-endian machine.
   return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u;
 }
 
-static inline void pushQuad(Batch& batch, const float* q, float X, float Y, uint32_t colour) {
+inline void pushQuad(Batch& batch, const float* q, float X, float Y, uint32_t colour) {
   if (batch.quads == batch.capacity && !batch.reserve(batch.quads + 1)) return;
   float* v = batch.vertices + size_t(batch.quads) * 8;
   v[0] = q[0] + X; v[1] = q[1] + Y;
@@ -246,31 +278,33 @@ static inline void pushQuad(Batch& batch, const float* q, float X, float Y, uint
   c[0] = c[1] = c[2] = c[3] = colour;
   ++batch.quads;
 }
+}  // namespace
 
-void appendLayer(int m, int column, int row, int name, int kind, uint8_t r, uint8_t g,
-                 uint8_t b) {
+void appendLayer(RenderState& s, int m, int column, int row, int name, int kind, uint8_t r,
+                 uint8_t g, uint8_t b) {
   // Blending is additive, so a black layer and its black halo and blur quads add exactly
   // nothing; a fifth of the code rain's layers are black (fully faded trails), and skipping
   // them spares the rasteriser that much work for the same picture.
   if ((r | g | b) == 0) return;
-  const MonitorGeometry& geo = Monitor[m];
+  const MonitorGeometry& geo = s.layout.monitors[m];
   const float X = float(column) * geo.cellWidth + geo.originX;
   const float Y = float(row) * geo.cellHeight + geo.originY;
-  Batch* batches = Batches[m];
+  Batch* batches = s.batches[m];
+  const BatchOptions& options = s.options;
   const uint32_t colour = packColour(r, g, b);
   // Only kinds 0 and 1 belong to glyph layers; anything else is drawn as a plain glyph.
-  const int k = kind == 1 ? 1 : 0;
-  pushQuad(batches[name], QuadTable[m + kMaxMonitors * k], X, Y, colour);
+  const int k = kind == kQuadPadded ? kQuadPadded : kQuadPlain;
+  pushQuad(batches[name], s.layout.quad(m, k), X, Y, colour);
 
-  if (texname::setOf(name) == 3) return;  // glow glyphs get neither blur nor halo
+  if (texname::setOf(name) == texname::setOf(texname::kSet4)) return;  // glow: no blur, no halo
   const int glyph = texname::glyphOf(name);
-  if (Options.verticalBlurLevel > 0)
-    pushQuad(batches[BlurListName(glyph, Options.sharperVerticalBlur)],
-             QuadTable[m + kMaxMonitors * 3], X, Y, colour);
-  if (Options.halo > 0) {
-    const HaloSplit h = SplitHalo(Options.halo);
-    Batch& list = batches[BlurListName(glyph, Options.sharperHalo)];
-    const float* q = QuadTable[m + kMaxMonitors * 2];
+  if (options.verticalBlurLevel > 0)
+    pushQuad(batches[blurListName(glyph, options.sharperVerticalBlur)],
+             s.layout.quad(m, kQuadVerticalBlur), X, Y, colour);
+  if (options.halo > 0) {
+    const HaloSplit h = splitHalo(options.halo);
+    Batch& list = batches[blurListName(glyph, options.sharperHalo)];
+    const float* q = s.layout.quad(m, kQuadHalo);
     for (int i = 0; i < h.whole; ++i) pushQuad(list, q, X, Y, colour);
     if (h.extra) {
       const uint8_t hr = uint8_t(r * h.fraction), hg = uint8_t(g * h.fraction),
@@ -280,73 +314,47 @@ void appendLayer(int m, int column, int row, int name, int kind, uint8_t r, uint
   }
 }
 
-void FillMonitorBatches(int m, const Buffer& grid) {
-  ForEachLayer(grid, [m](int x, int y, const Layer& l) {
-    if (texname::isGlyph(l.name)) appendLayer(m, x, y, l.name, l.kind, l.red, l.green, l.blue);
+void fillMonitorBatches(RenderState& s, int m, const Buffer& grid) {
+  ForEachLayer(grid, [&s, m](int x, int y, const Layer& l) {
+    if (texname::isGlyph(l.name)) appendLayer(s, m, x, y, l.name, l.kind, l.red, l.green, l.blue);
   });
 }
 
 // ---- the fan-out ----------------------------------------------------------------------
 namespace {
-sys::Lock& renderLock() {
-  static sys::Lock lock;
-  return lock;
+void monitorWorkItem(void* context, int m) {
+  RenderState& s = *static_cast<RenderState*>(context);
+  if (s.workGrids && s.workGrids[m]) fillMonitorBatches(s, m, *s.workGrids[m]);
 }
-sys::AutoEvent& batchesDone() {
-  static sys::AutoEvent event;
-  return event;
-}
-int32_t pendingWork = 0;
-Buffer* const* workGrids = nullptr;
 }  // namespace
 
-void monitorWorkItem(void* context) {
-  const int m = int(reinterpret_cast<intptr_t>(context));
-  if (workGrids && workGrids[m]) FillMonitorBatches(m, *workGrids[m]);
-  sys::Hold hold(renderLock());
-  // A finished item with nothing pending cannot happen in a working program; stop rather
-  // than draw from lists someone else may still be filling.
-  if (pendingWork == 0) sys::terminate(1);
-  if (--pendingWork == 0) batchesDone().set();
+void queueBatchWork(RenderState& s, int monitors, Buffer* const* grids) {
+  s.workGrids = grids;
+  s.work.start(monitorWorkItem, &s, 0, monitors);
 }
 
-bool QueueBatchWork(int monitors, Buffer* const* grids) {
-  workGrids = grids;
-  sys::Hold hold(renderLock());
-  for (int m = 0; m < monitors; ++m) {
-    if (!sys::queueWork(monitorWorkItem, reinterpret_cast<void*>(intptr_t(m)))) return false;
-    ++pendingWork;
-  }
-  // Nothing queued: nobody would set the event, so set it here for the one wait.
-  if (pendingWork == 0) batchesDone().set();
-  return true;
-}
+void waitBatchWork(RenderState& s) { s.work.wait(); }
 
-void WaitBatchWork() { batchesDone().wait(); }
-
-// ---------------------------------------------------------------------------------------
-// [SECTION] Call points
-RenderCallPoints RenderCalls;
-float ConsoleClock = 0.0f;
-float RenderZoom = 0.0f;
-
-bool AdvanceConsoleClock(int advance) {
-  static bool endSoundPlayed = false;
-  ConsoleClock += float(advance) / 1000.0f;
-  if (ConsoleClock > 108.0f && !endSoundPlayed) {
-    endSoundPlayed = true;
-    if (RenderCalls.playConsoleEndSound) RenderCalls.playConsoleEndSound();
-  }
-  return ConsoleClock < 108.0f;
-}
-
-uint32_t CoordinateQuadCapacity(int monitors, Buffer* const* grids) {
+uint32_t coordinateQuadCapacity(int monitors, Buffer* const* grids) {
   uint64_t quads = 0;
   for (int m = 0; m < monitors; ++m)
     if (grids && grids[m]) quads += 2ull * uint64_t(grids[m]->columns) * uint64_t(grids[m]->rows);
   // Every quad-table entry must find its coordinates when drawn alone, and a few megabytes
   // of coordinates are plenty: larger batches are drawn in several calls.
   if (quads < kMaxMonitors * kQuadKinds) quads = kMaxMonitors * kQuadKinds;
-  if (quads > (1u << 18)) quads = 1u << 18;
+  if (quads > kMaxCoordinateQuads) quads = kMaxCoordinateQuads;
   return uint32_t(quads);
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Call points, the console clock
+RenderCallPoints RenderCalls;
+
+bool advanceConsoleClock(RenderState& s, int advance) {
+  s.consoleClock += float(advance) / kUnitsPerRow;
+  if (s.consoleClock > kConsoleOnlyRows && !s.consoleEndSoundPlayed) {
+    s.consoleEndSoundPlayed = true;
+    if (RenderCalls.playConsoleEndSound) RenderCalls.playConsoleEndSound();
+  }
+  return s.consoleClock < kConsoleOnlyRows;
 }

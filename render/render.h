@@ -1,49 +1,85 @@
-// The renderer: the texture-name lookup tables (the names are in texnames.h), the per-monitor quad
-// shapes, the per-texture batch lists that one thread-pool work item per monitor fills
-// from that monitor's Buffer, and the frame composition (halo, vertical blur, motion blur
-// with its radial smear, zoom, scissoring per monitor).
+// The renderer's portable half: the texture-name lookup tables (the names are in
+// texnames.h), the per-monitor quad shapes, the per-texture batch lists that one work item
+// per monitor fills from that monitor's Buffer, and the arithmetic of the frame
+// composition (halo, vertical blur, motion blur with its radial smear, zoom, scissoring per
+// monitor).
 //
 // [SECTION] Texture names and lookup tables
+// [SECTION] What the renderer is given: its description and the look
 // [SECTION] Monitors and the quad table
 // [SECTION] Pure per-frame arithmetic (halo, blur lists, motion-blur weights, zoom)
 // [SECTION] Batch lists and batch filling
-// [SECTION] Call points for effects that draw themselves
-// [SECTION] The OpenGL side (render_win32.cpp)
+// [SECTION] Call points for effects that draw themselves, the console clock
 //
-// Everything above the last section is portable and tested on the host.
+// The OpenGL side (glrender.h) owns one RenderState and hands it to these functions; all of
+// this is tested on the host.
 #pragma once
 #include <cstdint>
 
 #include "display/monitors.h"
 #include "render/buffer.h"
+#include "render/glext.h"
 #include "render/texnames.h"
+#include "sys/workgroup.h"
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Texture names and lookup tables
 
-// Published lookups, written once by InitRenderer and read-only afterwards.
-extern uint16_t GlyphNames[texname::kGlyphSets][texname::kGlyphsPerSet];
-extern uint16_t LetterNames[texname::kLetterFonts][texname::kLetterCodes];
-extern const uint16_t SpriteNames[2];
+// The texture names the code rain and the incoming text push: written once by the
+// renderer's set-up (the letters it has images for) and read-only afterwards.
+struct NameTables {
+  uint16_t glyphs[texname::kGlyphSets][texname::kGlyphsPerSet];
+  uint16_t letters[texname::kLetterFonts][texname::kLetterCodes];
+};
+constexpr uint16_t kSpriteNames[2] = {texname::kSprite1, texname::kSprite2};
 
-// Fills GlyphNames (always the fixed names) and, for the letter fonts, the name of every
-// code for which `hasLetter(font, code)` says an image exists, else the blank texture.
-// Entry 0 of font 1 is always blank.
-void BuildNameTables(bool (*hasLetter)(int font, int code));
+// Fills the glyph names (always the fixed names) and, for the letter fonts, the name of
+// every code for which `hasLetter(font, code)` says an image exists, else the blank
+// texture. Entry 0 of font 1 is always blank.
+template <typename HasLetter>
+void buildNameTables(NameTables& names, HasLetter hasLetter) {
+  for (int s = 0; s < texname::kGlyphSets; ++s)
+    for (int g = 0; g < texname::kGlyphsPerSet; ++g) names.glyphs[s][g] = texname::glyph(s, g);
+  for (int font = 0; font < texname::kLetterFonts; ++font)
+    for (int code = 0; code < texname::kLetterCodes; ++code) {
+      const bool usable = !(font == 0 && code == 0) && hasLetter(font, code);
+      names.letters[font][code] = usable ? texname::letter(font, code) : uint16_t(texname::kBlank);
+    }
+}
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] Monitors and the quad table
-constexpr int kQuadKinds = 4;  // 0 plain, 1 padded-blur glyph, 2 halo, 3 vertical blur
+// [SECTION] What the renderer is given: its description and the look
 
-struct MonitorGeometry {
-  int32_t width, height;        // pixels
-  float cellWidth, cellHeight;  // pixels per cell of that monitor's grid
-  float halfCellWidth, halfCellHeight;
-  float originX, originY;       // top-left corner relative to the virtual screen's
+// Everything the renderer draws with from the settings. The program fills it from its
+// settings records (in one function of the shell) at set-up and again for every frame, so
+// the setup window's preview follows the settings while they change; the renderer keeps
+// each value inside the range the setup window can produce, so a damaged record costs a
+// plain picture, never a hang or a GL error.
+struct RenderLook {
+  // Read at set-up: the glyph images, the cells' quads and the textures' filtering.
+  int charBlurLevel = 0;
+  float charEnglow = 1.0f;
+  float charSize = 0.97f;
+  int textureFilter = 3;         // 0 nearest .. 3 trilinear
+  bool anisotropic = false;
+  bool compressedBlurTextures = false;
+  int columns = 0, rows = 0;     // the grid of a monitor given none
+  // Read at set-up and every frame.
+  int verticalBlurLevel = 0;
+  int motionBlurDepth = 0;       // ring frames; 0 = no motion blur
+  bool consoleStart = false;
+  // Read every frame.
+  uint8_t halo = 72;
+  bool sharperHalo = false;
+  bool sharperVerticalBlur = false;
+  bool radialBlur = false;
+  float radialDiffuse = 0.0f;
+  bool renderLastFrame = false;  // the frame itself on top of the motion blur
+  float accent[3] = {0, 0, 0};   // the console start's and the crash's colour
 };
 
 // What the renderer draws on, given by its caller. A zero field means its default; see
-// RendererDefaults.
+// rendererDefaults.
 struct RendererDesc {
   // The monitors' rectangles on the virtual screen and the virtual screen itself.
   // Default: one monitor over the whole drawing area.
@@ -54,34 +90,54 @@ struct RendererDesc {
   // The drawing area in pixels. Default: the size of the monitors' virtual screen.
   int width = 0, height = 0;
   bool lowDetail = false;  // the small glyph images
+  RenderLook look;
+  // The context's extension table and the platform's entry-point lookup (both made where
+  // the context is made). Without a table the renderer refuses to start.
+  const ExtensionTable* extensions = nullptr;
+  GlProcLookup procLookup = nullptr;
 };
-RendererDesc RendererDefaults(const RendererDesc& desc);
+RendererDesc rendererDefaults(const RendererDesc& desc);
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Monitors and the quad table
+constexpr int kQuadKinds = 4;  // 0 plain, 1 padded-blur glyph, 2 halo, 3 vertical blur
+enum QuadKind : int { kQuadPlain = 0, kQuadPadded = 1, kQuadHalo = 2, kQuadVerticalBlur = 3 };
+
+struct MonitorGeometry {
+  int32_t width, height;        // pixels
+  float cellWidth, cellHeight;  // pixels per cell of that monitor's grid
+  float halfCellWidth, halfCellHeight;
+  float originX, originY;       // top-left corner relative to the virtual screen's
+};
 
 // The monitors drawn for a description with its defaults filled: the table's rectangles,
 // no more than there are grids, or one monitor over the drawing area. Returns the count.
-int RenderMonitors(const RendererDesc& desc, KpRect rects[kMaxMonitors],
-                   KpRect& virtualScreen);
+int renderMonitors(const RendererDesc& desc, KpRect rects[kMaxMonitors], KpRect& virtualScreen);
 
-// The monitors the renderer draws, set by InitRenderer from its description (RenderMonitors)
-// and read-only elsewhere.
-extern int RenderMonitorCount;
-extern MonitorGeometry Monitor[kMaxMonitors];
-// Quad number = monitor + 64 x kind; 4 vertices (x, y) relative to a cell's top-left corner
-// in the order (x0,y0) (x1,y0) (x1,y1) (x0,y1). This is vertex buffer object 1.
-extern float QuadTable[kMaxMonitors * kQuadKinds][8];
+// The monitors the renderer draws and the quads their cells are drawn with, set at set-up.
+struct RenderLayout {
+  int monitorCount = 0;
+  MonitorGeometry monitors[kMaxMonitors] = {};
+  // Quad number = monitor + 64 x kind; 4 vertices (x, y) relative to a cell's top-left
+  // corner in the order (x0,y0) (x1,y0) (x1,y1) (x0,y1). This is vertex buffer object 1.
+  float quadTable[kMaxMonitors * kQuadKinds][8] = {};
 
-MonitorGeometry ComputeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen,
-                                       int columns, int rows);
+  const float* quad(int monitor, int kind) const { return quadTable[monitor + kMaxMonitors * kind]; }
+  float* quad(int monitor, int kind) { return quadTable[monitor + kMaxMonitors * kind]; }
+};
+
+MonitorGeometry computeMonitorGeometry(const KpRect& r, const KpRect& virtualScreen, int columns,
+                                       int rows);
 // The four quads (kinds 0..3) of one cell of size cw x ch.
-void ComputeCellQuads(float cw, float ch, float charSize, int verticalBlurLevel,
+void computeCellQuads(float cw, float ch, float charSize, int verticalBlurLevel,
                       float out[kQuadKinds][8]);
 // The scissor box of monitor rectangle r, {x, y counted from the bottom, width, height}, in
 // a picture of the virtual screen scaled by (sx, sy): 1 for the frame itself, the capture's
 // side over the window's for the motion-blur capture. Edges are rounded outwards, so two
 // monitors may share a row or column of the small picture but none of it is lost.
-void MonitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]);
+void monitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, float sy, int out[4]);
 // The glyph scale G of the padded-blur quads.
-float PaddedGlyphScale(float charSize);
+float paddedGlyphScale(float charSize);
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Pure per-frame arithmetic
@@ -90,26 +146,27 @@ struct HaloSplit {
   float fraction;  // the extra quad's colour factor; no extra quad when <= 0.01
   bool extra;
 };
-HaloSplit SplitHalo(uint8_t halo);
+HaloSplit splitHalo(uint8_t halo);
 
 // The batch that receives halo or vertical-blur quads of a glyph: the sharper glyph set 2
 // or the small blurred set 5.
-inline int BlurListName(int glyph, bool sharper) {
+inline int blurListName(int glyph, bool sharper) {
   return (sharper ? texname::kSet2 : texname::kSet5) + glyph;
 }
 
 // Weight of ring frame i of n (0 = oldest, n - 1 = the frame just captured); they sum to 1.
-float MotionBlurWeight(int i, int n);
+float motionBlurWeight(int i, int n);
 // Texture coordinates of ring frame i of n for the corners (0,0) (W,0) (W,H) (0,H).
-void MotionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8]);
+void motionBlurTexCoords(int i, int n, bool radial, float diffuse, float out[8]);
 
 // The zoomed projection: left, right, bottom, top for glOrtho. Returns false (no zoom) when
 // zoom is not above 0; a zoom above 1 is clamped to 1 and written back.
-bool ZoomProjection(float& zoom, int width, int height, double out[4]);
+bool zoomProjection(float& zoom, int width, int height, double out[4]);
 // The zoom of monitor m: the text shows on the first monitor, so that one is magnified
 // around its own middle (the window's middle when it is the only one) and the others keep
-// their plain picture. Same clamping and result as ZoomProjection.
-bool MonitorZoomProjection(float& zoom, int m, int width, int height, double out[4]);
+// their plain picture. Same clamping and result as zoomProjection.
+bool monitorZoomProjection(const RenderLayout& layout, float& zoom, int m, int width, int height,
+                           double out[4]);
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Batch lists and batch filling
@@ -127,86 +184,88 @@ struct Batch {
   void release();
 };
 
-// What the batching of one layer reads from the settings; copied from Config by the frame
-// so the work items never read the live record while the setup window might write it.
+// What the batching of one layer reads from the look; copied by the frame so the work
+// items never read a look that might change under them.
 struct BatchOptions {
   uint8_t halo = 72;
   int32_t verticalBlurLevel = 0;
   bool sharperHalo = false;
   bool sharperVerticalBlur = false;
 };
-extern BatchOptions Options;
+// The batch options of a look, the vertical blur level kept within 0..15.
+BatchOptions batchOptionsOf(const RenderLook& look);
 
-// Index 0 is unused so a batch is reached by its texture name directly.
-extern Batch Batches[kMaxMonitors][texname::kLastGlyph + 1];
+// The renderer's portable state: what set-up computed, the batch lists the work items fill
+// and the frame's counters. Owned by the GL renderer (or a test); reset with
+// resetRenderState.
+struct RenderState {
+  RenderLayout layout;
+  BatchOptions options;
+  // Index 0 is unused so a batch is reached by its texture name directly.
+  Batch batches[kMaxMonitors][texname::kLastGlyph + 1];
+  NameTables names = {};
+  // The console start's clock in rows of tracer travel, and whether its end sound played.
+  float consoleClock = 0.0f;
+  bool consoleEndSoundPlayed = false;
+  // The batch fan-out: one item per monitor, each filling from grids[m].
+  sys::WorkGroup work;
+  Buffer* const* workGrids = nullptr;
+
+  RenderState() = default;
+  ~RenderState();
+  RenderState(const RenderState&) = delete;
+  RenderState& operator=(const RenderState&) = delete;
+};
+// Frees the batch lists and sets everything back to its start.
+void resetRenderState(RenderState& state);
 
 // Reserves the starting room of every batch of the first `monitors` monitors (4096 bytes of
 // vertices, 2048 of colours); batches that already have the room are left alone.
-bool ReserveBatches(int monitors);
-void ClearBatches(int monitors);
+bool reserveBatches(RenderState& state, int monitors);
+void clearBatches(RenderState& state, int monitors);
 
 // Batches one layer: its own quad plus, for glyph sets other than the glow set, its
 // vertical-blur and halo quads. `name` must be a glyph name (1..275), kind 0 or 1.
-void appendLayer(int monitor, int column, int row, int name, int kind, uint8_t r, uint8_t g,
-                 uint8_t b);
+void appendLayer(RenderState& state, int monitor, int column, int row, int name, int kind,
+                 uint8_t r, uint8_t g, uint8_t b);
 // Batches every glyph layer of every active cell of the monitor's grid.
-void FillMonitorBatches(int monitor, const Buffer& grid);
+void fillMonitorBatches(RenderState& state, int monitor, const Buffer& grid);
 
-// The thread-pool routine: fills one monitor's batches and signals the frame when it is the
-// last one to finish. `context` is the monitor index.
-void monitorWorkItem(void* context);
-// Queues one work item per monitor, each filling from grids[m]. Returns false when one
-// could not be queued (the caller ends the program).
-bool QueueBatchWork(int monitors, Buffer* const* grids);
-// Waits until every queued work item has finished.
-void WaitBatchWork();
-
-// ---------------------------------------------------------------------------------------
-// [SECTION] Call points for effects that draw themselves
-// Each stays empty (null) until its effect exists; the renderer calls it at its place.
-struct RenderCallPoints {
-  void (*initConsoleStart)() = nullptr;     // from InitRenderer when console_start is on
-  void (*drawConsoleStart)() = nullptr;     // every frame while console_start is on
-  void (*playConsoleEndSound)() = nullptr;  // once, when the console clock passes 108
-  void (*drawCrashOverlay)() = nullptr;     // after each composed picture
-};
-extern RenderCallPoints RenderCalls;
-
-// The console start's clock in rows of tracer travel; advanced by the renderer.
-extern float ConsoleClock;
-// Camera zoom set by the incoming text (0 = none); values above 1 are clamped here.
-extern float RenderZoom;
-
-// Advances the console clock by one frame; returns true while the frame shows only the
-// console. Plays the end sound once when the clock first passes 108.
-bool AdvanceConsoleClock(int advance);
-
-// ---------------------------------------------------------------------------------------
-// [SECTION] The OpenGL side (render_win32.cpp)
-// Builds the textures, tables, buffer objects and batch lists with the window's rendering
-// context current. False when the renderer cannot run (no event, no vertex buffer objects).
-bool InitRenderer(const RendererDesc& desc);
-// The GL texture monitor m draws glyph `name` (1..275) from: monitors with cells of another
-// size have glyph textures of their own. Other names are their own textures.
-unsigned GlyphTextureOf(int monitor, int name);
-// Clips drawing to monitor m's rectangle (GL counts scissor rows from the bottom).
-void ScissorToMonitor(int m);
-// Sets the filtering of the bound texture from texture_filter and anisotropic.
-void applyTextureFilter();
-// Draws one frame into the back buffer of width x height pixels; the caller swaps.
-void renderFrame(int advance, int width, int height);
+// Queues one work item per monitor, each filling from grids[m] (a pool that refuses one is
+// fatal), then waitBatchWork returns once every one has finished.
+void queueBatchWork(RenderState& state, int monitors, Buffer* const* grids);
+void waitBatchWork(RenderState& state);
 
 // Quads the texture-coordinate buffer holds, and so the most one draw call may take; a batch
 // that holds more is drawn in several calls. At least 256 (every quad-table entry).
-uint32_t CoordinateQuadCapacity(int monitors, Buffer* const* grids);
+uint32_t coordinateQuadCapacity(int monitors, Buffer* const* grids);
 
 // Calls draw(first, count) for consecutive parts of `quads` quads, none longer than
 // `capacity`; returns the number of parts.
 template <typename Draw>
-uint32_t ForEachDrawChunk(uint32_t quads, uint32_t capacity, Draw draw) {
+uint32_t forEachDrawChunk(uint32_t quads, uint32_t capacity, Draw draw) {
   if (capacity == 0) return 0;
   uint32_t parts = 0;
   for (uint32_t first = 0; first < quads; first += capacity, ++parts)
     draw(first, quads - first < capacity ? quads - first : capacity);
   return parts;
 }
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Call points for effects that draw themselves, the console clock
+// The sounds the renderer starts; each stays empty (null) until the program's wiring
+// connects it.
+struct RenderCallPoints {
+  void (*playConsoleBeamSound)() = nullptr;  // once, when the console start's beam appears
+  void (*playConsoleEndSound)() = nullptr;   // once, when the console clock passes 108
+  int (*randomInt)(int n) = nullptr;         // [0, n): the console lines, the crash's bars
+};
+// A hook table the program's wiring fills before the renderer starts, as the engine's Hooks.
+extern RenderCallPoints RenderCalls;
+
+// The console start shows the console alone until the clock reaches this many rows.
+constexpr float kConsoleOnlyRows = 108.0f;
+
+// Advances the console clock by one frame; returns true while the frame shows only the
+// console. Plays the end sound once when the clock first passes kConsoleOnlyRows.
+bool advanceConsoleClock(RenderState& state, int advance);

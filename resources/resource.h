@@ -16,6 +16,7 @@
 #define IDS_LIGHTNINGS_ALLOC 9108
 #define IDS_FLASH_ALLOC 9109
 #define IDS_CRASH_ALLOC 9110
+#define IDS_WORK_QUEUE 9111       // the worker threads could not be given or finish their work
 #define IDS_PRESET_ACTIVATED 7206
 #define IDS_PRESET_REMOVE 7207          // "%s" = the name
 #define IDS_PRESET_SELECT_TO_EXPORT 7208

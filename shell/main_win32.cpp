@@ -18,7 +18,6 @@
 #include "stats/statistics.h"
 #include "render/buffer.h"
 #include "render/consolestart.h"
-#include "render/crashoverlay_win32.h"
 #include "render/render.h"
 #include "resources/resource.h"
 #include "settings/config.h"
@@ -72,11 +71,9 @@ void installEffectTrace() {
 
 // The boot animation draws from the renderer and its sounds come from the sound module.
 void installConsoleStart() {
-  RenderCalls.initConsoleStart = [] { InitConsoleStart(RenderMonitorCount, RandomInt); };
-  RenderCalls.drawConsoleStart = DrawConsoleStart;
-  RenderCalls.drawCrashOverlay = [] { DrawCrashOverlay(RandomInt); };
+  RenderCalls.randomInt = RandomInt;
   RenderCalls.playConsoleEndSound = playConsoleEndSound;
-  ConsoleBeamSound = playConsoleSound;
+  RenderCalls.playConsoleBeamSound = playConsoleSound;
 }
 
 bool registerClasses() {

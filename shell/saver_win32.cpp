@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "display/displaymodes_win32.h"
+#include "effects/incomingtext.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
 #include "engine/hooks.h"
@@ -13,11 +14,12 @@
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "render/glcontext.h"
-#include "render/glext_win32.h"
+#include "render/glrender.h"
 #include "render/render.h"
 #include "resources/resource.h"
 #include "settings/config.h"
 #include "shell/keys.h"
+#include "shell/renderlook.h"
 #include "shell/resstring.h"
 #include "sound/sound_win32.h"
 #include "sys/sys.h"
@@ -36,6 +38,7 @@ int ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
 MonitorTable Monitors;
 std::unique_ptr<DisplayModeList> DisplayModes;
 GLContext* MainContext = nullptr;
+GlRenderer* MainRenderer = nullptr;
 BitmapFont* CountersFont = nullptr;
 
 namespace {
@@ -54,7 +57,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void clearScreen() override {
-    if (MainContext && MainContext->makeCurrent() == glstatus::Ok) glClear(GL_COLOR_BUFFER_BIT);
+    if (MainContext && MainContext->makeCurrent() == glstatus::kOk) glClear(GL_COLOR_BUFFER_BIT);
   }
 
   void evaluate(int units, bool quick) override { EvaluateStep(units, quick); }
@@ -64,10 +67,11 @@ class WinFrameWork : public FrameWork {
   }
 
   void draw(int units) override {
-    if (!MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    if (!MainRenderer || !MainContext || MainContext->makeCurrent() != glstatus::kOk) return;
     RECT r = {0, 0, 0, 0};
     if (MainWindow) GetClientRect(MainWindow, &r);
-    renderFrame(units, r.right - r.left, r.bottom - r.top);
+    renderFrame(*MainRenderer, renderLookOf(Config, LocalConfig), IncomingText.zoom, units,
+                r.right - r.left, r.bottom - r.top);
   }
 
   int tracersInUse() override {
@@ -84,7 +88,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void drawCounters(int fps, int mouse, int tracers, uint32_t layers) override {
-    if (!CountersFont || !MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    if (!CountersFont || !MainContext || MainContext->makeCurrent() != glstatus::kOk) return;
     // In pixels from the top-left corner of the first display of the table.
     const float dx = float(Monitors.rects[0].left - Monitors.virtual_desktop.left);
     const float dy = float(Monitors.rects[0].top - Monitors.virtual_desktop.top);
@@ -106,7 +110,7 @@ class WinFrameWork : public FrameWork {
   }
 
   void present() override {
-    if (!MainContext || MainContext->makeCurrent() != glstatus::Ok) return;
+    if (!MainContext || MainContext->makeCurrent() != glstatus::kOk) return;
     glFlush();
     SwapBuffers(static_cast<HDC>(MainContext->dc()));
     if (!presented_) {
@@ -189,10 +193,6 @@ bool createContext(HWND window, bool accumulation, bool lowTextures) {
     testlog::line("no rendering context");
     return false;
   }
-  if (!Extensions) {
-    Extensions = new ExtensionTable();
-    loadExtensionsFromContext(*Extensions);
-  }
   RECT client = {0, 0, 0, 0};
   GetClientRect(window, &client);
   RendererDesc desc;
@@ -200,20 +200,26 @@ bool createContext(HWND window, bool accumulation, bool lowTextures) {
   desc.width = client.right - client.left;
   desc.height = client.bottom - client.top;
   desc.lowDetail = lowTextures;
-  if (!InitRenderer(desc)) {
+  desc.look = renderLookOf(Config, LocalConfig);
+  desc.extensions = &MainContext->extensions();
+  desc.procLookup = GLContext::procAddress;
+  MainRenderer = new GlRenderer();
+  if (!initRenderer(*MainRenderer, desc)) {
     testlog::line("renderer refused");
     return false;
   }
   // The code rain and the incoming text draw with the textures the renderer built: a letter
   // without an image gets the blank one.
-  Hooks.glyphSets = GlyphNames;
-  Hooks.letterFonts = LetterNames;
+  Hooks.glyphSets = MainRenderer->state.names.glyphs;
+  Hooks.letterFonts = MainRenderer->state.names.letters;
   return true;
 }
 
 void destroyContext(HWND window) {
   if (MainContext) GLContext::destroy(window, MainContext);
   MainContext = nullptr;
+  delete MainRenderer;
+  MainRenderer = nullptr;
 }
 
 }  // namespace

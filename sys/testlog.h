@@ -3,7 +3,7 @@
 //   KP_TRACE=<file>        start-up, window, buffer and exit lines plus one line per frame
 //   KP_TEST_SEED=<ij>,<kl> seed the code rain's generator with a fixed pair
 //   KP_TEST_FRAME_MS=<n>   advance every frame by n ms of time instead of the measured time
-//   KP_GL_CHECK=<file>     the renderer reads glGetError after every pass (render/glcheck_win32)
+//   KP_GL_CHECK=<file>     the renderer reads glGetError after every pass (render/glcheck)
 //   KP_GL_SHOT=<file.ppm>  the renderer writes the picture of frame KP_GL_SHOT_FRAME (60);
 //                          a span <first>-<last> writes each of its frames to <file>-<n>.ppm
 // The saver's own behaviour does not change with them on, apart from the seed and frame time.

@@ -4,6 +4,8 @@
 // simulated seconds first, so the grid is as busy as it is on screen.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "engine/eval.h"
 #include "render/buffer.h"
 #include "render/render.h"
@@ -23,13 +25,13 @@ struct Scene {
     InitEvaluatorSeeded(1802, 9373);
     for (int i = 0; i < 20 * 60; ++i) Frame();
     // The default 1920 x 1080 monitor and its quads.
-    Monitor[0] = ComputeMonitorGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, columns, rows);
+    MonitorGeometry& g = state.layout.monitors[0];
+    g = computeMonitorGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, columns, rows);
     float q[kQuadKinds][8];
-    ComputeCellQuads(Monitor[0].cellWidth, Monitor[0].cellHeight, Config.char_size,
-                     Config.vertical_blur_level, q);
+    computeCellQuads(g.cellWidth, g.cellHeight, Config.char_size, Config.vertical_blur_level, q);
     for (int k = 0; k < kQuadKinds; ++k)
-      for (int i = 0; i < 8; ++i) QuadTable[kMaxMonitors * k][i] = q[k][i];
-    ReserveBatches(1);
+      for (int i = 0; i < 8; ++i) state.layout.quad(0, k)[i] = q[k][i];
+    reserveBatches(state, 1);
   }
   ~Scene() {
     ShutdownEvaluator();
@@ -42,19 +44,22 @@ struct Scene {
     Buffers[0]->clearAll();
     EvaluateStep(kFrameUnits, false);
   }
+  RenderState state;
 };
 
-uint32_t quadsInBatches() {
+uint32_t quadsInBatches(const RenderState& state) {
   uint32_t n = 0;
-  for (int t = 1; t <= texname::kLastGlyph; ++t) n += Batches[0][t].quads;
+  for (int t = 1; t <= texname::kLastGlyph; ++t) n += state.batches[0][t].quads;
   return n;
 }
 
 // halo, vertical blur level
 void Run(benchmark::State& state, uint8_t halo, int vblur, bool viaPool) {
-  Scene scene(120, 42);
-  Options.halo = halo;
-  Options.verticalBlurLevel = vblur;
+  const std::unique_ptr<Scene> owned(new Scene(120, 42));  // large: kept off the stack
+  Scene& scene = *owned;
+  RenderState& rs = scene.state;
+  rs.options.halo = halo;
+  rs.options.verticalBlurLevel = vblur;
   Buffer* grids[1] = {Buffers[0]};
   int frame = 0;
   double quads = 0;
@@ -66,14 +71,14 @@ void Run(benchmark::State& state, uint8_t halo, int vblur, bool viaPool) {
       scene.Frame();
       state.ResumeTiming();
     }
-    ClearBatches(1);
+    clearBatches(rs, 1);
     if (viaPool) {
-      QueueBatchWork(1, grids);
-      WaitBatchWork();
+      queueBatchWork(rs, 1, grids);
+      waitBatchWork(rs);
     } else {
-      FillMonitorBatches(0, *Buffers[0]);
+      fillMonitorBatches(rs, 0, *Buffers[0]);
     }
-    quads += quadsInBatches();
+    quads += quadsInBatches(rs);
   }
   state.counters["layers"] = Buffers[0]->layersInUse();
   state.counters["quads"] = quads / double(state.iterations());

@@ -99,13 +99,14 @@ void BM_TextCourse(benchmark::State& state) {
 BENCHMARK(BM_TextCourse)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ConsoleFrame(benchmark::State& state) {
-  InitConsoleStart(1, RandomInt);
+  static ConsoleStartState console;
+  initConsoleStart(console, 1, RandomInt);
   ConsoleQuad quads[kConsoleMaxQuads];
   float t = 0;
   const long long heap = HeapCalls;
   for (auto _ : state) {
     t = t >= kConsoleEnd ? 0 : t + kFrameUnits / 1000.0f;
-    benchmark::DoNotOptimize(ConsoleQuads(t, 0, 1920, 1080, 16, 25.7f, quads));
+    benchmark::DoNotOptimize(consoleQuads(console, t, 0, 1920, 1080, 16, 25.7f, quads));
   }
   state.counters["allocs"] = double(HeapCalls - heap);
 }

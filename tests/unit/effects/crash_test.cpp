@@ -566,12 +566,12 @@ TEST_F(CrashTest, RectanglesDriftAndTurnBackAtTheEdges) {
 }
 
 TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
-  ClearCrashOverlay();
+  clearCrashOverlay();
   CrashQuad q;
-  EXPECT_FALSE(CrashOverlayQuad(0, 800, 600, RandomInt, q));  // nothing runs
-  StartCrashOverlay(0, 0);
-  SetCrashOverlayIntensity(0, 0.5f);
-  ASSERT_TRUE(CrashOverlayQuad(0, 800, 600, RandomInt, q));
+  EXPECT_FALSE(crashOverlayQuad(0, 800, 600, RandomInt, q));  // nothing runs
+  startCrashOverlay(0, 0);
+  setCrashOverlayIntensity(0, 0.5f);
+  ASSERT_TRUE(crashOverlayQuad(0, 800, 600, RandomInt, q));
   EXPECT_EQ(q.sprite, texname::kSprite1);
   EXPECT_FLOAT_EQ(q.factor, 0.5f);
   const float zoom[8] = {0.125f, 0.6f, 0.125f, 0.875f, 0.875f, 0.875f, 0.875f, 0.6f};
@@ -583,8 +583,8 @@ TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
   for (int kind : {1, 2}) {
     for (int run = 0; run < 50; ++run) {
       SCOPED_TRACE(kind);
-      StartCrashOverlay(1, kind);
-      ASSERT_TRUE(CrashOverlayQuad(1, 800, 600, RandomInt, q));
+      startCrashOverlay(1, kind);
+      ASSERT_TRUE(crashOverlayQuad(1, 800, 600, RandomInt, q));
       const CrashOverlayScreen placed = CrashOverlay[1];
       EXPECT_EQ(q.sprite, texname::kSprite2);
       EXPECT_LE(q.v[0], q.v[4]);
@@ -597,8 +597,8 @@ TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
         EXPECT_GE(placed.half, 60);
       }
       // A later frame keeps the placement.
-      SetCrashOverlayIntensity(1, 0.5f);
-      ASSERT_TRUE(CrashOverlayQuad(1, 800, 600, RandomInt, q));
+      setCrashOverlayIntensity(1, 0.5f);
+      ASSERT_TRUE(crashOverlayQuad(1, 800, 600, RandomInt, q));
       EXPECT_EQ(CrashOverlay[1].xa, placed.xa);
       EXPECT_EQ(CrashOverlay[1].xb, placed.xb);
       if (kind == 2) {
@@ -607,10 +607,10 @@ TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
     }
   }
   // A monitor of a few pixels never asks the generator for an empty range.
-  StartCrashOverlay(2, 2);
-  EXPECT_TRUE(CrashOverlayQuad(2, 1, 1, RandomInt, q));
-  EXPECT_FALSE(CrashOverlayQuad(kMaxMonitors, 800, 600, RandomInt, q));
-  ClearCrashOverlay();
+  startCrashOverlay(2, 2);
+  EXPECT_TRUE(crashOverlayQuad(2, 1, 1, RandomInt, q));
+  EXPECT_FALSE(crashOverlayQuad(kMaxMonitors, 800, 600, RandomInt, q));
+  clearCrashOverlay();
 }
 
 TEST_F(CrashTest, TheRealModulesChainOnLargeAndTinyGrids) {

@@ -59,6 +59,5 @@ class EffectsTest : public EngineWorld {
     DejaVuPace = 0;
     resetIncomingText();
     TextEvent = nullptr;
-    RenderZoom = 0;
   }
 };

@@ -26,10 +26,15 @@ class IncomingTextTest : public EffectsTest {
     installIncomingText();
     // Letter images as the program ships them: capitals, digits and punctuation; no space,
     // no small letters, nothing above 127.
-    BuildNameTables([](int, int code) { return code > 32 && code < 127 && !std::islower(code); });
-    Hooks.letterFonts = LetterNames;
+    buildNameTables(Names(), [](int, int code) { return code > 32 && code < 127 && !std::islower(code); });
+    Hooks.letterFonts = Names().letters;
     TextEvent = [](const char* event, int value) { Events().push_back(event + std::string(" ") + std::to_string(value)); };
     Events().clear();
+  }
+
+  static NameTables& Names() {
+    static NameTables names;
+    return names;
   }
 
   static std::vector<std::string>& Events() {
@@ -323,7 +328,7 @@ TEST_F(IncomingTextTest, DamagedLinesNeverReadPastTheirFieldAndShowNoControlChar
   std::strcpy(Config.text_line2, "\x01Z\tY\x7f\xe9W");
   // No image for 'Y' either: a blank.
   static uint16_t fonts[2][256];
-  std::memcpy(fonts, LetterNames, sizeof fonts);
+  std::memcpy(fonts, Names().letters, sizeof fonts);
   fonts[0]['Y'] = fonts[0][0];
   Hooks.letterFonts = fonts;
   StartNow();
@@ -384,7 +389,7 @@ TEST_F(IncomingTextTest, AnEmptyTextStillRunsItsCourse) {
   EXPECT_EQ(IncomingText.firstRow, 0);
   int frames = 0;
   RunUntil([&] {
-    EXPECT_EQ(RenderZoom, 0.0f) << "frame " << frames;
+    EXPECT_EQ(IncomingText.zoom, 0.0f) << "frame " << frames;
     ++frames;
     return IncomingText.running == 0;
   });
@@ -393,7 +398,7 @@ TEST_F(IncomingTextTest, AnEmptyTextStillRunsItsCourse) {
   EXPECT_GE(frames, 2900);
   EXPECT_GT(IncomingText.zoomClock, 0);
   EXPECT_EQ(Events(), (std::vector<std::string>{"start 0", "end 0"}));
-  EXPECT_EQ(RenderZoom, 0.0f);
+  EXPECT_EQ(IncomingText.zoom, 0.0f);
 }
 
 TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn) {
@@ -409,21 +414,21 @@ TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn
     float last = 0, top = 0;
     RunUntil([&] {
       if (!zoomOn) {
-        EXPECT_EQ(RenderZoom, 0.0f);
+        EXPECT_EQ(IncomingText.zoom, 0.0f);
       }
-      EXPECT_GE(RenderZoom + 1e-6f, IncomingText.running ? last : 0.0f);
-      last = RenderZoom;
-      top = RenderZoom > top ? RenderZoom : top;
+      EXPECT_GE(IncomingText.zoom + 1e-6f, IncomingText.running ? last : 0.0f);
+      last = IncomingText.zoom;
+      top = IncomingText.zoom > top ? IncomingText.zoom : top;
       // The cosine ease: 1.5 k zoomClock / (-firstRow x 3000) of the way, k = 12 / speed.
       if (zoomOn && IncomingText.running && IncomingText.zoomClock > 0) {
         const double k = Config.speed > 12 ? 12.0 / Config.speed : 1.0;
         double x = 1.5 * k * IncomingText.zoomClock / (-firstRow * 3000.0);
         x = x > 1 ? 1 : x;
-        EXPECT_NEAR(RenderZoom, 0.45 * (1 - std::cos(3.14159265358979 * x)), 1e-5);
+        EXPECT_NEAR(IncomingText.zoom, 0.45 * (1 - std::cos(3.14159265358979 * x)), 1e-5);
       }
       return IncomingText.running == 0;
     });
-    EXPECT_EQ(RenderZoom, 0.0f);  // back at the end
+    EXPECT_EQ(IncomingText.zoom, 0.0f);  // back at the end
     if (zoomOn)
       EXPECT_NEAR(top, 0.9f, 1e-5);
     else

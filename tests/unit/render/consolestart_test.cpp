@@ -22,16 +22,16 @@ int Scripted(int n) {
 class ConsoleStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Console = ConsoleStartState{};
-    for (ScanLine& s : Console.lines[0]) s = ScanLine{-1, -1, 0, 0, 0};
-    ConsoleBeamSound = nullptr;
+    console = ConsoleStartState{};
+    for (ScanLine& s : console.lines[0]) s = ScanLine{-1, -1, 0, 0, 0};
+    RenderCalls = RenderCallPoints{};
   }
-  void TearDown() override { ConsoleBeamSound = nullptr; }
+  void TearDown() override { RenderCalls = RenderCallPoints{}; }
 
   // The quads of a 1920 x 1080 monitor with 16 x 27 cells at clock t.
   std::vector<ConsoleQuad> At(float t, int m = 0) {
     ConsoleQuad q[kConsoleMaxQuads];
-    const int n = ConsoleQuads(t, m, 1920, 1080, 16, 27, q);
+    const int n = consoleQuads(console, t, m, 1920, 1080, 16, 27, q);
     return std::vector<ConsoleQuad>(q, q + n);
   }
   // The sprites and factors drawn at t, in drawing order.
@@ -40,6 +40,8 @@ class ConsoleStartTest : public ::testing::Test {
     for (const ConsoleQuad& q : At(t)) out.push_back({q.sprite, q.factor});
     return out;
   }
+
+  ConsoleStartState console;
 };
 
 TEST_F(ConsoleStartTest, SlotsAreDrawnInTheirOrder) {
@@ -49,20 +51,20 @@ TEST_F(ConsoleStartTest, SlotsAreDrawnInTheirOrder) {
   Script s;
   s.values = {0, 1, 0, 37, 45, 1, 4, /**/ 3, 0, /**/ 5, 2, 1, 50, 59, 0};
   script = &s;
-  InitConsoleStart(1, Scripted);
+  initConsoleStart(console, 1, Scripted);
   const std::vector<int> bounds = {8, 3, 2, 101, 60, 2, 21, 8, 3, 8, 3, 2, 101, 60, 2};
   ASSERT_GE(s.bounds.size(), bounds.size());
   EXPECT_EQ(std::vector<int>(s.bounds.begin(), s.bounds.begin() + bounds.size()), bounds);
-  const ScanLine& a = Console.lines[0][0];
+  const ScanLine& a = console.lines[0][0];
   EXPECT_EQ(a.doubleLine, 1);
   EXPECT_FLOAT_EQ(a.horizontalPos, 0.37f);
   EXPECT_EQ(a.verticalPos, -1.0f);
   EXPECT_FLOAT_EQ(a.size, 0.65f);
   EXPECT_FLOAT_EQ(a.velocity, 0.06f);
-  const ScanLine& b = Console.lines[0][1];
+  const ScanLine& b = console.lines[0][1];
   EXPECT_EQ(b.horizontalPos, -1.0f);
   EXPECT_EQ(b.verticalPos, -1.0f);
-  const ScanLine& c = Console.lines[0][2];
+  const ScanLine& c = console.lines[0][2];
   EXPECT_EQ(c.doubleLine, 0);
   EXPECT_FLOAT_EQ(c.verticalPos, 0.5f);
   EXPECT_FLOAT_EQ(c.size, 0.79f);
@@ -70,9 +72,9 @@ TEST_F(ConsoleStartTest, SlotsAreDrawnInTheirOrder) {
   // 56 slots per monitor: two monitors ask for twice the draws of one.
   Script one, two;
   script = &one;
-  InitConsoleStart(1, Scripted);
+  initConsoleStart(console, 1, Scripted);
   script = &two;
-  InitConsoleStart(2, Scripted);
+  initConsoleStart(console, 2, Scripted);
   EXPECT_EQ(two.bounds.size(), 2 * one.bounds.size());
   script = nullptr;
 }
@@ -97,7 +99,7 @@ TEST_F(ConsoleStartTest, PhasesFollowTheClock) {
       {500.0f, {}},
   };
   // Every slot holds a plain vertical line, so each shown slot draws one quad.
-  for (ScanLine& s : Console.lines[0]) s = ScanLine{0.5f, -1, 0.1f, 0, 0};
+  for (ScanLine& s : console.lines[0]) s = ScanLine{0.5f, -1, 0.1f, 0, 0};
   for (const Case& c : cases) {
     const auto got = Phases(c.t);
     ASSERT_EQ(got.size(), c.phases.size()) << c.t;
@@ -140,10 +142,10 @@ TEST_F(ConsoleStartTest, QuadsSitOnTheMonitorsCentreAndEdges) {
 
 TEST_F(ConsoleStartTest, ScanLinesDriftAndDoubleLinesMirror) {
   // t = 60: slot 4. A double vertical line at 0.5, size 0.4, velocity 0.1.
-  Console.lines[0][4] = ScanLine{0.5f, -1, 0.4f, 0.1f, 1};
+  console.lines[0][4] = ScanLine{0.5f, -1, 0.4f, 0.1f, 1};
   std::vector<ConsoleQuad> q = At(60);
   ASSERT_EQ(q.size(), 3u);
-  EXPECT_NEAR(Console.lines[0][4].horizontalPos, 0.6f, 1e-6);
+  EXPECT_NEAR(console.lines[0][4].horizontalPos, 0.6f, 1e-6);
   EXPECT_NEAR(q[1].v[0], (0.6f - 0.2f) * 1920, 1e-3);
   EXPECT_NEAR(q[1].v[4], (0.6f - 0.08f) * 1920, 1e-3);
   EXPECT_NEAR(q[2].v[0], (0.6f + 0.2f) * 1920, 1e-3);
@@ -151,14 +153,14 @@ TEST_F(ConsoleStartTest, ScanLinesDriftAndDoubleLinesMirror) {
   EXPECT_FLOAT_EQ(q[2].tc[0], 0);  // same coordinates as the first: mirrored on screen
   // Ten frames at 0.1 cross the whole monitor; a line with velocity 0 stays.
   for (int i = 0; i < 9; ++i) At(60);
-  EXPECT_NEAR(Console.lines[0][4].horizontalPos, 1.5f, 1e-5);
-  Console.lines[0][5] = ScanLine{-1, 0.25f, 0.1f, 0, 0};
+  EXPECT_NEAR(console.lines[0][4].horizontalPos, 1.5f, 1e-5);
+  console.lines[0][5] = ScanLine{-1, 0.25f, 0.1f, 0, 0};
   for (int i = 0; i < 5; ++i) q = At(62);
-  EXPECT_FLOAT_EQ(Console.lines[0][5].verticalPos, 0.25f);
+  EXPECT_FLOAT_EQ(console.lines[0][5].verticalPos, 0.25f);
   EXPECT_NEAR(q.back().v[1], 0.15f * 1080, 1e-3);  // a horizontal line: full width
   EXPECT_FLOAT_EQ(q.back().v[4], 1920);
   // The last slot shown is 27, just before the curtain.
-  Console.lines[0][27] = ScanLine{0.3f, -1, 0.1f, 0, 0};
+  console.lines[0][27] = ScanLine{0.3f, -1, 0.1f, 0, 0};
   q = At(107.5f);
   EXPECT_NEAR(q.back().v[0], 0.2f * 1920, 1e-3);
 }
@@ -166,7 +168,7 @@ TEST_F(ConsoleStartTest, ScanLinesDriftAndDoubleLinesMirror) {
 TEST_F(ConsoleStartTest, TheBeamSoundPlaysOnceWhenTheClockPasses46) {
   static int played = 0;
   played = 0;
-  ConsoleBeamSound = [] { ++played; };
+  RenderCalls.playConsoleBeamSound = [] { ++played; };
   At(46.0f);
   EXPECT_EQ(played, 0);
   At(46.5f);
@@ -178,10 +180,10 @@ TEST_F(ConsoleStartTest, TheBeamSoundPlaysOnceWhenTheClockPasses46) {
 }
 
 TEST_F(ConsoleStartTest, ColoursSaturateAndNeverGoNegative) {
-  EXPECT_FLOAT_EQ(ConsoleChannel(0.7f, 1.2f), 0.84f);
-  EXPECT_FLOAT_EQ(ConsoleChannel(1.0f, 1.2f), 1.0f);
-  EXPECT_FLOAT_EQ(ConsoleChannel(0.5f, -0.3f), 0.0f);
-  EXPECT_FLOAT_EQ(ConsoleChannel(0.5f, std::nanf("")), 0.0f);
+  EXPECT_FLOAT_EQ(consoleChannel(0.7f, 1.2f), 0.84f);
+  EXPECT_FLOAT_EQ(consoleChannel(1.0f, 1.2f), 1.0f);
+  EXPECT_FLOAT_EQ(consoleChannel(0.5f, -0.3f), 0.0f);
+  EXPECT_FLOAT_EQ(consoleChannel(0.5f, std::nanf("")), 0.0f);
 }
 
 }  // namespace

@@ -43,16 +43,16 @@ TEST(GLContext, MakeCurrentOnlyOnAChange) {
   ASSERT_NE(ca->rc(), nullptr);
   ASSERT_NE(cb->rc(), nullptr);
   const uint64_t n0 = GLContext::makeCurrentCalls();
-  EXPECT_EQ(cb->makeCurrent(), glstatus::Ok);  // cb was made current last, by its create
-  EXPECT_EQ(cb->makeCurrent(), glstatus::Ok);
+  EXPECT_EQ(cb->makeCurrent(), glstatus::kOk);  // cb was made current last, by its create
+  EXPECT_EQ(cb->makeCurrent(), glstatus::kOk);
   EXPECT_EQ(GLContext::makeCurrentCalls(), n0);
-  EXPECT_EQ(ca->makeCurrent(), glstatus::Ok);
-  EXPECT_EQ(ca->makeCurrent(), glstatus::Ok);
+  EXPECT_EQ(ca->makeCurrent(), glstatus::kOk);
+  EXPECT_EQ(ca->makeCurrent(), glstatus::kOk);
   EXPECT_EQ(GLContext::makeCurrentCalls(), n0 + 1);
   EXPECT_EQ(wglGetCurrentContext(), static_cast<HGLRC>(ca->rc()));
-  EXPECT_EQ(GLContext::destroy(b.hwnd, cb), glstatus::Ok);
-  EXPECT_EQ(GLContext::destroy(a.hwnd, ca), glstatus::Ok);
-  EXPECT_EQ(GLContext::destroy(a.hwnd, nullptr), glstatus::NoObject);
+  EXPECT_EQ(GLContext::destroy(b.hwnd, cb), glstatus::kOk);
+  EXPECT_EQ(GLContext::destroy(a.hwnd, ca), glstatus::kOk);
+  EXPECT_EQ(GLContext::destroy(a.hwnd, nullptr), glstatus::kNoObject);
 }
 
 TEST(GLContext, PixelProjectionMapsCornersToCorners) {
@@ -61,7 +61,7 @@ TEST(GLContext, PixelProjectionMapsCornersToCorners) {
   ASSERT_NE(c->rc(), nullptr);
   EXPECT_FLOAT_EQ(c->nearPlane, 1.0f);
   EXPECT_FLOAT_EQ(c->farPlane, 64.0f);
-  ASSERT_EQ(c->resize(320, 240), glstatus::Ok);
+  ASSERT_EQ(c->resize(320, 240), glstatus::kOk);
   GLfloat m[16];
   glGetFloatv(GL_PROJECTION_MATRIX, m);
   auto ndc = [&](float x, float y, float* ox, float* oy) {
@@ -95,7 +95,7 @@ TEST(GLContext, ClearColourComesFromTheClassBrush) {
   EXPECT_FLOAT_EQ(v[3], 1.0f);
   // Wine has no desktop composition, so the format never asks for it there.
   EXPECT_EQ(c->requestedFlags() & 0x8000u, 0u);
-  EXPECT_EQ(c->clear(), glstatus::Ok);
+  EXPECT_EQ(c->clear(), glstatus::kOk);
   GLContext::destroy(a.hwnd, c);
 }
 
@@ -110,16 +110,16 @@ TEST(GLContext, BitmapFontAndText) {
   EXPECT_GT(f->listBase, 0);
   EXPECT_GT(f->widthA, 0);
   EXPECT_TRUE(glIsList(GLuint(f->listBase + 'A')));
-  EXPECT_EQ(c->printText(f, 10, 30, nullptr), glstatus::NullFormat);
-  EXPECT_EQ(c->printText(nullptr, 10, 30, "x"), glstatus::NoObject);
+  EXPECT_EQ(c->printText(f, 10, 30, nullptr), glstatus::kNullFormat);
+  EXPECT_EQ(c->printText(nullptr, 10, 30, "x"), glstatus::kNoObject);
   // A text longer than the buffer is cut, not overrun.
   static char longText[5000];
   std::memset(longText, 'W', sizeof longText - 1);
-  EXPECT_EQ(c->printText(f, 10, 30, "%s", longText), glstatus::Ok);
+  EXPECT_EQ(c->printText(f, 10, 30, "%s", longText), glstatus::kOk);
   // White text on black: some pixels of the text row turn white.
   glClear(GL_COLOR_BUFFER_BIT);
   glColor3f(1, 1, 1);
-  EXPECT_EQ(c->printText(f, 10, 30, "FPS: %04d", 42), glstatus::Ok);
+  EXPECT_EQ(c->printText(f, 10, 30, "FPS: %04d", 42), glstatus::kOk);
   glFinish();
   static unsigned char px[320 * 3 * 20];
   glReadBuffer(GL_BACK);

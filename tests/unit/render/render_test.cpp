@@ -13,11 +13,11 @@ namespace {
 
 TEST(QuadTable, CharSize097OnA16x20Cell) {
   float q[kQuadKinds][8];
-  ComputeCellQuads(16.0f, 20.0f, 0.97f, 0, q);
+  computeCellQuads(16.0f, 20.0f, 0.97f, 0, q);
   // Plain glyph: the cell scaled by 0.97 about its centre.
   const float plain[8] = {0.24f, 0.3f, 15.76f, 0.3f, 15.76f, 19.7f, 0.24f, 19.7f};
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(q[0][i], plain[i], 1e-4f) << i;
-  EXPECT_NEAR(PaddedGlyphScale(0.97f), 0.946f, 1e-5f);
+  EXPECT_NEAR(paddedGlyphScale(0.97f), 0.946f, 1e-5f);
   // Padded-blur glyph: hx = G * cw / 2, hy = G * ch / 2.
   const float hx = 0.946f * 8.0f, hy = 0.946f * 10.0f;
   EXPECT_NEAR(q[1][0], -hx, 1e-4f);
@@ -36,7 +36,7 @@ TEST(QuadTable, CharSize097OnA16x20Cell) {
 
 TEST(QuadTable, VerticalBlurStretchesRowsMoreThanColumns) {
   float q[kQuadKinds][8];
-  ComputeCellQuads(16.0f, 20.0f, 1.5f, 8, q);
+  computeCellQuads(16.0f, 20.0f, 1.5f, 8, q);
   // G = c above 1: hx = 12, hy = 15; level 8 grows x by 1.5 and y by 3.
   EXPECT_NEAR(q[3][0], -18.0f, 1e-4f);
   EXPECT_NEAR(q[3][1], -45.0f, 1e-4f);
@@ -45,7 +45,7 @@ TEST(QuadTable, VerticalBlurStretchesRowsMoreThanColumns) {
 
 TEST(MonitorGeometry, CellsAndOriginFromRectangles) {
   const KpRect virt = {-1024, 0, 1920, 1080};
-  const MonitorGeometry g = ComputeMonitorGeometry({-1024, 312, 0, 1080}, virt, 64, 32);
+  const MonitorGeometry g = computeMonitorGeometry({-1024, 312, 0, 1080}, virt, 64, 32);
   EXPECT_EQ(g.width, 1024);
   EXPECT_EQ(g.height, 768);
   EXPECT_FLOAT_EQ(g.cellWidth, 16.0f);
@@ -54,7 +54,7 @@ TEST(MonitorGeometry, CellsAndOriginFromRectangles) {
   EXPECT_FLOAT_EQ(g.originX, 0.0f);
   EXPECT_FLOAT_EQ(g.originY, 312.0f);
   // A damaged grid size must not divide by zero.
-  const MonitorGeometry z = ComputeMonitorGeometry({0, 0, 100, 50}, {0, 0, 100, 50}, 0, 0);
+  const MonitorGeometry z = computeMonitorGeometry({0, 0, 100, 50}, {0, 0, 100, 50}, 0, 0);
   EXPECT_TRUE(std::isfinite(z.cellWidth) && std::isfinite(z.cellHeight));
 }
 
@@ -85,7 +85,7 @@ TEST(MonitorScissorBox, FollowsTheScaleOfThePicture) {
   };
   for (const Case& c : cases) {
     int box[4];
-    MonitorScissorBox(c.r, c.v, c.sx, c.sy, box);
+    monitorScissorBox(c.r, c.v, c.sx, c.sy, box);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(box[i], c.box[i]) << c.what << " " << i;
   }
 }
@@ -95,7 +95,7 @@ TEST(RendererDesc, ZeroFieldsTakeTheirDefaults) {
   Buffer* const* savedBuffers = Buffers;
   const int savedCount = MonitorCount;
   MonitorCount = 2;
-  const RendererDesc plain = RendererDefaults(RendererDesc{});
+  const RendererDesc plain = rendererDefaults(RendererDesc{});
   EXPECT_EQ(plain.grids, savedBuffers);
   EXPECT_EQ(plain.gridCount, 2);
   MonitorCount = savedCount;
@@ -128,13 +128,13 @@ TEST(RendererDesc, ZeroFieldsTakeTheirDefaults) {
     d.gridCount = c.gridCount;
     d.width = c.width;
     d.height = c.height;
-    d = RendererDefaults(d);
+    d = rendererDefaults(d);
     EXPECT_EQ(d.grids, grids);
     EXPECT_EQ(d.width, c.wantWidth);
     EXPECT_EQ(d.height, c.wantHeight);
     KpRect rects[kMaxMonitors];
     KpRect virt = {};
-    EXPECT_EQ(RenderMonitors(d, rects, virt), c.monitors);
+    EXPECT_EQ(renderMonitors(d, rects, virt), c.monitors);
     EXPECT_EQ(rects[0].right, c.first.right);
     EXPECT_EQ(rects[0].bottom, c.first.bottom);
     EXPECT_EQ(virt.right, c.virt.right);
@@ -178,7 +178,7 @@ TEST(Halo, SplitIntoWholeAndFractionalQuads) {
       {255, 2, true, 0.65625f},
   };
   for (const Case& c : cases) {
-    const HaloSplit s = SplitHalo(c.halo);
+    const HaloSplit s = splitHalo(c.halo);
     EXPECT_EQ(s.whole, c.whole) << int(c.halo);
     EXPECT_EQ(s.extra, c.extra) << int(c.halo);
     if (c.extra) {
@@ -188,30 +188,30 @@ TEST(Halo, SplitIntoWholeAndFractionalQuads) {
 }
 
 TEST(BlurList, SharperUsesGlyphSet2ElseSmallBlurredSet5) {
-  EXPECT_EQ(BlurListName(4, true), 60);
-  EXPECT_EQ(BlurListName(4, false), 225);
-  EXPECT_EQ(BlurListName(54, false), 275);
+  EXPECT_EQ(blurListName(4, true), 60);
+  EXPECT_EQ(blurListName(4, false), 225);
+  EXPECT_EQ(blurListName(54, false), 275);
 }
 
 TEST(MotionBlur, WeightsRiseFromOldestAndSumToOne) {
-  EXPECT_FLOAT_EQ(MotionBlurWeight(0, 1), 1.0f);
+  EXPECT_FLOAT_EQ(motionBlurWeight(0, 1), 1.0f);
   const float four[4] = {0.0f, 1.0f / 6, 2.0f / 6, 3.0f / 6};
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(MotionBlurWeight(i, 4), four[i], 1e-6f);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(motionBlurWeight(i, 4), four[i], 1e-6f);
   for (int n : {2, 8, 63}) {
     float sum = 0;
-    for (int i = 0; i < n; ++i) sum += MotionBlurWeight(i, n);
+    for (int i = 0; i < n; ++i) sum += motionBlurWeight(i, n);
     EXPECT_NEAR(sum, 1.0f, 1e-5f) << n;
-    EXPECT_NEAR(MotionBlurWeight(n - 1, n), 2.0f / n, 1e-6f) << n;
+    EXPECT_NEAR(motionBlurWeight(n - 1, n), 2.0f / n, 1e-6f) << n;
   }
 }
 
 TEST(MotionBlur, RadialCoordinatesMagnifyOlderFrames) {
   float plain[8], oldest[8], newest[8];
-  MotionBlurTexCoords(0, 4, false, 0.3f, plain);
+  motionBlurTexCoords(0, 4, false, 0.3f, plain);
   const float expect[8] = {0, 1, 1, 1, 1, 0, 0, 0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(plain[i], expect[i]);
-  MotionBlurTexCoords(0, 4, true, 0.5f, oldest);
-  MotionBlurTexCoords(3, 4, true, 0.5f, newest);
+  motionBlurTexCoords(0, 4, true, 0.5f, oldest);
+  motionBlurTexCoords(3, 4, true, 0.5f, newest);
   // Frame 0: f = 0, inset 0.15, jitter (0, 0.001).
   EXPECT_NEAR(oldest[0], 0.15f, 1e-6f);
   EXPECT_NEAR(oldest[1], 0.851f, 1e-6f);
@@ -220,74 +220,71 @@ TEST(MotionBlur, RadialCoordinatesMagnifyOlderFrames) {
   EXPECT_LT(wOld, wNew);
   // A damaged diffuse (NaN) gives the plain full-texture quad, not NaN coordinates.
   float nan[8];
-  MotionBlurTexCoords(1, 4, true, std::nanf(""), nan);
+  motionBlurTexCoords(1, 4, true, std::nanf(""), nan);
   for (float v : nan) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(Zoom, ProjectionMagnifiesTheCentre) {
   double p[4];
   float zoom = 0.45f;
-  ASSERT_TRUE(ZoomProjection(zoom, 1920, 1080, p));
+  ASSERT_TRUE(zoomProjection(zoom, 1920, 1080, p));
   EXPECT_NEAR(p[0], 432.0, 1e-3);
   EXPECT_NEAR(p[1], 1488.0, 1e-3);
   EXPECT_NEAR(p[2], 837.0, 1e-3);
   EXPECT_NEAR(p[3], 243.0, 1e-3);
 
   float none = 0.0f, nan = std::nanf("");
-  EXPECT_FALSE(ZoomProjection(none, 1920, 1080, p));
-  EXPECT_FALSE(ZoomProjection(nan, 1920, 1080, p));
+  EXPECT_FALSE(zoomProjection(none, 1920, 1080, p));
+  EXPECT_FALSE(zoomProjection(nan, 1920, 1080, p));
 
   // Above 1 the zoom is clamped and written back; the view never collapses to a point
   // (glOrtho refuses equal planes).
   float big = 3.0f;
-  ASSERT_TRUE(ZoomProjection(big, 1920, 1080, p));
+  ASSERT_TRUE(zoomProjection(big, 1920, 1080, p));
   EXPECT_EQ(big, 1.0f);
   EXPECT_LT(p[0], p[1]);
   EXPECT_GT(p[2], p[3]);
 }
 
 TEST(Zoom, OnlyTheTextsMonitorIsMagnifiedAroundItsOwnMiddle) {
-  const int savedCount = RenderMonitorCount;
-  const MonitorGeometry saved[2] = {Monitor[0], Monitor[1]};
+  RenderLayout layout;
   double p[4];
   // One monitor: the window's middle, as without monitors.
-  RenderMonitorCount = 1;
-  Monitor[0] = ComputeMonitorGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 120, 42);
+  layout.monitorCount = 1;
+  layout.monitors[0] = computeMonitorGeometry({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 120, 42);
   float zoom = 0.45f;
-  ASSERT_TRUE(MonitorZoomProjection(zoom, 0, 1920, 1080, p));
+  ASSERT_TRUE(monitorZoomProjection(layout, zoom, 0, 1920, 1080, p));
   EXPECT_NEAR(p[0], 432.0, 1e-3);
   EXPECT_NEAR(p[1], 1488.0, 1e-3);
   // The text's monitor on the left of a wider window: (960, 540) stays where it is.
-  RenderMonitorCount = 2;
-  Monitor[1] = ComputeMonitorGeometry({1920, 0, 3200, 1024}, {0, 0, 3200, 1080}, 80, 40);
-  ASSERT_TRUE(MonitorZoomProjection(zoom, 0, 3200, 1080, p));
+  layout.monitorCount = 2;
+  layout.monitors[1] = computeMonitorGeometry({1920, 0, 3200, 1024}, {0, 0, 3200, 1080}, 80, 40);
+  ASSERT_TRUE(monitorZoomProjection(layout, zoom, 0, 3200, 1080, p));
   EXPECT_NEAR(p[0], 432.0, 1e-3);
   EXPECT_NEAR(p[1], 960 + 2240 * 0.55, 1e-3);
   EXPECT_NEAR(p[2], 837.0, 1e-3);
   EXPECT_NEAR(p[3], 243.0, 1e-3);
   EXPECT_NEAR((960 - p[0]) / (p[1] - p[0]) * 3200, 960.0, 1e-6);
   // The other monitor keeps its plain picture; no zoom means none anywhere.
-  EXPECT_FALSE(MonitorZoomProjection(zoom, 1, 3200, 1080, p));
+  EXPECT_FALSE(monitorZoomProjection(layout, zoom, 1, 3200, 1080, p));
   float none = 0.0f;
-  EXPECT_FALSE(MonitorZoomProjection(none, 0, 3200, 1080, p));
-  RenderMonitorCount = savedCount;
-  Monitor[0] = saved[0];
-  Monitor[1] = saved[1];
+  EXPECT_FALSE(monitorZoomProjection(layout, none, 0, 3200, 1080, p));
 }
 
 TEST(NameTables, FixedGlyphNamesAndBlankForMissingLetters) {
-  BuildNameTables([](int font, int code) { return code == 'A' || (font == 0 && code == 0); });
-  EXPECT_EQ(GlyphNames[0][0], 1);
-  EXPECT_EQ(GlyphNames[1][4], 60);
-  EXPECT_EQ(GlyphNames[3][54], 220);
-  EXPECT_EQ(GlyphNames[4][0], 221);
-  EXPECT_EQ(LetterNames[0]['A'], 1000 + 'A');
-  EXPECT_EQ(LetterNames[1]['A'], 2000 + 'A');
-  EXPECT_EQ(LetterNames[0]['a'], 1000);
-  EXPECT_EQ(LetterNames[1]['a'], 1000);
-  EXPECT_EQ(LetterNames[0][0], 1000);  // even if an image for code 0 existed
-  EXPECT_EQ(SpriteNames[0], 301);
-  EXPECT_EQ(SpriteNames[1], 302);
+  NameTables names;
+  buildNameTables(names, [](int font, int code) { return code == 'A' || (font == 0 && code == 0); });
+  EXPECT_EQ(names.glyphs[0][0], 1);
+  EXPECT_EQ(names.glyphs[1][4], 60);
+  EXPECT_EQ(names.glyphs[3][54], 220);
+  EXPECT_EQ(names.glyphs[4][0], 221);
+  EXPECT_EQ(names.letters[0]['A'], 1000 + 'A');
+  EXPECT_EQ(names.letters[1]['A'], 2000 + 'A');
+  EXPECT_EQ(names.letters[0]['a'], 1000);
+  EXPECT_EQ(names.letters[1]['a'], 1000);
+  EXPECT_EQ(names.letters[0][0], 1000);  // even if an image for code 0 existed
+  EXPECT_EQ(kSpriteNames[0], 301);
+  EXPECT_EQ(kSpriteNames[1], 302);
   EXPECT_EQ(texname::setOf(170), 3);
   EXPECT_EQ(texname::glyphOf(60), 4);
 }
@@ -296,37 +293,40 @@ TEST(NameTables, FixedGlyphNamesAndBlankForMissingLetters) {
 class BatchFill : public ::testing::Test {
  protected:
   void SetUp() override {
-    Monitor[0] = ComputeMonitorGeometry({100, 50, 100 + 16 * 8, 50 + 20 * 6}, {0, 0, 400, 300},
-                                        8, 6);
+    resetRenderState(state);
+    state.layout.monitors[0] =
+        computeMonitorGeometry({100, 50, 100 + 16 * 8, 50 + 20 * 6}, {0, 0, 400, 300}, 8, 6);
     float q[kQuadKinds][8];
-    ComputeCellQuads(16.0f, 20.0f, 1.0f, 4, q);
+    computeCellQuads(16.0f, 20.0f, 1.0f, 4, q);
     for (int k = 0; k < kQuadKinds; ++k)
-      for (int i = 0; i < 8; ++i) QuadTable[kMaxMonitors * k][i] = q[k][i];
-    ASSERT_TRUE(ReserveBatches(1));
-    ClearBatches(1);
-    Options = BatchOptions();
+      for (int i = 0; i < 8; ++i) state.layout.quad(0, k)[i] = q[k][i];
+    ASSERT_TRUE(reserveBatches(state, 1));
   }
-  void TearDown() override { ClearBatches(1); }
+  void TearDown() override { resetRenderState(state); }
 
   static uint32_t total() {
     uint32_t n = 0;
-    for (int i = 1; i <= texname::kLastGlyph; ++i) n += Batches[0][i].quads;
+    for (int i = 1; i <= texname::kLastGlyph; ++i) n += state.batches[0][i].quads;
     return n;
   }
   static uint8_t red(const Batch& b, uint32_t quad) { return uint8_t(b.colours[quad * 4] & 0xFF); }
+
+  // Shared by the cases (its batch lists are large); every case starts from a reset.
+  static RenderState state;
 };
+RenderState BatchFill::state;
 
 TEST_F(BatchFill, LayerQuadIsPlacedAtItsCell) {
-  Options.halo = 0;
-  appendLayer(0, 2, 3, 7, 0, 200, 100, 50);
-  ASSERT_EQ(Batches[0][7].quads, 1u);
-  const float* v = Batches[0][7].vertices;
+  state.options.halo = 0;
+  appendLayer(state, 0, 2, 3, 7, 0, 200, 100, 50);
+  ASSERT_EQ(state.batches[0][7].quads, 1u);
+  const float* v = state.batches[0][7].vertices;
   EXPECT_FLOAT_EQ(v[0], 100 + 2 * 16);
   EXPECT_FLOAT_EQ(v[1], 50 + 3 * 20);
   EXPECT_FLOAT_EQ(v[4], 100 + 3 * 16);
   EXPECT_FLOAT_EQ(v[5], 50 + 4 * 20);
   // Four equal vertex colours, alpha 255.
-  const uint32_t* c = Batches[0][7].colours;
+  const uint32_t* c = state.batches[0][7].colours;
   EXPECT_EQ(c[0], 0xFF3264C8u);
   EXPECT_EQ(c[3], c[0]);
   EXPECT_EQ(total(), 1u);
@@ -351,15 +351,15 @@ TEST_F(BatchFill, HaloAndVerticalBlurGoToTheChosenLists) {
       {"set 5 is blurred too", 230, 72, 0, false, false, {{230, 2}}},
   };
   for (const Case& c : cases) {
-    ClearBatches(1);
-    Options.halo = c.halo;
-    Options.verticalBlurLevel = c.vblur;
-    Options.sharperHalo = c.sharperHalo;
-    Options.sharperVerticalBlur = c.sharperBlur;
-    appendLayer(0, 1, 1, c.name, 0, 96, 48, 240);
+    clearBatches(state, 1);
+    state.options.halo = c.halo;
+    state.options.verticalBlurLevel = c.vblur;
+    state.options.sharperHalo = c.sharperHalo;
+    state.options.sharperVerticalBlur = c.sharperBlur;
+    appendLayer(state, 0, 1, 1, c.name, 0, 96, 48, 240);
     uint32_t expected = 0;
     for (auto& l : c.lists) {
-      EXPECT_EQ(Batches[0][l.first].quads, l.second) << c.what << " texture " << l.first;
+      EXPECT_EQ(state.batches[0][l.first].quads, l.second) << c.what << " texture " << l.first;
       expected += l.second;
     }
     EXPECT_EQ(total(), expected) << c.what;
@@ -367,33 +367,33 @@ TEST_F(BatchFill, HaloAndVerticalBlurGoToTheChosenLists) {
 }
 
 TEST_F(BatchFill, HaloColoursAndQuadSizes) {
-  Options.halo = 100;  // one whole quad, one at 4 / 96 of the colour
-  appendLayer(0, 0, 0, 5, 0, 255, 130, 24);
-  const Batch& halo = Batches[0][225];
+  state.options.halo = 100;  // one whole quad, one at 4 / 96 of the colour
+  appendLayer(state, 0, 0, 0, 5, 0, 255, 130, 24);
+  const Batch& halo = state.batches[0][225];
   ASSERT_EQ(halo.quads, 2u);
   EXPECT_EQ(red(halo, 0), 255);
   EXPECT_EQ(red(halo, 1), 10);  // trunc(255 * 0.0417)
   EXPECT_EQ((halo.colours[4] >> 8) & 0xFF, 5u);
   EXPECT_EQ(halo.colours[4] >> 24, 255u);
   // Halo quads are the kind-2 shape: wider than the glyph's own.
-  EXPECT_LT(halo.vertices[0], Batches[0][5].vertices[0]);
+  EXPECT_LT(halo.vertices[0], state.batches[0][5].vertices[0]);
 
-  ClearBatches(1);
-  Options.halo = 72;
-  appendLayer(0, 0, 0, 5, 0, 200, 0, 0);
-  EXPECT_EQ(red(Batches[0][225], 0), 150);  // 0.75 of the colour
+  clearBatches(state, 1);
+  state.options.halo = 72;
+  appendLayer(state, 0, 0, 0, 5, 0, 200, 0, 0);
+  EXPECT_EQ(red(state.batches[0][225], 0), 150);  // 0.75 of the colour
 }
 
 TEST_F(BatchFill, BlackAddsNothingAndIsLeftOut) {
-  Options.halo = 100;
-  Options.verticalBlurLevel = 4;
-  appendLayer(0, 0, 0, 5, 0, 0, 0, 0);
+  state.options.halo = 100;
+  state.options.verticalBlurLevel = 4;
+  appendLayer(state, 0, 0, 0, 5, 0, 0, 0, 0);
   EXPECT_EQ(total(), 0u);
   // A dim layer keeps its quad, blur and whole halo quad; its fractional halo quad would be
   // black (trunc(20 * 0.0417) = 0) and is left out.
-  appendLayer(0, 0, 0, 5, 0, 20, 20, 0);
-  EXPECT_EQ(Batches[0][5].quads, 1u);
-  EXPECT_EQ(Batches[0][225].quads, 2u);
+  appendLayer(state, 0, 0, 0, 5, 0, 20, 20, 0);
+  EXPECT_EQ(state.batches[0][5].quads, 1u);
+  EXPECT_EQ(state.batches[0][225].quads, 2u);
 }
 
 TEST_F(BatchFill, FromABufferOnlyActiveGlyphLayersCount) {
@@ -404,13 +404,13 @@ TEST_F(BatchFill, FromABufferOnlyActiveGlyphLayersCount) {
   grid.pushLayer(7, 5, 3, 0.5f, 0.5f, 0.5f, 1);
   grid.pushLayer(4, 4, 9, 1, 0, 0, 0);
   grid.deactivate(4, 4);  // inactive cells keep their layers but draw nothing
-  Options.halo = 0;
-  FillMonitorBatches(0, grid);
-  EXPECT_EQ(Batches[0][3].quads, 2u);
-  EXPECT_EQ(Batches[0][9].quads, 0u);
+  state.options.halo = 0;
+  fillMonitorBatches(state, 0, grid);
+  EXPECT_EQ(state.batches[0][3].quads, 2u);
+  EXPECT_EQ(state.batches[0][9].quads, 0u);
   EXPECT_EQ(total(), 2u);
   // The second quad is the padded kind at the last cell.
-  EXPECT_FLOAT_EQ(Batches[0][3].vertices[8], 100 + 7 * 16 + QuadTable[kMaxMonitors][0]);
+  EXPECT_FLOAT_EQ(state.batches[0][3].vertices[8], 100 + 7 * 16 + state.layout.quad(0, kQuadPadded)[0]);
 }
 
 TEST_F(BatchFill, ListsGrowPastTheirReserveAndKeepCapacity) {
@@ -418,32 +418,32 @@ TEST_F(BatchFill, ListsGrowPastTheirReserveAndKeepCapacity) {
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x)
       for (int l = 0; l < kMaxLayers; ++l) grid.pushLayer(x, y, 5, 1, 1, 1, 0);
-  Options.halo = 255;
-  Options.verticalBlurLevel = 15;
-  FillMonitorBatches(0, grid);
+  state.options.halo = 255;
+  state.options.verticalBlurLevel = 15;
+  fillMonitorBatches(state, 0, grid);
   // 48 cells x 15 layers: one own quad each; 1 blur + 2 whole + 1 fractional halo quads.
-  EXPECT_EQ(Batches[0][5].quads, 720u);
-  EXPECT_EQ(Batches[0][225].quads, 720u * 4);
-  const uint32_t cap = Batches[0][225].capacity;
-  ClearBatches(1);
-  EXPECT_EQ(Batches[0][225].quads, 0u);
-  EXPECT_EQ(Batches[0][225].capacity, cap);
+  EXPECT_EQ(state.batches[0][5].quads, 720u);
+  EXPECT_EQ(state.batches[0][225].quads, 720u * 4);
+  const uint32_t cap = state.batches[0][225].capacity;
+  clearBatches(state, 1);
+  EXPECT_EQ(state.batches[0][225].quads, 0u);
+  EXPECT_EQ(state.batches[0][225].capacity, cap);
   // Far more quads for one texture than the coordinate buffer holds for this grid; the
   // GL side draws them in parts of CoordinateQuadCapacity quads.
   Buffer* grids[1] = {&grid};
   EXPECT_GT(720u * 4, 2u * 8 * 6);
-  EXPECT_EQ(CoordinateQuadCapacity(1, grids), 256u);  // never below the quad table
+  EXPECT_EQ(coordinateQuadCapacity(1, grids), 256u);  // never below the quad table
 }
 
 TEST(CoordinateCapacity, FollowsTheGridsWithinBounds) {
   Buffer a(120, 42), b(240, 84);
   Buffer* grids[2] = {&a, &b};
-  EXPECT_EQ(CoordinateQuadCapacity(1, grids), 2u * 120 * 42);
-  EXPECT_EQ(CoordinateQuadCapacity(2, grids), 2u * (120 * 42 + 240 * 84));
+  EXPECT_EQ(coordinateQuadCapacity(1, grids), 2u * 120 * 42);
+  EXPECT_EQ(coordinateQuadCapacity(2, grids), 2u * (120 * 42 + 240 * 84));
   Buffer huge(8, 6);
   huge.columns = huge.rows = 4000;  // only the size is read
   Buffer* one[1] = {&huge};
-  EXPECT_EQ(CoordinateQuadCapacity(1, one), 1u << 18);
+  EXPECT_EQ(coordinateQuadCapacity(1, one), 1u << 18);
 }
 
 TEST(CoordinateCapacity, LargeBatchesAreDrawnInPartsThatFitTheBuffer) {
@@ -459,7 +459,7 @@ TEST(CoordinateCapacity, LargeBatchesAreDrawnInPartsThatFitTheBuffer) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<uint32_t, uint32_t>> got;
-    const uint32_t n = ForEachDrawChunk(c.quads, c.capacity,
+    const uint32_t n = forEachDrawChunk(c.quads, c.capacity,
                                         [&](uint32_t f, uint32_t k) { got.emplace_back(f, k); });
     EXPECT_EQ(got, c.parts) << c.quads << "/" << c.capacity;
     EXPECT_EQ(n, got.size());
@@ -473,37 +473,38 @@ TEST(Fanout, EveryMonitorIsFilledBeforeTheWaitReturns) {
   g1.clearAll();
   g2.clearAll();
   Buffer* grids[3] = {&g0, &g1, &g2};
+  static RenderState state;
+  resetRenderState(state);
   for (int m = 0; m < monitors; ++m) {
-    Monitor[m] = ComputeMonitorGeometry({m * 100, 0, m * 100 + 100, 60}, {0, 0, 300, 60},
-                                        grids[m]->columns, 6);
+    state.layout.monitors[m] = computeMonitorGeometry({m * 100, 0, m * 100 + 100, 60},
+                                                      {0, 0, 300, 60}, grids[m]->columns, 6);
     for (int y = 0; y < 6; ++y)
       for (int x = 0; x < grids[m]->columns; ++x) grids[m]->pushLayer(x, y, 1 + m, 1, 1, 1, 0);
   }
-  ASSERT_TRUE(ReserveBatches(monitors));
-  Options = BatchOptions();
-  Options.halo = 0;
+  ASSERT_TRUE(reserveBatches(state, monitors));
+  state.options.halo = 0;
   for (int frame = 0; frame < 20; ++frame) {
-    ClearBatches(monitors);
-    ASSERT_TRUE(QueueBatchWork(monitors, grids));
-    WaitBatchWork();
+    clearBatches(state, monitors);
+    queueBatchWork(state, monitors, grids);
+    waitBatchWork(state);
     for (int m = 0; m < monitors; ++m)
-      ASSERT_EQ(Batches[m][1 + m].quads, uint32_t(grids[m]->columns * 6)) << frame;
+      ASSERT_EQ(state.batches[m][1 + m].quads, uint32_t(grids[m]->columns * 6)) << frame;
   }
   // No monitors: the wait must not hang.
-  ASSERT_TRUE(QueueBatchWork(0, grids));
-  WaitBatchWork();
-  ClearBatches(monitors);
+  queueBatchWork(state, 0, grids);
+  waitBatchWork(state);
+  clearBatches(state, monitors);
 }
 
 TEST(ConsoleStart, OnlyTheConsoleUntil108AndTheEndSoundOnce) {
   static int played = 0;
   RenderCalls.playConsoleEndSound = [] { ++played; };
-  ConsoleClock = 0;
-  EXPECT_TRUE(AdvanceConsoleClock(100000));   // 100
-  EXPECT_TRUE(AdvanceConsoleClock(7999));     // 107.999
+  RenderState state;
+  EXPECT_TRUE(advanceConsoleClock(state, 100000));   // 100
+  EXPECT_TRUE(advanceConsoleClock(state, 7999));     // 107.999
   EXPECT_EQ(played, 0);
-  EXPECT_FALSE(AdvanceConsoleClock(2000));    // 109.999
-  EXPECT_FALSE(AdvanceConsoleClock(2000));
+  EXPECT_FALSE(advanceConsoleClock(state, 2000));    // 109.999
+  EXPECT_FALSE(advanceConsoleClock(state, 2000));
   EXPECT_EQ(played, 1);
   RenderCalls.playConsoleEndSound = nullptr;
 }

@@ -10,11 +10,11 @@
 
 #include "render/buffer.h"
 #include "render/crashoverlay.h"
-#include "render/crashoverlay_win32.h"
 #include "render/glcontext.h"
-#include "render/glext_win32.h"
+#include "render/glrender.h"
 #include "render/render.h"
 #include "settings/config.h"
+#include "shell/renderlook.h"
 
 namespace {
 
@@ -37,12 +37,9 @@ class Renderer : public ::testing::Test {
     ctx = GLContext::create(hwnd, false, false);
     ASSERT_NE(ctx->rc(), nullptr);
     ctx->resize(320, 240);
-    if (!Extensions) {
-      Extensions = new ExtensionTable();
-      loadExtensionsFromContext(*Extensions);
-    }
-    Config = kDefaultConfig;
-    LocalConfig = kDefaultLocalConfig;
+    look = renderLookOf(kDefaultConfig, kDefaultLocalConfig);
+    renderer = new GlRenderer();
+    RenderCalls = RenderCallPoints{};
     grid = new Buffer(20, 12);
     Buffers[0] = grid;
     MonitorCount = 1;
@@ -53,18 +50,26 @@ class Renderer : public ::testing::Test {
     Buffers[0] = nullptr;
     MonitorCount = 0;
     delete grid;
-    Config = kDefaultConfig;
-    LocalConfig = kDefaultLocalConfig;
+    delete renderer;
+    RenderCalls = RenderCallPoints{};
     GLContext::destroy(hwnd, ctx);
     DestroyWindow(hwnd);
   }
-  // One monitor over the whole window, drawing the grid above.
-  static RendererDesc window(bool lowDetail) {
+  // One monitor over the whole window, drawing the grid above with the look.
+  RendererDesc window(bool lowDetail) const {
     RendererDesc d;
     d.width = 320;
     d.height = 240;
     d.lowDetail = lowDetail;
+    d.look = look;
+    d.extensions = &ctx->extensions();
+    d.procLookup = GLContext::procAddress;
     return d;
+  }
+  bool init(const RendererDesc& d) { return initRenderer(*renderer, d); }
+  void drawFrame() { renderFrame(*renderer, look, 0.0f, 50, 320, 240); }
+  const uint16_t (&glyphNames() const)[texname::kGlyphSets][texname::kGlyphsPerSet] {
+    return renderer->state.names.glyphs;
   }
   static int textureWidth(GLuint name) {
     GLint w = 0;
@@ -82,13 +87,15 @@ class Renderer : public ::testing::Test {
   HWND hwnd = nullptr;
   GLContext* ctx = nullptr;
   Buffer* grid = nullptr;
+  GlRenderer* renderer = nullptr;
+  RenderLook look;
 };
 
 TEST_F(Renderer, RefusesADriverWithoutVertexBufferObjects) {
-  ASSERT_TRUE(Extensions->isAvailable(glext::ARB_vertex_buffer_object));
-  Extensions->setDisabled(glext::ARB_vertex_buffer_object, 1);
-  EXPECT_FALSE(InitRenderer(window(false)));
-  Extensions->setDisabled(glext::ARB_vertex_buffer_object, 0);
+  ASSERT_TRUE(ctx->extensions().isAvailable(glext::ARB_vertex_buffer_object));
+  ctx->extensions().setDisabled(glext::ARB_vertex_buffer_object, 1);
+  EXPECT_FALSE(init(window(false)));
+  ctx->extensions().setDisabled(glext::ARB_vertex_buffer_object, 0);
 }
 
 // Glyph textures are resampled to the quads they are drawn on: on 16 x 20 cells at char
@@ -102,8 +109,8 @@ TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
     int set1[2], set2[2], set5;
   } cases[] = {{0, {15, 19}, {31, 38}, 16}, {3, {31, 38}, {31, 38}, 16}};
   for (const Case& c : cases) {
-    Config.char_blur_level = c.level;
-    ASSERT_TRUE(InitRenderer(window(false)));
+    look.charBlurLevel = c.level;
+    ASSERT_TRUE(init(window(false)));
     EXPECT_EQ(textureWidth(1), c.set1[0]) << c.level;
     EXPECT_EQ(textureHeight(1), c.set1[1]) << c.level;
     EXPECT_EQ(textureWidth(56), c.set2[0]) << c.level;
@@ -113,8 +120,8 @@ TEST_F(Renderer, GlyphTexturesAreFittedToTheirQuads) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
   // Low detail: 4 x 4 plain glyphs, 8 x 8 for the other sets, all smaller than the cells.
-  Config.char_blur_level = 0;
-  ASSERT_TRUE(InitRenderer(window(true)));
+  look.charBlurLevel = 0;
+  ASSERT_TRUE(init(window(true)));
   EXPECT_EQ(textureWidth(1), 4);
   EXPECT_EQ(textureWidth(56), 8);
   EXPECT_EQ(textureWidth(1000), 16);  // the blank texture
@@ -147,28 +154,28 @@ TEST_F(Renderer, EachCellSizeGetsGlyphTexturesOfItsOwn) {
     d.monitors = &table;
     d.grids = grids;
     d.gridCount = 2;
-    ASSERT_TRUE(InitRenderer(d)) << c.what;
-    ASSERT_EQ(RenderMonitorCount, 2);
+    ASSERT_TRUE(init(d)) << c.what;
+    ASSERT_EQ(renderer->state.layout.monitorCount, 2);
     // The first monitor keeps the fixed names and the textures one monitor alone would get.
-    EXPECT_EQ(GlyphTextureOf(0, 1), 1u);
+    EXPECT_EQ(glyphTextureOf(*renderer, 0, 1), 1u);
     EXPECT_EQ(textureWidth(1), 15) << c.what;
     EXPECT_EQ(textureHeight(1), 19) << c.what;
     EXPECT_EQ(textureWidth(56), 31) << c.what;
-    EXPECT_EQ(GlyphTextureOf(1, 1) == 1u, c.shared) << c.what;
+    EXPECT_EQ(glyphTextureOf(*renderer, 1, 1) == 1u, c.shared) << c.what;
     for (int name : {1, 55}) {
-      EXPECT_EQ(textureWidth(GlyphTextureOf(1, name)), c.set1[0]) << c.what << " " << name;
-      EXPECT_EQ(textureHeight(GlyphTextureOf(1, name)), c.set1[1]) << c.what << " " << name;
+      EXPECT_EQ(textureWidth(glyphTextureOf(*renderer, 1, name)), c.set1[0]) << c.what << " " << name;
+      EXPECT_EQ(textureHeight(glyphTextureOf(*renderer, 1, name)), c.set1[1]) << c.what << " " << name;
     }
     for (int name : {56, 111, 220}) {
-      EXPECT_EQ(textureWidth(GlyphTextureOf(1, name)), c.set2[0]) << c.what << " " << name;
-      EXPECT_EQ(textureHeight(GlyphTextureOf(1, name)), c.set2[1]) << c.what << " " << name;
+      EXPECT_EQ(textureWidth(glyphTextureOf(*renderer, 1, name)), c.set2[0]) << c.what << " " << name;
+      EXPECT_EQ(textureHeight(glyphTextureOf(*renderer, 1, name)), c.set2[1]) << c.what << " " << name;
     }
-    EXPECT_EQ(textureWidth(GlyphTextureOf(1, 221)), 16) << c.what;
+    EXPECT_EQ(textureWidth(glyphTextureOf(*renderer, 1, 221)), 16) << c.what;
     // Both monitors draw their code.
-    first.pushLayer(5, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
-    second.pushLayer(c.columns1 / 2, c.rows1 / 2, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
+    first.pushLayer(5, 6, glyphNames()[0][7], 0.2f, 1.0f, 0.3f, 0);
+    second.pushLayer(c.columns1 / 2, c.rows1 / 2, glyphNames()[0][7], 0.2f, 1.0f, 0.3f, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    renderFrame(50, 320, 240);
+    drawFrame();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
     uint8_t row[320 * 3];
     int lit[2] = {0, 0};
@@ -209,14 +216,14 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
   d.monitors = &table;
   d.grids = grids;
   d.gridCount = 2;
-  Config.motion_blur_depth = 8;
-  Config.render_last_frame = 0;
-  Config.radial_blur = 0;  // its smear outwards from the middle would carry light over the border
-  RenderCalls.drawCrashOverlay = [] { DrawCrashOverlay([](int n) { return n / 2; }); };
+  look.motionBlurDepth = 8;
+  look.renderLastFrame = false;
+  look.radialBlur = false;  // its smear outwards from the middle would carry light over the border
+  RenderCalls.randomInt = [](int n) { return n / 2; };
   for (const Case& c : cases) {
-    ASSERT_TRUE(InitRenderer(d)) << c.what;
-    ClearCrashOverlay();
-    StartCrashOverlay(c.monitor, c.kind);
+    ASSERT_TRUE(init(d)) << c.what;
+    clearCrashOverlay();
+    startCrashOverlay(c.monitor, c.kind);
     CrashOverlayScreen& s = CrashOverlay[c.monitor];
     // A band the width of its monitor and an eighth more each side, across the middle rows.
     s.fresh = 0;
@@ -226,9 +233,9 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
     s.half = 40;
     s.drift = 0;
     for (int frame = 0; frame < 10; ++frame) {  // the whole ring holds the flash
-      SetCrashOverlayIntensity(c.monitor, c.intensity);
+      setCrashOverlayIntensity(c.monitor, c.intensity);
       glClear(GL_COLOR_BUFFER_BIT);
-      renderFrame(50, 320, 240);
+      drawFrame();
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
     }
     // The brightest pixel of each monitor's part over the middle rows, a few pixels clear of
@@ -254,8 +261,8 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
         EXPECT_EQ(brightest[m], 0) << c.what << ", monitor " << m;
     }
   }
-  ClearCrashOverlay();
-  RenderCalls.drawCrashOverlay = nullptr;
+  clearCrashOverlay();
+  RenderCalls.randomInt = nullptr;
 }
 
 // The motion-blur capture draws the whole frame about seven times smaller at 1080p and
@@ -267,13 +274,13 @@ TEST_F(Renderer, TheCaptureSamplesEveryGlyphSetWithTheTextureFilter) {
   const GLint wanted[4] = {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
                            GL_LINEAR_MIPMAP_LINEAR};
   for (int filter = 0; filter < 4; ++filter) {
-    LocalConfig.texture_filter = uint8_t(filter);
-    ASSERT_TRUE(InitRenderer(window(false))) << filter;
+    look.textureFilter = filter;
+    ASSERT_TRUE(init(window(false))) << filter;
     for (int set = 0; set < 5; ++set) {
       for (int g : {0, 54}) {
         const int name = 1 + 55 * set + g;
         GLint min = 0;
-        glBindTexture(GL_TEXTURE_2D, GlyphTextureOf(0, name));
+        glBindTexture(GL_TEXTURE_2D, glyphTextureOf(*renderer, 0, name));
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
         EXPECT_EQ(min, wanted[filter]) << "filter " << filter << ", texture " << name;
       }
@@ -284,8 +291,8 @@ TEST_F(Renderer, TheCaptureSamplesEveryGlyphSetWithTheTextureFilter) {
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
 // not hold its megabytes for the whole run.
 TEST_F(Renderer, SetUpLeavesNoScratchBufferBehind) {
-  ASSERT_TRUE(InitRenderer(window(false)));
-  const auto isBuffer = Extensions->call<GLboolean(APIENTRY*)(GLuint)>(glext::kSlotBindBuffer + 3);
+  ASSERT_TRUE(init(window(false)));
+  const auto isBuffer = ctx->extensions().call<GLboolean(APIENTRY*)(GLuint)>(glext::kSlotBindBuffer + 3);
   ASSERT_STREQ(glext::slotName(glext::kSlotBindBuffer + 3), "glIsBufferARB");
   EXPECT_TRUE(isBuffer(1));  // the quad table
   EXPECT_FALSE(isBuffer(5));
@@ -293,12 +300,12 @@ TEST_F(Renderer, SetUpLeavesNoScratchBufferBehind) {
 }
 
 TEST_F(Renderer, LettersWithoutAnImageUseTheBlankTexture) {
-  ASSERT_TRUE(InitRenderer(window(false)));
-  EXPECT_EQ(LetterNames[0]['A'], 1000 + 'A');
-  EXPECT_EQ(LetterNames[1]['A'], 2000 + 'A');
-  EXPECT_EQ(LetterNames[0]['a'], 1000);
-  EXPECT_EQ(LetterNames[1]['a'], 1000);
-  EXPECT_EQ(LetterNames[0][0], 1000);
+  ASSERT_TRUE(init(window(false)));
+  EXPECT_EQ(renderer->state.names.letters[0]['A'], 1000 + 'A');
+  EXPECT_EQ(renderer->state.names.letters[1]['A'], 2000 + 'A');
+  EXPECT_EQ(renderer->state.names.letters[0]['a'], 1000);
+  EXPECT_EQ(renderer->state.names.letters[1]['a'], 1000);
+  EXPECT_EQ(renderer->state.names.letters[0][0], 1000);
   EXPECT_TRUE(glIsTexture(1000 + 'A'));
 }
 
@@ -318,16 +325,16 @@ TEST_F(Renderer, DrawsAGlyphIntoItsCellOnEveryPath) {
                {"motion blur, the ring alone", 4, 192, 0},
                {"motion blur under the last frame", 4, 192, 1}};
   for (const Case& c : cases) {
-    Config.motion_blur_depth = c.motionBlur;
-    Config.halo = c.halo;
-    Config.render_last_frame = c.lastFrame;
-    ASSERT_TRUE(InitRenderer(window(false))) << c.what;
+    look.motionBlurDepth = c.motionBlur;
+    look.halo = c.halo;
+    look.renderLastFrame = c.lastFrame != 0;
+    ASSERT_TRUE(init(window(false))) << c.what;
     uint8_t centre[3] = {}, corner[3] = {};
     for (int frame = 0; frame < 3; ++frame) {
       glClear(GL_COLOR_BUFFER_BIT);
       grid->clearAll();
-      grid->pushLayer(10, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
-      renderFrame(50, 320, 240);
+      grid->pushLayer(10, 6, glyphNames()[0][7], 0.2f, 1.0f, 0.3f, 0);
+      drawFrame();
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
     }
     // Cell (10, 6) spans x 160..176 and y 120..140 from the top; GL rows count upwards.
@@ -368,11 +375,11 @@ TEST_F(Renderer, GlowFadesToBlackBeforeItsQuadsEnd) {
   } cases[] = {{"default halo", 72, 0, 2}, {"strong halo", 192, 0, 2}, {"vertical blur", 0, 8, 3}};
   const int glyphs[] = {0, 7, 23, 41, 54};
   for (const Case& c : cases) {
-    Config.halo = c.halo;
-    Config.vertical_blur_level = c.verticalBlur;
-    ASSERT_TRUE(InitRenderer(window(false))) << c.what;
+    look.halo = c.halo;
+    look.verticalBlurLevel = c.verticalBlur;
+    ASSERT_TRUE(init(window(false))) << c.what;
     // Cell (10, 6) has its top-left corner at (160, 120).
-    const float* q = QuadTable[0 + kMaxMonitors * c.kind];
+    const float* q = renderer->state.layout.quad(0, c.kind);
     const int left = 160 + int(q[0]), right = 160 + int(q[2] + 0.5f);
     const int top = 120 + int(q[1]), bottom = 120 + int(q[5] + 0.5f);
     ASSERT_GT(left, 2);
@@ -380,8 +387,8 @@ TEST_F(Renderer, GlowFadesToBlackBeforeItsQuadsEnd) {
     for (int g : glyphs) {
       glClear(GL_COLOR_BUFFER_BIT);
       grid->clearAll();
-      grid->pushLayer(10, 6, GlyphNames[0][g], 0.2f, 1.0f, 0.3f, 0);
-      renderFrame(50, 320, 240);
+      grid->pushLayer(10, 6, glyphNames()[0][g], 0.2f, 1.0f, 0.3f, 0);
+      drawFrame();
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
       uint8_t line[320 * 3];
       glReadBuffer(GL_BACK);
@@ -424,11 +431,11 @@ TEST_F(Renderer, ASecondContextDrawsTheGlowToo) {
       ASSERT_NE(ctx->rc(), nullptr);
       ctx->resize(320, 240);
     }
-    ASSERT_TRUE(InitRenderer(window(false))) << round;
+    ASSERT_TRUE(init(window(false))) << round;
     glClear(GL_COLOR_BUFFER_BIT);
     grid->clearAll();
-    grid->pushLayer(10, 6, GlyphNames[0][7], 0.2f, 1.0f, 0.3f, 0);
-    renderFrame(50, 320, 240);
+    grid->pushLayer(10, 6, glyphNames()[0][7], 0.2f, 1.0f, 0.3f, 0);
+    drawFrame();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << round;
     // Two pixels left of the cell, half-way down it: only the halo reaches there.
     uint8_t halo[3] = {};

@@ -153,7 +153,7 @@ TEST(FadedHazeImage, NothingToReadOrWriteLeavesTheOutputAlone) {
 TEST(GroupGlyphFits, OneSetPerDistinctCellSize) {
   auto key = [](float cw, float ch, int blurLevel) {
     float q[kQuadKinds][8];
-    ComputeCellQuads(cw, ch, 0.97f, 0, q);
+    computeCellQuads(cw, ch, 0.97f, 0, q);
     return GlyphFitKeyOf(q[blurLevel > 0 ? 1 : 0], q[1], q[2]);
   };
   const GlyphFitKey panel = key(1920.0f / 120, 1080.0f / 42, 0);

@@ -1,16 +1,14 @@
 // Draws the console start's quads on every monitor, each in its own pixel coordinates and
 // clipped to its own rectangle, over whatever projection (and zoom) the frame has set.
-#include <windows.h>
 #include <GL/gl.h>
 
 #include "render/consolestart.h"
-#include "render/render.h"
-#include "settings/config.h"
+#include "render/glrender.h"
 
 namespace {
 
 // The curtain darkens what lies below it (normal blending), without a texture.
-void DrawCurtain(const ConsoleQuad& q) {
+void drawCurtain(const ConsoleQuad& q) {
   glDisable(GL_TEXTURE_2D);
   glPushAttrib(GL_COLOR_BUFFER_BIT);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -22,11 +20,10 @@ void DrawCurtain(const ConsoleQuad& q) {
   glEnable(GL_TEXTURE_2D);
 }
 
-void DrawSprite(const ConsoleQuad& q) {
+void drawSprite(const ConsoleQuad& q, const float accent[3]) {
   glBindTexture(GL_TEXTURE_2D, GLuint(q.sprite));
-  glColor4f(ConsoleChannel(Config.accent_color_r, q.factor),
-            ConsoleChannel(Config.accent_color_g, q.factor),
-            ConsoleChannel(Config.accent_color_b, q.factor), 1.0f);
+  glColor4f(consoleChannel(accent[0], q.factor), consoleChannel(accent[1], q.factor),
+            consoleChannel(accent[2], q.factor), 1.0f);
   glBegin(GL_QUADS);
   for (int i = 0; i < 4; ++i) {
     glTexCoord2f(q.tc[2 * i], q.tc[2 * i + 1]);
@@ -37,9 +34,9 @@ void DrawSprite(const ConsoleQuad& q) {
 
 }  // namespace
 
-void DrawConsoleStart() {
-  const float t = ConsoleClock;
-  if (!(t > 30 && t < kConsoleEnd)) return;
+void drawConsoleStart(GlRenderer& r, const float accent[3]) {
+  const float t = r.state.consoleClock;
+  if (!(t > kConsoleStart && t < kConsoleEnd)) return;
   // The quads come with their own coordinates; the static buffers must not feed them.
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -47,18 +44,20 @@ void DrawConsoleStart() {
   glDisableClientState(GL_COLOR_ARRAY);
   glEnable(GL_SCISSOR_TEST);
   ConsoleQuad quads[kConsoleMaxQuads];
-  for (int m = 0; m < RenderMonitorCount; ++m) {
-    const MonitorGeometry& g = Monitor[m];
-    const int n = ConsoleQuads(t, m, float(g.width), float(g.height), g.cellWidth, g.cellHeight, quads);
+  const RenderLayout& layout = r.state.layout;
+  for (int m = 0; m < layout.monitorCount; ++m) {
+    const MonitorGeometry& g = layout.monitors[m];
+    const int n = consoleQuads(r.console, t, m, float(g.width), float(g.height), g.cellWidth,
+                               g.cellHeight, quads);
     if (n == 0) continue;
-    ScissorToMonitor(m);
+    scissorToMonitor(r, m);
     glLoadIdentity();
     glTranslatef(g.originX, g.originY, 0.0f);
     for (int i = 0; i < n; ++i) {
       if (quads[i].sprite == 0)
-        DrawCurtain(quads[i]);
+        drawCurtain(quads[i]);
       else
-        DrawSprite(quads[i]);
+        drawSprite(quads[i], accent);
     }
   }
   glLoadIdentity();

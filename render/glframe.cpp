@@ -1,0 +1,412 @@
+// The GL renderer's frame: the haze drawn small and laid over the monitors, the letters and
+// sprites, every monitor's batches drawn one call per texture, the motion-blur capture and
+// ring, the console start and the crash's flashes.
+//
+// [SECTION] Drawing helpers
+// [SECTION] renderFrame and its passes
+#include "render/glinternal.h"
+
+#include <GL/gl.h>
+
+#include "render/buffer.h"
+#include "render/glcheck.h"
+#include "render/render.h"
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Drawing helpers
+namespace glr {
+namespace {
+
+void setPixelProjection(int w, int h) {
+  glLoadIdentity();
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+}
+
+// The projection of monitor m's layers: plain, or zoomed where the incoming text shows.
+void applyMonitorZoom(GlRenderer& r, float& zoom, int m, int w, int h) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 1, -1);
+  double p[4];
+  if (monitorZoomProjection(r.state.layout, zoom, m, w, h, p)) {
+    glLoadIdentity();
+    glOrtho(p[0], p[1], p[2], p[3], 1, -1);
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// Replaces the projection with the zoomed one when the incoming text asks for a zoom.
+void applyZoom(float& zoom, int w, int h) {
+  double p[4];
+  if (!zoomProjection(zoom, w, h, p)) return;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(p[0], p[1], p[2], p[3], 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// Blending is additive: a black layer adds nothing and is not drawn.
+bool isBlack(const Layer& l) { return (l.red | l.green | l.blue) == 0; }
+
+void drawLayer(const GlRenderer& r, int m, int x, int y, const Layer& l) {
+  const MonitorGeometry& g = r.state.layout.monitors[m];
+  glLoadIdentity();
+  glTranslatef(g.originX + float(x) * g.cellWidth, g.originY + float(y) * g.cellHeight, 0.0f);
+  glBindTexture(GL_TEXTURE_2D, l.name);
+  glColor4ub(l.red, l.green, l.blue, 255);
+  glDrawArrays(GL_QUADS, (m + kMaxMonitors * (l.kind & 3)) * 4, 4);
+}
+
+// The layers that are not batched: letters and sprites.
+void drawUnbatched(const GlRenderer& r, int m) {
+  const Buffer* grid = r.grids[m];
+  if (!grid) return;
+  ForEachLayer(*grid, [&r, m](int x, int y, const Layer& l) {
+    if (l.name > texname::kLastGlyph && !isBlack(l)) drawLayer(r, m, x, y, l);
+  });
+  glLoadIdentity();
+}
+
+// Motion-blur capture: the window thread batches and draws everything itself.
+void drawAllLayersHere(GlRenderer& r, int m) {
+  const Buffer* grid = r.grids[m];
+  if (!grid) return;
+  ForEachLayer(*grid, [&r, m](int x, int y, const Layer& l) {
+    if (texname::isGlyph(l.name))
+      appendLayer(r.state, m, x, y, l.name, l.kind, l.red, l.green, l.blue);
+    else if (l.name != 0 && !isBlack(l))
+      drawLayer(r, m, x, y, l);
+  });
+  glLoadIdentity();
+}
+
+// Points the vertex and colour arrays at quad `first` of the batch buffers.
+void pointBatchArrays(const GlRenderer& r, uint32_t first) {
+  bindBuffer(r, kArrayBuffer, kBatchVertexBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(size_t(first) * 8 * sizeof(float)));
+  bindBuffer(r, kArrayBuffer, kBatchColourBuffer);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(size_t(first) * 4 * sizeof(uint32_t)));
+}
+
+// One draw call per texture; a batch larger than the coordinate buffer is drawn in parts so
+// no draw reads coordinates past its end.
+// `magnify`: the normal pass, where textures the monitor's glyph set draws magnified go
+// through the sampler that skips mipmaps and anisotropy. Only the textures first..last are
+// drawn, from the monitor's own glyph set.
+void drawBatches(const GlRenderer& r, int m, bool magnify, int first = 1, int last = texname::kLastGlyph) {
+  glLoadIdentity();
+  glEnableClientState(GL_COLOR_ARRAY);
+  GLuint sampler = 0;
+  const int set = r.glyphSetOf[m];
+  const GlyphSet& glyphs = r.glyphSets[set];
+  for (int name = first; name <= last; ++name) {
+    const Batch& b = r.state.batches[m][name];
+    if (b.quads == 0) continue;
+    const GLuint wanted = magnify && glyphs.drawnMagnified[name] ? r.magnifySampler : 0;
+    if (wanted != sampler && r.bindSampler) {
+      bindSampler(r, 0, wanted);
+      sampler = wanted;
+    }
+    glBindTexture(GL_TEXTURE_2D, setTexture(set, name));
+    bindBuffer(r, kArrayBuffer, kBatchVertexBuffer);
+    bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 8 * sizeof(float), b.vertices,
+               kStreamDraw);
+    glVertexPointer(2, GL_FLOAT, 0, nullptr);
+    bindBuffer(r, kArrayBuffer, kBatchColourBuffer);
+    bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 4 * sizeof(uint32_t), b.colours,
+               kStreamDraw);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    forEachDrawChunk(b.quads, r.coordQuads, [&r](uint32_t part, uint32_t n) {
+      if (part > 0) pointBatchArrays(r, part);
+      glDrawArrays(GL_QUADS, 0, GLsizei(n * 4));
+    });
+  }
+  if (sampler) bindSampler(r, 0, 0);
+  glDisableClientState(GL_COLOR_ARRAY);
+  bindBuffer(r, kArrayBuffer, kQuadBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+}
+
+}  // namespace
+}  // namespace glr
+
+using namespace glr;
+
+unsigned glyphTextureOf(const GlRenderer& r, int monitor, int name) {
+  if (monitor < 0 || monitor >= r.state.layout.monitorCount || !texname::isGlyph(name)) return GLuint(name);
+  return setTexture(r.glyphSetOf[monitor], name);
+}
+
+void scissorToMonitor(const GlRenderer& r, int m) {
+  int box[4];
+  monitorScissorBox(r.monitorRects[m], r.virtualScreen, r.scissorScaleX, r.scissorScaleY, box);
+  glScissor(box[0], box[1], box[2], box[3]);
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] renderFrame and its passes
+namespace glr {
+namespace {
+
+// What one frame draws with.
+struct Frame {
+  GlRenderer& r;
+  const RenderLook& look;
+  float zoom;
+  int w, h;
+};
+
+// ---- the haze at a quarter of the resolution ----
+// The small blurred glyphs (set 5) carry only the halo and vertical-blur haze: 8 x 8 texel
+// shapes spread over quads of about 40 x 65 pixels at 1080p, four fifths of the fragments
+// of a frame. Drawn at a quarter of the resolution each way into the corner of the back
+// buffer, copied into a texture and laid over the frame with linear filtering, they give
+// the same haze for a sixteenth of the fragments.
+constexpr int kHazeScale = 4;
+constexpr int kMaxTextureSideBits = 16;
+
+int nextPowerOfTwo(int v) {
+  int p = 1;
+  while (p < v && p < (1 << kMaxTextureSideBits)) p <<= 1;
+  return p;
+}
+
+// The texture for a w x h window; false when it cannot be had (the haze is then drawn at
+// full resolution).
+bool prepareHazeTexture(GlRenderer& r, int w, int h) {
+  const int hw = (w + kHazeScale - 1) / kHazeScale, hh = (h + kHazeScale - 1) / kHazeScale;
+  if (r.hazeTexture && hw == r.hazeW && hh == r.hazeH) return true;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const int tw = nextPowerOfTwo(hw), th = nextPowerOfTwo(hh);
+  if (tw > maxSize || th > maxSize) return false;
+  if (!r.hazeTexture) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    r.hazeTexture = name;
+  }
+  if (!r.hazeTexture) return false;
+  glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kClampToEdge);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kClampToEdge);
+  // Four bytes in the window's own order: the copy from the back buffer and the sampling
+  // over it take the rasteriser's plainest paths.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+  r.hazeW = hw;
+  r.hazeH = hh;
+  r.hazeTexW = tw;
+  r.hazeTexH = th;
+  return true;
+}
+
+// Draws every monitor's set-5 batches small into the bottom-left corner, copies them into
+// the haze texture and clears the corner again. Each monitor keeps to its own rectangle,
+// scaled (a haze pixel on a boundary between monitors may hold both monitors' haze).
+void drawHazeSmall(Frame& f, int monitors) {
+  GlRenderer& r = f.r;
+  glViewport(0, 0, r.hazeW, r.hazeH);
+  for (int m = 0; m < monitors; ++m) {
+    const KpRect& rect = r.monitorRects[m];
+    const MonitorGeometry& g = r.state.layout.monitors[m];
+    const int x0 = int(g.originX) / kHazeScale;
+    const int y0 = (r.virtualScreen.bottom - rect.bottom) / kHazeScale;
+    const int x1 = (int(g.originX) + g.width + kHazeScale - 1) / kHazeScale;
+    const int y1 = (r.virtualScreen.bottom - rect.bottom + g.height + kHazeScale - 1) / kHazeScale;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawBatches(r, m, true, texname::kSet5, texname::kLastGlyph);
+  }
+  glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, r.hazeW, r.hazeH);
+  glScissor(0, 0, r.hazeW, r.hazeH);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glViewport(0, 0, f.w, f.h);
+}
+
+bool anyHaze(const GlRenderer& r, int monitors) {
+  for (int m = 0; m < monitors; ++m)
+    for (int t = texname::kSet5; t <= texname::kLastGlyph; ++t)
+      if (r.state.batches[m][t].quads) return true;
+  return false;
+}
+
+// Lays the haze texture over each monitor; the scissor keeps the filtered haze inside the
+// monitors. It goes onto the cleared back buffer before anything else is drawn, so it is
+// copied rather than blended: the same sum once the code is added on top, without reading
+// two million pixels back.
+void drawHazeOver(const GlRenderer& r, int monitors, int w, int h) {
+  const float s = float(r.hazeW) / float(r.hazeTexW), t = float(r.hazeH) / float(r.hazeTexH);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // The small picture covers hazeW * kHazeScale pixels, a little more than w when w is not a
+  // multiple of the scale; the viewport mapped the whole window onto hazeW x hazeH.
+  glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
+  glColor4f(1, 1, 1, 1);
+  glDisable(GL_BLEND);
+  for (int m = 0; m < monitors; ++m) {
+    scissorToMonitor(r, m);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, t); glVertex2f(0, 0);
+    glTexCoord2f(s, t); glVertex2f(float(w), 0);
+    glTexCoord2f(s, 0); glVertex2f(float(w), float(h));
+    glTexCoord2f(0, 0); glVertex2f(0, float(h));
+    glEnd();
+  }
+  glEnable(GL_BLEND);
+}
+
+// The whole frame, shrunk into the bottom-left corner of the back buffer, copied into the
+// ring texture at `ring`; the back buffer is cleared afterwards.
+void captureFrame(Frame& f, int ring) {
+  GlRenderer& r = f.r;
+  const int monitors = r.state.layout.monitorCount;
+  glLoadIdentity();
+  glViewport(0, 0, r.blurSide, r.blurSide);
+  for (int m = 0; m < monitors; ++m) {
+    applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawAllLayersHere(r, m);
+  }
+  for (int m = 0; m < monitors; ++m) {
+    applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawBatches(r, m, false);
+  }
+  clearBatches(r.state, monitors);
+  // The overlay keeps to each monitor's part of the small picture.
+  r.scissorScaleX = float(r.blurSide) / float(f.w);
+  r.scissorScaleY = float(r.blurSide) / float(f.h);
+  drawCrashOverlay(r, f.look.accent);
+  r.scissorScaleX = r.scissorScaleY = 1.0f;
+  glBindTexture(GL_TEXTURE_2D, r.blurTextures[ring]);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, r.blurSide, r.blurSide);
+  glClear(GL_COLOR_BUFFER_BIT);
+  setPixelProjection(f.w, f.h);
+  glcheck::pass(r.check, "capture");
+}
+
+// The last n captures over the virtual screen, weighted so they sum to one, oldest first.
+void compositeRing(Frame& f, int n, int ring) {
+  GlRenderer& r = f.r;
+  const float W = float(r.virtualScreen.right - r.virtualScreen.left);
+  const float H = float(r.virtualScreen.bottom - r.virtualScreen.top);
+  for (int i = 0; i < n; ++i) {
+    const float wgt = motionBlurWeight(i, n);
+    if (wgt <= 0.0f) continue;  // the oldest frame has weight 0: a full-screen quad of nothing
+    float tc[8];
+    motionBlurTexCoords(i, n, f.look.radialBlur, f.look.radialDiffuse, tc);
+    glColor3f(wgt, wgt, wgt);
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, r.blurTextures[(ring + i + 1) % n]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(tc[0], tc[1]); glVertex2f(0, 0);
+    glTexCoord2f(tc[2], tc[3]); glVertex2f(W, 0);
+    glTexCoord2f(tc[4], tc[5]); glVertex2f(W, H);
+    glTexCoord2f(tc[6], tc[7]); glVertex2f(0, H);
+    glEnd();
+  }
+  glcheck::pass(r.check, "composite");
+}
+
+// Motion blur over n ring frames; returns whether the frame is drawn normally on top.
+bool motionBlurPass(Frame& f, int n) {
+  const int ring = f.r.ringPosition % n;
+  captureFrame(f, ring);
+  compositeRing(f, n, ring);
+  f.r.ringPosition = (ring + 1) % n;
+  return f.look.renderLastFrame;
+}
+
+// The haze drawn small and laid over the monitors, when there is any; returns whether it
+// was (the code then leaves the haze textures out).
+bool drawSmallHaze(Frame& f, int monitors) {
+  // Without halo and vertical blur there is no haze, and laying an empty haze over the
+  // screen would cost a full-screen pass.
+  if (!anyHaze(f.r, monitors)) return false;
+  drawHazeSmall(f, monitors);
+  glcheck::pass(f.r.check, "haze");
+  drawHazeOver(f.r, monitors, f.w, f.h);
+  applyZoom(f.zoom, f.w, f.h);
+  glcheck::pass(f.r.check, "haze-over");
+  return true;
+}
+
+// The frame itself: the work items batch the glyphs while this thread draws the letters and
+// sprites, then every monitor's batches, each scissored to its monitor. `hazeMaySkip`: the
+// back buffer holds nothing yet (no motion-blur composite), so the haze may be drawn small
+// in its corner and laid over the monitors first, before the letters and sprites.
+void normalPass(Frame& f, bool hazeMaySkip) {
+  GlRenderer& r = f.r;
+  const int monitors = r.state.layout.monitorCount;
+  const bool batchedFirst = hazeMaySkip && prepareHazeTexture(r, f.w, f.h);
+  bool smallHaze = false;
+  queueBatchWork(r.state, monitors, r.grids);
+  glEnable(GL_SCISSOR_TEST);
+  if (batchedFirst) {
+    waitBatchWork(r.state);
+    smallHaze = drawSmallHaze(f, monitors);
+  }
+  for (int m = 0; m < monitors; ++m) {
+    scissorToMonitor(r, m);
+    applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawUnbatched(r, m);
+  }
+  glcheck::pass(r.check, "unbatched");
+  if (!batchedFirst) waitBatchWork(r.state);
+  glcheck::batchCounts(r.check, r.state, monitors);
+  for (int m = 0; m < monitors; ++m) {
+    scissorToMonitor(r, m);
+    applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawBatches(r, m, true, 1, smallHaze ? texname::kSet5 - 1 : texname::kLastGlyph);
+  }
+  glcheck::pass(r.check, "code");
+  glDisable(GL_SCISSOR_TEST);
+  bindBuffer(r, kArrayBuffer, kQuadBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  drawCrashOverlay(r, f.look.accent);
+  glcheck::pass(r.check, "normal");
+}
+
+}  // namespace
+}  // namespace glr
+
+void renderFrame(GlRenderer& r, const RenderLook& look, float zoom, int advance, int w, int h) {
+  if (!r.ready) return;
+  if (w <= 0 || h <= 0) return;  // minimised: nothing to draw into
+  glcheck::pass(r.check, "outside:before-frame");  // errors made outside the renderer since the last frame
+  glcheck::frameStart(r.check, r.procLookup);
+  r.state.options = batchOptionsOf(look);
+  Frame f{r, look, zoom, w, h};
+
+  const bool console = look.consoleStart;
+  const bool consoleOnly = console && advanceConsoleClock(r.state, advance);
+  if (consoleOnly) {
+    setPixelProjection(w, h);
+    applyZoom(f.zoom, w, h);
+  } else {
+    const int depth = blurDepthOf(look);
+    const int n = r.blurCount < depth ? r.blurCount : depth;
+    const bool drawNormally = n > 0 ? motionBlurPass(f, n) : true;
+    setPixelProjection(w, h);
+    applyZoom(f.zoom, w, h);
+    if (drawNormally) normalPass(f, n == 0);
+  }
+
+  if (console) {
+    drawConsoleStart(r, look.accent);
+    glcheck::pass(r.check, "console");
+  }
+  glFlush();
+  clearBatches(r.state, r.state.layout.monitorCount);
+  glcheck::shot(r.check, w, h);
+  glcheck::frameDone(r.check, w, h);
+}

@@ -1,0 +1,106 @@
+// The OpenGL renderer, portable: textures under their fixed names, the two static vertex
+// buffer objects, the haze, the motion-blur ring and the frame composition, drawn from a
+// RendererDesc and the look and zoom handed over every frame. Each platform makes the
+// context, its extension table and its entry-point lookup, and swaps the buffers; nothing
+// here knows which platform it runs on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "render/consolestart.h"
+#include "render/glcheck.h"
+#include "render/render.h"
+
+// Fixed texture names of the glyph sets after the first: monitors whose cells differ in
+// size get glyph textures of their own (see GlyphSet), named from here on.
+constexpr unsigned kExtraGlyphNames = 4096;
+// Ring textures are at most this wide; more frames than the slider allows would only be a
+// damaged setting asking for unbounded texture memory.
+constexpr int kMaxBlurSide = 256;
+constexpr int kMaxBlurDepth = 63;
+
+// One set of glyph textures (names 1..275) fitted to the cells of the monitors that draw
+// it. Monitors whose cells differ in size get sets of their own: one set fitted to the
+// smallest cells stretched the glyphs of a larger monitor beside a TV or a laptop panel
+// into a blur. The first set has the fixed names themselves; the others have names of
+// their own from kExtraGlyphNames on, fixed too, so no texture name is looked up per quad.
+struct GlyphSet {
+  int firstMonitor = 0;  // whose quads the set is fitted to
+  // Textures the normal pass only ever draws at their size or larger: fitted to their
+  // quads, or smaller than them. There the minification filter and anisotropy cannot
+  // change the picture, and sampling without them spares a software rasteriser the
+  // per-pixel level-of-detail and anisotropic work. The motion-blur capture, which draws
+  // them much smaller, keeps the textures' own mipmapped filtering. (The haze glyphs are
+  // judged by their full-size quads; the frame draws them at a quarter of the resolution,
+  // up to 1.6 times smaller at 1080p, where linear sampling of their soft shapes is the
+  // haze the look has always had.)
+  bool drawnMagnified[texname::kLastGlyph + 1] = {};
+};
+
+// The renderer of one window's context. Made by the program (or a test) and handed to
+// every call; it holds no GL objects of another context.
+struct GlRenderer {
+  RenderState state;
+  GlCheck check;
+  bool ready = false;
+  // From the description: the look of set-up, the monitors it draws and their grids.
+  RenderLook look;
+  const ExtensionTable* extensions = nullptr;
+  GlProcLookup procLookup = nullptr;
+  KpRect monitorRects[kMaxMonitors] = {};
+  KpRect virtualScreen = {};
+  Buffer* const* grids = nullptr;
+  // Buffer-object and sampler entry points (null when the driver lacks them).
+  GlProc bindBuffer = nullptr, bufferData = nullptr, deleteBuffers = nullptr,
+         bindSampler = nullptr;
+  unsigned magnifySampler = 0;
+  GlyphSet glyphSets[kMaxMonitors];
+  int glyphSetCount = 0;
+  int glyphSetOf[kMaxMonitors] = {};  // per monitor
+  // The texture the haze is copied into; made on the first frame of a context. A
+  // power-of-two texture of hazeTexW x hazeTexH holding the hazeW x hazeH picture.
+  unsigned hazeTexture = 0;
+  int hazeTexW = 0, hazeTexH = 0, hazeW = 0, hazeH = 0;
+  // The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
+  // capture draws the whole frame into its small corner, where monitors' scissor boxes
+  // shrink with it.
+  float scissorScaleX = 1.0f, scissorScaleY = 1.0f;
+  float maxAnisotropy = 1.0f;
+  int blurSide = kMaxBlurSide;
+  unsigned blurTextures[kMaxBlurDepth] = {};
+  int blurCount = 0;
+  int ringPosition = 0;
+  uint32_t coordQuads = 0;
+  // Room for one glyph image resampled to its quads, kept between uploads.
+  uint8_t* fitted = nullptr;
+  size_t fittedBytes = 0;
+  bool letterLoaded[texname::kLetterFonts][texname::kLetterCodes] = {};
+  ConsoleStartState console = {};
+
+  GlRenderer() = default;
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+};
+
+// Builds the textures, tables, buffer objects and batch lists with the window's rendering
+// context current. False when the renderer cannot run (no extension table or context, no
+// vertex buffer objects).
+bool initRenderer(GlRenderer& r, const RendererDesc& desc);
+// Draws one frame into the back buffer of width x height pixels with the look and the
+// incoming text's camera zoom (0 = none) of this frame; the caller swaps.
+void renderFrame(GlRenderer& r, const RenderLook& look, float zoom, int advance, int width,
+                 int height);
+// The GL texture monitor m draws glyph `name` (1..275) from: monitors with cells of another
+// size have glyph textures of their own. Other names are their own textures.
+unsigned glyphTextureOf(const GlRenderer& r, int monitor, int name);
+// Clips drawing to monitor m's rectangle (GL counts scissor rows from the bottom).
+void scissorToMonitor(const GlRenderer& r, int m);
+// Sets the filtering of the bound texture from the look's texture filter and anisotropy.
+void applyTextureFilter(const GlRenderer& r);
+
+// The console start's and the crash's error flashes, drawn over the frame on every monitor
+// in its own pixel coordinates and clipped to its rectangle (consolestart_gl.cpp,
+// crashoverlay_gl.cpp).
+void drawConsoleStart(GlRenderer& r, const float accent[3]);
+void drawCrashOverlay(GlRenderer& r, const float accent[3]);
