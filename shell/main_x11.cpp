@@ -261,6 +261,7 @@ int runSaver(const NativeOptions& o, const std::string& folder) {
     }
     shutdownSound();
   }
+  stopRenderer(s);
   const unsigned long long frames = s.loop ? s.loop->frames() : 0;
   closeSaverWindow(s);
   XCloseDisplay(s.display);

@@ -12,6 +12,9 @@
 
 #include "render/glx_x11.h"
 
+struct GlRenderer;
+class ExtensionTable;
+
 struct X11Saver {
   Display* display = nullptr;
   int screen = 0;
@@ -38,6 +41,8 @@ struct X11Saver {
   void (*drawFrame)(X11Saver& s, int units) = nullptr;
   void (*drawCounters)(X11Saver& s, int fps, int mouse, int tracers, uint32_t layers) = nullptr;
   unsigned counterLists = 0;  // display lists of the counters line's font
+  GlRenderer* renderer = nullptr;
+  ExtensionTable* extensions = nullptr;
 };
 
 // Builds the monitor table for the mode: the RandR monitors over the whole screen (full

@@ -9,7 +9,14 @@
 #include "effects/registry.h"
 #include "engine/eval.h"
 #include "render/buffer.h"
+#include "engine/hooks.h"
+#include "engine/random.h"
+#include "render/glext.h"
+#include "render/glrender.h"
 #include "resources/embedded.h"
+#include "settings/config.h"
+#include "shell/renderlook.h"
+#include "sound/sound.h"
 #include "resources/resource.h"
 #include "shell/resstring.h"
 #include "sound/sound_linux.h"
@@ -19,6 +26,7 @@
 #include "shell/saver_x11.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +85,10 @@ bool readEmbedded(int id, const char* type, const uint8_t** data, size_t* size) 
 }  // namespace
 
 void installWiring() {
+  // The boot animation draws from the renderer and its sounds come from the sound module.
+  RenderCalls.randomInt = RandomInt;
+  RenderCalls.playConsoleEndSound = playConsoleEndSound;
+  RenderCalls.playConsoleBeamSound = playConsoleSound;
   installEffectHooks();
   EffectEvent = traceEffect;
   installIncomingText();
@@ -109,14 +121,67 @@ static void copyGlString(char* out, size_t size, GLenum name) {
   std::snprintf(out, size, "%s", text ? text : "");
 }
 
+// Every slot of an extension the driver lacks points here: calling one is a fault of the
+// program, reported like any other fatal stop.
+[[noreturn]] static void unavailableEntryPoint() {
+  std::fprintf(stderr, "korvexpellory: an OpenGL extension function the driver lacks was called; "
+               "this driver does not meet the saver's requirements\n");
+  std::fflush(stderr);
+  _exit(1);
+}
+
+static GlProc lookupGlx(const char* name) { return reinterpret_cast<GlProc>(glxProcAddress(name)); }
+
+// The window's pixels as the renderer's units: one unit a pixel, origin top-left, y down.
+static void pixelProjection(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+}
+
+static void drawFrame(X11Saver& s, int units) {
+  renderFrame(*s.renderer, renderLookOf(Config, LocalConfig), IncomingText.zoom, units, s.width, s.height);
+}
+
 bool startRenderer(X11Saver& s) {
   copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
   copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
   s.counterLists = glxFontLists(s.display);
   s.drawCounters = drawCounters;
-  // The renderer's GL code comes to this program with the portable renderer; until then
-  // the frames stay black and everything else runs.
+  s.extensions = new ExtensionTable();
+  s.extensions->load(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), lookupGlx,
+                     reinterpret_cast<GlProc>(&unavailableEntryPoint));
+  pixelProjection(s.width, s.height);
+  RendererDesc desc;
+  desc.monitors = s.monitors;
+  desc.width = s.width;
+  desc.height = s.height;
+  desc.lowDetail = LocalConfig.low_textures != 0;
+  desc.look = renderLookOf(Config, LocalConfig);
+  desc.extensions = s.extensions;
+  desc.procLookup = lookupGlx;
+  s.renderer = new GlRenderer();
+  if (!initRenderer(*s.renderer, desc)) {
+    std::fprintf(stderr, "korvexpellory: the OpenGL driver cannot run the saver (vertex buffer objects are needed)\n");
+    testlog::line("renderer refused");
+    return false;
+  }
+  // The code rain and the incoming text draw with the textures the renderer built.
+  Hooks.glyphSets = s.renderer->state.names.glyphs;
+  Hooks.letterFonts = s.renderer->state.names.letters;
+  s.drawFrame = drawFrame;
   return true;
+}
+
+void stopRenderer(X11Saver& s) {
+  delete s.renderer;
+  delete s.extensions;
+  s.renderer = nullptr;
+  s.extensions = nullptr;
 }
 
 void startSound() { initSound(readEmbedded); }

@@ -19,5 +19,8 @@ void initEngineAndEffects();
 // renderer cannot run there.
 bool startRenderer(X11Saver& s);
 
+// The renderer and the extension table go with the window's context.
+void stopRenderer(X11Saver& s);
+
 // Sound from the compiled-in samples (off unless the settings turn it on).
 void startSound();

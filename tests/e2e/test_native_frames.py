@@ -60,5 +60,8 @@ def test_frame_60_matches_the_windows_saver(wine, display, tmp_path):
     green = sum(1 for r, g, b in nat.resize((192, 108)).getdata() if g > 60 and g > r + 20)
     assert green > 192 * 108 * 0.05, f"only {green} green samples in the native frame"
     value = psnr(win, nat)
-    print(f"frame {FRAME}: PSNR {value:.2f} dB")
+    diff = ImageChops.difference(win, nat).convert("L")
+    differing = sum(1 for v in diff.getdata() if v)
+    print(f"frame {FRAME}: PSNR {value:.2f} dB, {differing} of {win.size[0] * win.size[1]} pixels differ, "
+          f"by at most {diff.getextrema()[1]}")
     assert value >= 40.0, f"PSNR {value:.2f} dB"

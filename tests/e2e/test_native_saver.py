@@ -7,6 +7,7 @@ import re
 import time
 
 import pytest
+from PIL import Image
 
 import kpwine
 import nativekit as nk
@@ -172,13 +173,23 @@ def test_a_record_the_saver_cannot_use_is_refused_with_a_message(native):
     assert "holds settings the saver cannot use" in err, err
 
 
-def test_window_id_draws_into_the_given_window_and_ends_with_it(native):
+def green_share(path):
+    """The share of a picture's pixels that are code green."""
+    img = Image.open(path).convert("RGB")
+    pixels = list(img.getdata())
+    return sum(1 for r, g, b in pixels if g > 60 and g > r + 20 and g > b + 20) / len(pixels)
+
+
+def test_window_id_draws_into_the_given_window_and_ends_with_it(native, tmp_path):
     host = nk.HostWindow(native, 100, 100, 640, 400)
     try:
-        native.start("-window-id", hex(host.id))
+        native.start("-window-id", hex(host.id), frames=40)
         assert native.has(rf"^window window-id id={hex(host.id)} w=640 h=400$")
         assert native.has(r"^monitors count=1 multi=0 desktop=0,0,640,400$")
         assert native.buffers() == {0: (120, 42, (0, 0, 640, 400))}
+        # The grey host window now shows falling code.
+        shot = native.screenshot(str(tmp_path / "host.png"), window=host.id)
+        assert green_share(shot) > 0.03, green_share(shot)
         # Input belongs to the framework: keys here neither end the run nor grab anything.
         native.key("Escape")
         assert native.still_running()
