@@ -6,6 +6,8 @@
 #include "resources/resource.h"
 #include "sys/fatal.h"
 
+// The run's outputs, shared by the engine, the effects and the renderer, which all take
+// them from here; made once by the program entry before anything reads them.
 Buffer* Buffers[kMaxOutputs];
 int MonitorCount = 0;
 

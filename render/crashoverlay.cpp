@@ -5,6 +5,8 @@
 
 #include "render/texnames.h"
 
+// Written by the crash effect and read by the renderer's frame, which know nothing of each
+// other; the one place both reach.
 CrashOverlayScreen CrashOverlay[kMaxMonitors];
 
 namespace {

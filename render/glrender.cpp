@@ -139,7 +139,10 @@ void reportReady(GlRenderer& r, bool lowDetail) {
 
 using namespace glr;
 
-GlRenderer::~GlRenderer() { std::free(fitted); }
+GlRenderer::~GlRenderer() {
+  std::free(fitted);
+  if (check.file) std::fclose(check.file);
+}
 
 bool initRenderer(GlRenderer& r, const RendererDesc& input) {
   glcheck::init(r.check);

@@ -348,6 +348,7 @@ uint32_t coordinateQuadCapacity(int monitors, Buffer* const* grids) {
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Call points, the console clock
+// The renderer's hook table: the program's wiring fills it before any renderer starts.
 RenderCallPoints RenderCalls;
 
 bool advanceConsoleClock(RenderState& s, int advance) {

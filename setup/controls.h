@@ -24,63 +24,65 @@ constexpr const wchar_t* kEditClass = L"ZorEditClass";
 constexpr const wchar_t* kProgressClass = L"ZorProgressClass";
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+// Every class takes its (first) colour with this message.
+constexpr unsigned kSetColour = 1025;
 
 // "BitmapButtonClass": a three-state picture button (HBITMAP in wParam; the control does
 // not take ownership of the bitmaps).
 namespace bitmapbutton {
 enum : unsigned {
-  SetColour = 1025,
-  SetNormalBitmap = 1026,
-  SetHoverBitmap = 1027,
-  SetPressedBitmap = 1028,
+  kSetColour = 1025,
+  kSetNormalBitmap = 1026,
+  kSetHoverBitmap = 1027,
+  kSetPressedBitmap = 1028,
 };
-enum : unsigned { Clicked = 0, MouseEntered = 2, MouseLeft = 3 };
+enum : unsigned { kClicked = 0, kMouseEntered = 2, kMouseLeft = 3 };
 }  // namespace bitmapbutton
 
 // "aCCtrlButtonClass": a framed text button; its window text is the caption.
 namespace button {
 enum : unsigned {
-  SetColour = 1025,
-  SetFont = 1027,  // HFONT in wParam; WM_SETFONT works too
+  kSetColour = 1025,
+  kSetFont = 1027,  // HFONT in wParam; WM_SETFONT works too
 };
-enum : unsigned { Clicked = 0 };
+enum : unsigned { kClicked = 0 };
 }  // namespace button
 
 // "ZorDividerClass": a glowing line, horizontal or vertical after its shape.
 namespace divider {
-enum : unsigned { SetColour = 1025 };
+enum : unsigned { kSetColour = 1025 };
 }
 
 // "ZorCheckClass": a check box. Clicked is posted before the state toggles, so the parent
 // reads the new state with GetState when it handles the notification.
 namespace check {
 enum : unsigned {
-  SetColours = 1025,     // colour and focus colour
-  SetState = 1026,       // wParam != 0 checks; repaints, posts nothing
-  GetState = 1027,       // returns 0 or 1
-  SetFocusColour = 1028,
-  Identify = 1223,       // returns IdentifyReply
+  kSetColours = 1025,     // colour and focus colour
+  kSetState = 1026,       // wParam != 0 checks; repaints, posts nothing
+  kGetState = 1027,       // returns 0 or 1
+  kSetFocusColour = 1028,
+  kIdentify = 1223,       // returns kIdentifyReply
 };
-constexpr long IdentifyReply = 44268;
-enum : unsigned { Clicked = 0 };
+constexpr long kIdentifyReply = 44268;
+enum : unsigned { kClicked = 0 };
 }  // namespace check
 
 // "ZorTickClass": a slider with positions 0..255. Keys: Home, End, the arrows (Right and
 // Up add one), Page Up and Page Down (16).
 namespace tick {
 enum : unsigned {
-  SetColours = 1025,     // colour and focus colour
-  SetPosition = 1026,    // wParam 0..255 (larger values are ignored); posts nothing
-  GetPosition = 1027,
-  SetFocusColour = 1028,
+  kSetColours = 1025,     // colour and focus colour
+  kSetPosition = 1026,    // wParam 0..255 (larger values are ignored); posts nothing
+  kGetPosition = 1027,
+  kSetFocusColour = 1028,
 };
-enum : unsigned { Changed = 1024 };  // every move by mouse or keyboard
+enum : unsigned { kChanged = 1024 };  // every move by mouse or keyboard
 // Style bits (low word of the window style).
 enum : uint32_t {
-  StyleMarker = 1,      // a marker instead of a bar filled from the start
-  StyleVertical = 2,    // runs bottom (0) to top (255)
-  StyleWideMarker = 4,  // with StyleMarker: a block a tenth of the length, not a line
-  StyleFrame = 8,       // a frame, the marker inset by 2 pixels
+  kStyleMarker = 1,      // a marker instead of a bar filled from the start
+  kStyleVertical = 2,    // runs bottom (0) to top (255)
+  kStyleWideMarker = 4,  // with kStyleMarker: a block a tenth of the length, not a line
+  kStyleFrame = 8,       // a frame, the marker inset by 2 pixels
 };
 }  // namespace tick
 
@@ -89,45 +91,45 @@ enum : uint32_t {
 // wheel moves the selection by one row; dragging past either end scrolls on by itself.
 namespace list {
 enum : unsigned {
-  SetColour = 1025,       // COLORREF in lParam
-  SetItem = 1026,         // wParam row (0..MaxRows-1), lParam const char* or null to clear;
+  kSetColour = 1025,       // COLORREF in lParam
+  kSetItem = 1026,         // wParam row (0..kMaxRows-1), lParam const char* or null to clear;
                           // a row past the end extends the list; returns 0 for a bad row
-  GetItem = 1027,         // wParam row, lParam char buffer of at least ItemBytes bytes;
+  kGetItem = 1027,         // wParam row, lParam char buffer of at least kItemBytes bytes;
                           // returns the text's length
-  Clear = 1028,           // deletes every row
-  SetFont = 1029,         // HFONT in lParam
-  SetFocusColour = 1030,  // COLORREF in lParam
-  SetLastRow = 1031,      // wParam 1..MaxRows-1: the list ends at that row at the latest
+  kClear = 1028,           // deletes every row
+  kSetFont = 1029,         // HFONT in lParam
+  kSetFocusColour = 1030,  // COLORREF in lParam
+  kSetLastRow = 1031,      // wParam 1..kMaxRows-1: the list ends at that row at the latest
                           // (rows past it are dropped; a shorter list stays as it is)
-  GetSelection = 1034,    // returns the selected row, or -1
-  GetSelectionPoint = 1035,  // the selected row's top left (right of the numbers) in the
+  kGetSelection = 1034,    // returns the selected row, or -1
+  kGetSelectionPoint = 1035,  // the selected row's top left (right of the numbers) in the
                              // parent's client area: x low, y high word
 };
-enum : unsigned { SelectionChanged = 1, Activated = 2 };  // Activated: Enter or double-click
-constexpr int MaxRows = 65504;
-constexpr int ItemBytes = 1024;  // a row's text is cut to ItemBytes - 1 characters
-constexpr int RowHeight = 18;
-constexpr int IndexWidth = 36;
+enum : unsigned { kSelectionChanged = 1, kActivated = 2 };  // kActivated: Enter or double-click
+constexpr int kMaxRows = 65504;
+constexpr int kItemBytes = 1024;  // a row's text is cut to kItemBytes - 1 characters
+constexpr int kRowHeight = 18;
+constexpr int kIndexWidth = 36;
 }  // namespace list
 
 // "ZorIndexClass": the zero-padded row numbers beside a list.
 namespace index {
 enum : unsigned {
-  SetColour = 1025,
-  SetFirstNumber = 1026,
-  SetSelectedNumber = 1027,  // -1 shows no selection
-  SetDigits = 1028,          // at most 255
-  SetFont = 1029,            // HFONT in wParam
-  SetRowHeight = 1030,
-  SetSelectionColour = 1031,
+  kSetColour = 1025,
+  kSetFirstNumber = 1026,
+  kSetSelectedNumber = 1027,  // -1 shows no selection
+  kSetDigits = 1028,          // at most 255
+  kSetFont = 1029,            // HFONT in wParam
+  kSetRowHeight = 1030,
+  kSetSelectionColour = 1031,
 };
 }  // namespace index
 
 // "ZorTitleClass": centred text with a horizontal glow.
 namespace title {
 enum : unsigned {
-  SetColour = 1025,
-  SetFont = 1026,  // HFONT in lParam; WM_SETFONT works too
+  kSetColour = 1025,
+  kSetFont = 1026,  // HFONT in lParam; WM_SETFONT works too
 };
 }
 
@@ -135,30 +137,30 @@ enum : unsigned {
 // WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH reach the inner field.
 namespace edit {
 enum : unsigned {
-  SetTextColour = 1025,
-  SetFont = 1026,  // HFONT in lParam
-  SetFocusTextColour = 1027,
+  kSetTextColour = 1025,
+  kSetFont = 1026,  // HFONT in lParam
+  kSetFocusTextColour = 1027,
 };
-enum : unsigned { Changed = 1024 };
+enum : unsigned { kChanged = 1024 };
 enum : uint32_t {
-  StyleCentre = 1,
-  StyleRight = 4,
-  StyleFrame = 8,  // a frame; the field is inset by 4 pixels across and 5 down
-  StyleNumber = 16,
+  kStyleCentre = 1,
+  kStyleRight = 4,
+  kStyleFrame = 8,  // a frame; the field is inset by 4 pixels across and 5 down
+  kStyleNumber = 16,
 };
-constexpr int MaxChars = 127;
+constexpr int kMaxChars = 127;
 }  // namespace edit
 
 // "ZorProgressClass": a framed strip with a block gliding to and fro while something runs
 // whose length is unknown. It starts hidden and still.
 namespace progress {
 enum : unsigned {
-  SetColour = 1025,
-  Start = 1026,       // shows it and starts the animation
-  Stop = 1027,        // stops the animation and hides it
-  IsRunning = 1028,   // returns 1 while animating
+  kSetColour = 1025,
+  kStart = 1026,       // shows it and starts the animation
+  kStop = 1027,        // stops the animation and hides it
+  kIsRunning = 1028,   // returns 1 while animating
 };
-constexpr int TickMs = 30;
+constexpr int kTickMs = 30;
 }  // namespace progress
 
 }  // namespace ctl

@@ -1,11 +1,37 @@
 #include "setup/controls_win32.h"
 
-bool RegisterControlClasses(HINSTANCE instance) {
-  return RegisterBitmapButtonClass(instance) && RegisterButtonClass(instance) &&
-         RegisterDividerClass(instance) && RegisterCheckClass(instance) &&
-         RegisterTickClass(instance) && RegisterListClass(instance) &&
-         RegisterIndexClass(instance) && RegisterTitleClass(instance) && RegisterEditClass(instance) &&
-         RegisterProgressClass(instance);
+#include "setup/ctrlcommon_win32.h"
+
+namespace {
+
+struct ControlClass {
+  const wchar_t* name;
+  WNDPROC proc;
+  UINT extraStyle;
+};
+
+// Every class of the setup controls, registered in this order (the list's row numbers
+// before the list, which makes them as a child).
+const ControlClass kControlClasses[] = {
+    {ctl::kBitmapButtonClass, ctl::pictureButtonProc, 0},
+    {ctl::kButtonClass, ctl::textButtonProc, 0},
+    {ctl::kDividerClass, ctl::dividerProc, 0},
+    {ctl::kCheckClass, ctl::checkProc, 0},
+    {ctl::kTickClass, ctl::sliderProc, 0},
+    {ctl::kIndexClass, ctl::indexProc, 0},
+    {ctl::kListClass, ctl::listProc, CS_DBLCLKS},
+    {ctl::kTitleClass, ctl::titleProc, 0},
+    {ctl::kEditClass, ctl::editProc, 0},
+    {ctl::kProgressClass, ctl::progressProc, 0},
+};
+
+}  // namespace
+
+bool registerControlClasses(HINSTANCE instance) {
+  for (const ControlClass& c : kControlClasses) {
+    if (!ctl::registerControl(instance, c.name, c.proc, c.extraStyle)) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -24,7 +50,7 @@ HWND focusedChild(HWND parent) {
 
 }  // namespace
 
-HWND MoveControlFocus(HWND parent, bool backwards) {
+HWND moveControlFocus(HWND parent, bool backwards) {
   HWND first = GetWindow(parent, GW_CHILD);
   if (!first) return nullptr;
   const UINT step = backwards ? GW_HWNDPREV : GW_HWNDNEXT;

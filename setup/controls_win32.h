@@ -5,23 +5,12 @@
 
 #include "setup/controls.h"
 
-// One per class; each registers its class once per process and returns false only when
-// the system refuses it (a class already registered counts as success).
-bool RegisterBitmapButtonClass(HINSTANCE instance);
-bool RegisterButtonClass(HINSTANCE instance);   // "aCCtrlButtonClass"
-bool RegisterDividerClass(HINSTANCE instance);
-bool RegisterCheckClass(HINSTANCE instance);
-bool RegisterTickClass(HINSTANCE instance);
-bool RegisterListClass(HINSTANCE instance);     // registers "ZorIndexClass" as well
-bool RegisterIndexClass(HINSTANCE instance);
-bool RegisterTitleClass(HINSTANCE instance);
-bool RegisterEditClass(HINSTANCE instance);
-bool RegisterProgressClass(HINSTANCE instance);
-// All of the above.
-bool RegisterControlClasses(HINSTANCE instance);
+// Registers every class of the setup controls (each once per process: a class already
+// registered counts as success); false only when the system refuses one.
+bool registerControlClasses(HINSTANCE instance);
 
 // The controls pass Tab and Shift+Tab on to their parent as WM_KEYDOWN (VK_TAB). The
 // parent calls this to move the focus to the next (or previous) visible, enabled child that
 // has WS_TABSTOP, in creation order and wrapping around; it starts from the child that
 // holds the focus (or contains it). Returns the child focused, or null when there is none.
-HWND MoveControlFocus(HWND parent, bool backwards);
+HWND moveControlFocus(HWND parent, bool backwards);

@@ -9,8 +9,6 @@
 namespace ctl {
 namespace {
 
-enum : UINT_PTR { kHoverInTimer = 1, kHoverOutTimer = 2, kClickTimer = 3 };
-
 // ---- "ZorCheckClass" -----------------------------------------------------------------
 
 struct CheckBox {
@@ -24,9 +22,11 @@ struct CheckBox {
   bool tickFontIsWingdings = false;
 };
 
+constexpr UINT_PTR kClickTimer = 3;
+
 // Posts the click, then toggles: the parent handles the notification after the toggle.
 void clickCheck(HWND w, CheckBox* s) {
-  notifyParent(w, check::Clicked);
+  notifyParent(w, check::kClicked);
   s->checked = !s->checked;
   startTimedAnimation(w, s->click, kClickTimer, kBoxTickMs, nullptr, 0);
 }
@@ -94,79 +94,42 @@ void paintCheck(HWND w, CheckBox* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK checkProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  CheckBox* s = stateOf<CheckBox>(w);
+bool checkMessage(HWND w, CheckBox* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (twoColourMessage(w, s->colour, s->focusColour, m, wp)) return true;
   switch (m) {
-    case WM_CREATE:
-      createState<CheckBox>(w);
-      return 0;
-    case WM_DESTROY:
-      if (s && s->tickFont) DeleteObject(s->tickFont);
-      destroyState<CheckBox>(w);
-      return 0;
-  }
-  if (!s) return DefWindowProcW(w, m, wp, lp);
-  switch (m) {
-    case check::SetColours:
-      s->colour = s->focusColour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case check::SetState:
+    case check::kSetState:
       s->checked = wp != 0;
       InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case check::GetState:
-      return s->checked ? 1 : 0;
-    case check::SetFocusColour:
-      s->focusColour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case check::Identify:
-      return check::IdentifyReply;
-    case WM_MOUSEMOVE:
-      if (trackHover(w, s->hot)) {
-        startTimedAnimation(w, s->hoverIn, kHoverInTimer, kBoxTickMs, &s->hoverOut, kHoverOutTimer);
-      }
-      return 0;
-    case WM_MOUSELEAVE:
-      s->hot = false;
-      startTimedAnimation(w, s->hoverOut, kHoverOutTimer, kBoxTickMs, &s->hoverIn, kHoverInTimer);
-      return 0;
+      return true;
+    case check::kGetState:
+      *result = s->checked ? 1 : 0;
+      return true;
+    case check::kIdentify:
+      *result = check::kIdentifyReply;
+      return true;
     case WM_LBUTTONDOWN:
       SetFocus(w);
       clickCheck(w, s);
-      return 0;
-    case WM_SHOWWINDOW:
-      if (!wp) {  // hidden under the mouse: shown again later, it starts at rest
-        s->hot = false;
-        stopTimedAnimation(w, s->hoverIn, kHoverInTimer);
-        stopTimedAnimation(w, s->hoverOut, kHoverOutTimer);
-      }
-      return 0;
+      return true;
     case WM_KEYDOWN:
-      if (passTabToParent(w, wp, lp)) return 0;
       if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) clickCheck(w, s);
-      return 0;
+      return true;
     case WM_TIMER:
-      if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kBoxHoverStep);
-      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->hoverOut, wp, kBoxHoverStep);
       if (wp == kClickTimer) stepTimedAnimation(w, s->click, wp, kBoxClickStep);
-      return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_BUTTON;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintCheck(w, s);
-      return 0;
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  return false;
 }
+
+void destroyCheck(HWND, CheckBox* s) {
+  if (s->tickFont) DeleteObject(s->tickFont);
+}
+
+HoverParts checkHover(CheckBox* s) { return {&s->hot, &s->hoverIn, &s->hoverOut}; }
+
+constexpr ControlTraits kBoxTraits = {kBoxTickMs, kBoxHoverStep, true, true, true, DLGC_BUTTON};
+const ControlDef<CheckBox> kCheck = {paintCheck, checkMessage, nullptr, destroyCheck, checkHover,
+                                     kBoxTraits};
 
 // ---- "ZorTickClass" ------------------------------------------------------------------
 
@@ -184,13 +147,13 @@ void moveSlider(HWND w, Slider* s, int position) {
   if (position < 0 || position == s->position) return;
   s->position = position;
   InvalidateRect(w, nullptr, FALSE);
-  notifyParent(w, tick::Changed);
+  notifyParent(w, tick::kChanged);
 }
 
 void dragSlider(HWND w, Slider* s, LPARAM lp) {
   RECT rc;
   GetClientRect(w, &rc);
-  const bool vertical = (GetWindowLongW(w, GWL_STYLE) & tick::StyleVertical) != 0;
+  const bool vertical = (GetWindowLongW(w, GWL_STYLE) & tick::kStyleVertical) != 0;
   moveSlider(w, s, sliderPositionFromMouse(vertical, short(LOWORD(lp)), short(HIWORD(lp)), rc.right, rc.bottom));
 }
 
@@ -213,84 +176,52 @@ void paintSlider(HWND w, Slider* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK sliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (plainLifecycle<Slider>(w, m)) return 0;
-  Slider* s = stateOf<Slider>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
+bool sliderMessage(HWND w, Slider* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (twoColourMessage(w, s->colour, s->focusColour, m, wp)) return true;
   switch (m) {
-    case tick::SetColours:
-      s->colour = s->focusColour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case tick::SetPosition:
+    case tick::kSetPosition:
       if (wp <= 255) {
         s->position = int(wp);
         InvalidateRect(w, nullptr, FALSE);
       }
-      return 0;
-    case tick::GetPosition:
-      return s->position;
-    case tick::SetFocusColour:
-      s->focusColour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
+      return true;
+    case tick::kGetPosition:
+      *result = s->position;
+      return true;
     case WM_MOUSEMOVE:
-      if (trackHover(w, s->hot)) {
-        startTimedAnimation(w, s->hoverIn, kHoverInTimer, kButtonTickMs, &s->hoverOut, kHoverOutTimer);
-      }
       if (s->dragging) dragSlider(w, s, lp);
-      return 0;
-    case WM_MOUSELEAVE:
-      s->hot = false;
-      startTimedAnimation(w, s->hoverOut, kHoverOutTimer, kButtonTickMs, &s->hoverIn, kHoverInTimer);
-      return 0;
+      return true;
     case WM_LBUTTONDOWN:
       SetFocus(w);
       SetCapture(w);
       s->dragging = true;
       dragSlider(w, s, lp);
-      return 0;
+      return true;
     case WM_LBUTTONUP:
       if (s->dragging) {
         s->dragging = false;
         ReleaseCapture();
         if (s->hot) trackLeave(w);  // a leave during the drag may have been swallowed
       }
-      return 0;
+      return true;
     case WM_CAPTURECHANGED:
       s->dragging = false;
-      return 0;
+      return true;
     case WM_SHOWWINDOW:
-      if (!wp) {  // hidden under the mouse: shown again later, it starts at rest
-        s->hot = false;
-        stopTimedAnimation(w, s->hoverIn, kHoverInTimer);
-        stopTimedAnimation(w, s->hoverOut, kHoverOutTimer);
-        if (GetCapture() == w) ReleaseCapture();
-      }
-      return 0;
+      if (!wp && GetCapture() == w) ReleaseCapture();
+      return true;
     case WM_KEYDOWN:
-      if (passTabToParent(w, wp, lp)) return 0;
       moveSlider(w, s, sliderPositionFromKey(int(wp), s->position));
-      return 0;
-    case WM_TIMER:
-      if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kButtonStep);
-      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->hoverOut, wp, kButtonStep);
-      return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintSlider(w, s);
-      return 0;
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  return false;
 }
+
+HoverParts sliderHover(Slider* s) { return {&s->hot, &s->hoverIn, &s->hoverOut}; }
+
+const ControlDef<Slider> kSlider = {
+    paintSlider, sliderMessage, nullptr, nullptr, sliderHover,
+    {kButtonTickMs, kButtonStep, true, true, true, DLGC_WANTARROWS}};
 
 // ---- "ZorEditClass" ------------------------------------------------------------------
 
@@ -305,6 +236,11 @@ struct EditFrame {
   HBRUSH black = nullptr;
 };
 
+HoverParts editHoverParts(EditFrame* s) { return {&s->hot, &s->hoverIn, &s->hoverOut}; }
+
+// The frame's hover glow is its own: the mouse on the field inside keeps it.
+constexpr ControlTraits kEditTraits = {kBoxTickMs, kBoxHoverStep, false, false, false, 0};
+
 constexpr int kFieldId = 1;
 
 // Hover covers the frame and the field inside it: moves over either keep it, and it ends
@@ -317,7 +253,7 @@ void editHover(HWND frame, EditFrame* s, HWND under) {
   TrackMouseEvent(&t);
   if (s->hot) return;
   s->hot = true;
-  startTimedAnimation(frame, s->hoverIn, kHoverInTimer, kBoxTickMs, &s->hoverOut, kHoverOutTimer);
+  startHover(frame, editHoverParts(s), kEditTraits);
 }
 
 void editLeave(HWND frame, EditFrame* s) {
@@ -326,8 +262,7 @@ void editLeave(HWND frame, EditFrame* s) {
   RECT r;
   GetWindowRect(frame, &r);
   if (!s->hot || PtInRect(&r, p)) return;
-  s->hot = false;
-  startTimedAnimation(frame, s->hoverOut, kHoverOutTimer, kBoxTickMs, &s->hoverIn, kHoverInTimer);
+  endHover(frame, editHoverParts(s), kEditTraits);
 }
 
 // A disabled EDIT draws its text in the system's grey whatever colour its parent gives,
@@ -340,8 +275,8 @@ void paintDisabledField(HWND f, EditFrame* s) {
   RECT rc;
   GetClientRect(f, &rc);
   FillRect(dc, &rc, s->black);
-  wchar_t text[edit::MaxChars + 1] = {};
-  GetWindowTextW(f, text, edit::MaxChars + 1);
+  wchar_t text[edit::kMaxChars + 1] = {};
+  GetWindowTextW(f, text, edit::kMaxChars + 1);
   const DWORD margins = DWORD(CallWindowProcW(s->fieldProc, f, EM_GETMARGINS, 0, 0));
   rc.left += LOWORD(margins);
   rc.right -= HIWORD(margins);
@@ -374,8 +309,8 @@ LRESULT CALLBACK fieldProc(HWND f, UINT m, WPARAM wp, LPARAM lp) {
 void placeField(HWND w, EditFrame* s) {
   RECT rc;
   GetClientRect(w, &rc);
-  const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) != 0;
-  const int dpi = ControlDpi(w);
+  const bool framed = (GetWindowLongW(w, GWL_STYLE) & edit::kStyleFrame) != 0;
+  const int dpi = controlDpi(w);
   const int dx = framed ? setupdpi::scale(4, dpi) : 0, dy = framed ? setupdpi::scale(5, dpi) : 0;
   MoveWindow(s->field, dx, dy, rc.right - 2 * dx, rc.bottom - 2 * dy, TRUE);
 }
@@ -383,7 +318,7 @@ void placeField(HWND w, EditFrame* s) {
 void paintEditFrame(HWND w, EditFrame* s) {
   PaintBuffer b;
   if (!beginPaint(w, b)) return;
-  if (GetWindowLongW(w, GWL_STYLE) & edit::StyleFrame) {
+  if (GetWindowLongW(w, GWL_STYLE) & edit::kStyleFrame) {
     const uint32_t base = GetFocus() == s->field ? s->focusColour : s->colour;
     const double glow = hoverGlow(s->hoverIn, s->hoverOut, s->hot);
     outlineBox(b.dc, {0, 0, b.width, b.height}, base);
@@ -392,149 +327,144 @@ void paintEditFrame(HWND w, EditFrame* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK editProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  EditFrame* s = stateOf<EditFrame>(w);
-  if (m == WM_CREATE) {
-    s = createState<EditFrame>(w);
-    s->black = CreateSolidBrush(0);
-    // Clip the field out of the frame's paint, so the frame's buffer never covers it.
-    SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
-    const DWORD style = DWORD(GetWindowLongW(w, GWL_STYLE));
-    DWORD fieldStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
-    if (style & edit::StyleCentre) fieldStyle |= ES_CENTER;
-    if (style & edit::StyleRight) fieldStyle |= ES_RIGHT;
-    if (style & edit::StyleNumber) fieldStyle |= ES_NUMBER;
-    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    s->field = CreateWindowExW(0, L"EDIT", cs->lpszName, fieldStyle, 0, 0, 0, 0, w,
-                               reinterpret_cast<HMENU>(kFieldId), cs->hInstance, nullptr);
-    if (!s->field) return -1;
-    SendMessageW(s->field, EM_LIMITTEXT, edit::MaxChars, 0);
-    SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(nullptr)), 0);
-    s->fieldProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProc)));
-    if (style & WS_DISABLED) EnableWindow(s->field, FALSE);
-    placeField(w, s);
-    return 0;
+bool createEdit(HWND w, EditFrame* s, const CREATESTRUCTW* cs) {
+  s->black = CreateSolidBrush(0);
+  // Clip the field out of the frame's paint, so the frame's buffer never covers it.
+  SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+  const DWORD style = DWORD(GetWindowLongW(w, GWL_STYLE));
+  DWORD fieldStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+  if (style & edit::kStyleCentre) fieldStyle |= ES_CENTER;
+  if (style & edit::kStyleRight) fieldStyle |= ES_RIGHT;
+  if (style & edit::kStyleNumber) fieldStyle |= ES_NUMBER;
+  s->field = CreateWindowExW(0, L"EDIT", cs->lpszName, fieldStyle, 0, 0, 0, 0, w,
+                             reinterpret_cast<HMENU>(kFieldId), cs->hInstance, nullptr);
+  if (!s->field) return false;
+  SendMessageW(s->field, EM_LIMITTEXT, edit::kMaxChars, 0);
+  SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(nullptr)), 0);
+  s->fieldProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(fieldProc)));
+  if (style & WS_DISABLED) EnableWindow(s->field, FALSE);
+  placeField(w, s);
+  return true;
+}
+
+void destroyEdit(HWND, EditFrame* s) {
+  if (s->field && s->fieldProc) {
+    SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s->fieldProc));
   }
-  if (m == WM_DESTROY) {
-    if (s) {
-      if (s->field && s->fieldProc) {
-        SetWindowLongPtrW(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s->fieldProc));
-      }
-      if (s->black) DeleteObject(s->black);
-    }
-    destroyState<EditFrame>(w);
-    return 0;
+  if (s->black) DeleteObject(s->black);
+}
+
+// The field never holds more than its limit, whoever sets the text.
+LRESULT setEditText(EditFrame* s, WPARAM wp, LPARAM lp) {
+  const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
+  if (text && lstrlenW(text) > edit::kMaxChars) {
+    wchar_t cut[edit::kMaxChars + 1];
+    lstrcpynW(cut, text, edit::kMaxChars + 1);
+    return SendMessageW(s->field, WM_SETTEXT, wp, reinterpret_cast<LPARAM>(cut));
   }
-  if (!s || !s->field) return DefWindowProcW(w, m, wp, lp);
+  return SendMessageW(s->field, WM_SETTEXT, wp, lp);
+}
+
+void repaintEdit(HWND w, EditFrame* s) {
+  InvalidateRect(w, nullptr, FALSE);
+  InvalidateRect(s->field, nullptr, TRUE);
+}
+
+// What the inner field tells its frame.
+void editFieldNote(HWND w, EditFrame* s, WPARAM wp, LPARAM lp) {
+  if (LOWORD(wp) != kFieldId || reinterpret_cast<HWND>(lp) != s->field) return;
+  switch (HIWORD(wp)) {
+    case EN_UPDATE:
+      notifyParent(w, edit::kChanged);
+      break;
+    case EN_SETFOCUS:
+    case EN_KILLFOCUS:
+      repaintEdit(w, s);
+      break;
+  }
+}
+
+LRESULT editColours(HWND w, EditFrame* s, HDC dc) {
+  uint32_t c = GetFocus() == s->field ? s->focusColour : s->colour;
+  if (!IsWindowEnabled(w)) c = halfIntensity(c);
+  SetTextColor(dc, c);
+  SetBkColor(dc, 0);
+  return reinterpret_cast<LRESULT>(s->black);
+}
+
+bool editMessage(HWND w, EditFrame* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (!s->field) return false;
   switch (m) {
-    case edit::SetTextColour:
+    case edit::kSetTextColour:
       s->colour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      InvalidateRect(s->field, nullptr, TRUE);
-      return 0;
-    case edit::SetFont:
+      repaintEdit(w, s);
+      return true;
+    case edit::kSetFont:
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(m == WM_SETFONT ? wp : WPARAM(lp));
       SendMessageW(s->field, WM_SETFONT, reinterpret_cast<WPARAM>(fontOrDefault(s->font)), TRUE);
-      return 0;
+      return true;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case edit::SetFocusTextColour:
+      *result = reinterpret_cast<LRESULT>(s->font);
+      return true;
+    case edit::kSetFocusTextColour:
       s->focusColour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      InvalidateRect(s->field, nullptr, TRUE);
-      return 0;
-    case WM_SETTEXT: {
-      // The field never holds more than its limit, whoever sets the text.
-      const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
-      if (text && lstrlenW(text) > edit::MaxChars) {
-        wchar_t cut[edit::MaxChars + 1];
-        lstrcpynW(cut, text, edit::MaxChars + 1);
-        return SendMessageW(s->field, m, wp, reinterpret_cast<LPARAM>(cut));
-      }
-      return SendMessageW(s->field, m, wp, lp);
-    }
+      repaintEdit(w, s);
+      return true;
+    case WM_SETTEXT:
+      *result = setEditText(s, wp, lp);
+      return true;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
-      return SendMessageW(s->field, m, wp, lp);
+      *result = SendMessageW(s->field, m, wp, lp);
+      return true;
+  }
+  return false;
+}
+
+// Focus, enabling, size, the field's notes and colours, and the mouse on the frame.
+bool editFrameMessage(HWND w, EditFrame* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (editMessage(w, s, m, wp, lp, result)) return true;
+  if (!s->field) return false;
+  switch (m) {
     case WM_SETFOCUS:
       SetFocus(s->field);
-      return 0;
+      return true;
     case WM_ENABLE:
       EnableWindow(s->field, BOOL(wp));
       InvalidateRect(w, nullptr, FALSE);
-      return 0;
+      return true;
     case WM_SIZE:
       placeField(w, s);
-      return 0;
+      return true;
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wp);
-      uint32_t c = GetFocus() == s->field ? s->focusColour : s->colour;
-      if (!IsWindowEnabled(w)) c = halfIntensity(c);
-      SetTextColor(dc, c);
-      SetBkColor(dc, 0);
-      return reinterpret_cast<LRESULT>(s->black);
-    }
+    case WM_CTLCOLORSTATIC:
+      *result = editColours(w, s, reinterpret_cast<HDC>(wp));
+      return true;
     case WM_COMMAND:
-      if (LOWORD(wp) == kFieldId && reinterpret_cast<HWND>(lp) == s->field) {
-        switch (HIWORD(wp)) {
-          case EN_UPDATE:
-            notifyParent(w, edit::Changed);
-            break;
-          case EN_SETFOCUS:
-          case EN_KILLFOCUS:
-            InvalidateRect(w, nullptr, FALSE);
-            InvalidateRect(s->field, nullptr, TRUE);
-            break;
-        }
-      }
-      return 0;
+      editFieldNote(w, s, wp, lp);
+      return true;
     case WM_MOUSEMOVE:
       editHover(w, s, w);
-      return 0;
+      return true;
     case WM_MOUSELEAVE:
       editLeave(w, s);
-      return 0;
+      return true;
     case WM_LBUTTONDOWN:
       SetFocus(s->field);
-      return 0;
-    case WM_SHOWWINDOW:
-      if (!wp) {  // hidden under the mouse: shown again later, it starts at rest
-        s->hot = false;
-        stopTimedAnimation(w, s->hoverIn, kHoverInTimer);
-        stopTimedAnimation(w, s->hoverOut, kHoverOutTimer);
-      }
-      return 0;
-    case WM_TIMER:
-      if (wp == kHoverInTimer) stepTimedAnimation(w, s->hoverIn, wp, kBoxHoverStep);
-      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->hoverOut, wp, kBoxHoverStep);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintEditFrame(w, s);
-      return 0;
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  return false;
 }
 
-volatile LONG checkRegistered = 0;
-volatile LONG tickRegistered = 0;
-volatile LONG editRegistered = 0;
+const ControlDef<EditFrame> kEdit = {paintEditFrame, editFrameMessage, createEdit, destroyEdit,
+                                     editHoverParts, kEditTraits};
 
 }  // namespace
+
+LRESULT CALLBACK checkProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kCheck, w, m, wp, lp); }
+LRESULT CALLBACK sliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kSlider, w, m, wp, lp); }
+LRESULT CALLBACK editProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kEdit, w, m, wp, lp); }
+
 }  // namespace ctl
-
-bool RegisterCheckClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kCheckClass, ctl::checkProc, 0, &ctl::checkRegistered);
-}
-
-bool RegisterTickClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kTickClass, ctl::sliderProc, 0, &ctl::tickRegistered);
-}
-
-bool RegisterEditClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kEditClass, ctl::editProc, 0, &ctl::editRegistered);
-}

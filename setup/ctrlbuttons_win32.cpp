@@ -9,12 +9,12 @@ namespace {
 
 // ---- "BitmapButtonClass" -------------------------------------------------------------
 
-enum class PictureState { Normal, Hover, Pressed };
+enum class PictureState { kNormal, kHover, kPressed };
 
 struct PictureButton {
   uint32_t colour = kWhite;
   HBITMAP bitmaps[3] = {};  // normal, hover, pressed
-  PictureState state = PictureState::Normal;
+  PictureState state = PictureState::kNormal;
   bool entered = false;
 };
 
@@ -27,10 +27,10 @@ bool insideClient(HWND w, LPARAM lParam) {
 
 // Back to normal, announcing the leave once.
 void leavePicture(HWND w, PictureButton* s) {
-  s->state = PictureState::Normal;
+  s->state = PictureState::kNormal;
   if (s->entered) {
     s->entered = false;
-    notifyParent(w, bitmapbutton::MouseLeft);
+    notifyParent(w, bitmapbutton::kMouseLeft);
   }
   InvalidateRect(w, nullptr, FALSE);
 }
@@ -39,9 +39,9 @@ void paintPicture(HWND w, PictureButton* s) {
   PaintBuffer b;
   if (!beginPaint(w, b)) return;
   int which = 0;
-  if (s->state == PictureState::Pressed) {
+  if (s->state == PictureState::kPressed) {
     which = 2;
-  } else if (s->state == PictureState::Hover || GetFocus() == w) {
+  } else if (s->state == PictureState::kHover || GetFocus() == w) {
     which = 1;
   }
   HBITMAP bmp = s->bitmaps[which] ? s->bitmaps[which] : s->bitmaps[0];
@@ -67,80 +67,72 @@ void paintPicture(HWND w, PictureButton* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK pictureButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (plainLifecycle<PictureButton>(w, m)) return 0;
-  PictureButton* s = stateOf<PictureButton>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
+// The mouse over the button: inside, it holds the capture and the hover; outside, it lets
+// both go.
+void movePicture(HWND w, PictureButton* s, LPARAM lp) {
+  if (insideClient(w, lp)) {
+    if (GetCapture() != w) SetCapture(w);
+    if (!s->entered) {
+      s->entered = true;
+      notifyParent(w, bitmapbutton::kMouseEntered);
+      s->state = PictureState::kHover;  // a press begun elsewhere does not click here
+      InvalidateRect(w, nullptr, FALSE);
+    }
+  } else {
+    leavePicture(w, s);
+    if (GetCapture() == w) ReleaseCapture();
+  }
+}
+
+bool pictureMessage(HWND w, PictureButton* s, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
   switch (m) {
-    case bitmapbutton::SetColour:
-      s->colour = uint32_t(wp);
+    case bitmapbutton::kSetColour:
+      setColour(w, s->colour, wp);
+      return true;
+    case bitmapbutton::kSetNormalBitmap:
+    case bitmapbutton::kSetHoverBitmap:
+    case bitmapbutton::kSetPressedBitmap:
+      s->bitmaps[m - bitmapbutton::kSetNormalBitmap] = reinterpret_cast<HBITMAP>(wp);
       InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case bitmapbutton::SetNormalBitmap:
-    case bitmapbutton::SetHoverBitmap:
-    case bitmapbutton::SetPressedBitmap:
-      s->bitmaps[m - bitmapbutton::SetNormalBitmap] = reinterpret_cast<HBITMAP>(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
+      return true;
     case WM_MOUSEMOVE:
-      if (insideClient(w, lp)) {
-        if (GetCapture() != w) SetCapture(w);
-        if (!s->entered) {
-          s->entered = true;
-          notifyParent(w, bitmapbutton::MouseEntered);
-          s->state = PictureState::Hover;  // a press begun elsewhere does not click here
-          InvalidateRect(w, nullptr, FALSE);
-        }
-      } else {
-        leavePicture(w, s);
-        if (GetCapture() == w) ReleaseCapture();
-      }
-      return 0;
+      movePicture(w, s, lp);
+      return true;
     case WM_LBUTTONDOWN:
       if (GetCapture() != w) SetCapture(w);
-      s->state = PictureState::Pressed;
+      s->state = PictureState::kPressed;
       InvalidateRect(w, nullptr, FALSE);
-      return 0;
+      return true;
     case WM_LBUTTONUP:
-      if (s->state == PictureState::Pressed) {
-        s->state = PictureState::Hover;
+      if (s->state == PictureState::kPressed) {
+        s->state = PictureState::kHover;
         InvalidateRect(w, nullptr, FALSE);
-        notifyParent(w, bitmapbutton::Clicked);
+        notifyParent(w, bitmapbutton::kClicked);
       }
-      return 0;
+      return true;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lp) != w) leavePicture(w, s);
-      return 0;
+      return true;
     case WM_SHOWWINDOW:
       // Hidden under the mouse: no leave would come, and it would show up hovered later.
       if (!wp) {
         leavePicture(w, s);
         if (GetCapture() == w) ReleaseCapture();
       }
-      return 0;
+      return true;
     case WM_KEYDOWN:
-      if (passTabToParent(w, wp, lp)) return 0;
-      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) notifyParent(w, bitmapbutton::Clicked);
-      return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_BUTTON;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintPicture(w, s);
-      return 0;
+      if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) notifyParent(w, bitmapbutton::kClicked);
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  return false;
 }
+
+const ControlDef<PictureButton> kPicture = {paintPicture, pictureMessage, nullptr, nullptr, nullptr,
+                                            {0, 0, false, true, true, DLGC_BUTTON}};
 
 // ---- "aCCtrlButtonClass" -------------------------------------------------------------
 
-enum : UINT_PTR { kHoverInTimer = 1, kHoverOutTimer = 2, kClickTimer = 3 };
+constexpr UINT_PTR kClickTimer = 3;
 
 struct TextButton {
   uint32_t colour = kWhite;
@@ -152,10 +144,12 @@ void startClick(HWND w, TextButton* s) {
   if (IsWindowVisible(w)) startTimedAnimation(w, s->look.click, kClickTimer, kButtonTickMs, nullptr, 0);
 }
 
+HoverParts textButtonHover(TextButton* s) { return {&s->look.hot, &s->look.hoverIn, &s->look.hoverOut}; }
+
+constexpr ControlTraits kTextButtonTraits = {kButtonTickMs, kButtonStep, true, true, true, DLGC_BUTTON};
+
 void hoverOut(HWND w, TextButton* s) {
-  if (!s->look.hot) return;
-  s->look.hot = false;
-  startTimedAnimation(w, s->look.hoverOut, kHoverOutTimer, kButtonTickMs, &s->look.hoverIn, kHoverInTimer);
+  if (s->look.hot) endHover(w, textButtonHover(s), kTextButtonTraits);
 }
 
 void paintTextButton(HWND w, TextButton* s) {
@@ -172,120 +166,84 @@ void paintTextButton(HWND w, TextButton* s) {
   const int n = GetWindowTextW(w, text, 256);
   HGDIOBJ oldFont = SelectObject(b.dc, fontOrDefault(s->font));
   SetTextColor(b.dc, p.textColour);
-  RECT r = {0, b.height / 2 - setupdpi::scale(7, ControlDpi(w)), b.width, b.height};
+  RECT r = {0, b.height / 2 - setupdpi::scale(7, controlDpi(w)), b.width, b.height};
   DrawTextW(b.dc, text, n, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(b.dc, oldFont);
   endPaint(b);
 }
 
-LRESULT CALLBACK textButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (plainLifecycle<TextButton>(w, m)) return 0;
-  TextButton* s = stateOf<TextButton>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
+// The release ends a press: a click when it comes inside, the end of the hover otherwise.
+void releaseTextButton(HWND w, TextButton* s, LPARAM lp) {
+  if (!s->look.pressed) return;
+  s->look.pressed = false;
+  RECT rc;
+  GetClientRect(w, &rc);
+  const POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
+  const bool inside = PtInRect(&rc, p) != 0;
+  ReleaseCapture();
+  InvalidateRect(w, nullptr, FALSE);
+  if (inside) {
+    trackLeave(w);  // a leave during the capture may have been swallowed
+    notifyParent(w, button::kClicked);
+  } else {
+    hoverOut(w, s);
+  }
+}
+
+bool textButtonMessage(HWND w, TextButton* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (m) {
-    case button::SetColour:
-      s->colour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case button::SetFont:
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProcW(w, m, wp, lp);
-      InvalidateRect(w, nullptr, FALSE);
-      return r;
-    }
-    case WM_MOUSEMOVE:
-      if (trackHover(w, s->look.hot)) {
-        startTimedAnimation(w, s->look.hoverIn, kHoverInTimer, kButtonTickMs, &s->look.hoverOut, kHoverOutTimer);
-      }
-      return 0;
     case WM_MOUSELEAVE:
       // While the button is held the capture keeps the hover; the release ends it.
       if (!s->look.pressed) hoverOut(w, s);
-      return 0;
+      return true;
     case WM_LBUTTONDOWN:
       SetFocus(w);
       SetCapture(w);
       s->look.pressed = true;
       startClick(w, s);
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!s->look.pressed) return 0;
-      s->look.pressed = false;
-      RECT rc;
-      GetClientRect(w, &rc);
-      const POINT p = {short(LOWORD(lp)), short(HIWORD(lp))};
-      const bool inside = PtInRect(&rc, p) != 0;
-      ReleaseCapture();
-      InvalidateRect(w, nullptr, FALSE);
-      if (inside) {
-        trackLeave(w);  // a leave during the capture may have been swallowed
-        notifyParent(w, button::Clicked);
-      } else {
-        hoverOut(w, s);
-      }
-      return 0;
-    }
+      return true;
+    case WM_LBUTTONUP:
+      releaseTextButton(w, s, lp);
+      return true;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lp) != w && s->look.pressed) {
         s->look.pressed = false;
         hoverOut(w, s);
       }
-      return 0;
+      return true;
     case WM_SHOWWINDOW:
       // Hidden (a page switch) under the mouse: shown again later, it starts at rest.
       if (!wp) {
-        s->look.hot = s->look.pressed = false;
-        stopTimedAnimation(w, s->look.hoverIn, kHoverInTimer);
-        stopTimedAnimation(w, s->look.hoverOut, kHoverOutTimer);
+        s->look.pressed = false;
         stopTimedAnimation(w, s->look.click, kClickTimer);
         if (GetCapture() == w) ReleaseCapture();
       }
-      return 0;
+      return true;
     case WM_KEYDOWN:
-      if (passTabToParent(w, wp, lp)) return 0;
       if ((wp == VK_RETURN || wp == VK_SPACE) && firstPress(lp)) {
         startClick(w, s);
-        notifyParent(w, button::Clicked);
+        notifyParent(w, button::kClicked);
       }
-      return 0;
+      return true;
     case WM_TIMER:
-      if (wp == kHoverInTimer) stepTimedAnimation(w, s->look.hoverIn, wp, kButtonStep);
-      if (wp == kHoverOutTimer) stepTimedAnimation(w, s->look.hoverOut, wp, kButtonStep);
       if (wp == kClickTimer) stepTimedAnimation(w, s->look.click, wp, kButtonStep);
-      return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_BUTTON;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintTextButton(w, s);
-      return 0;
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  if (m != button::kSetColour) return captionMessage(w, s->font, button::kSetFont, false, m, wp, lp, result);
+  setColour(w, s->colour, wp);
+  return true;
 }
 
-volatile LONG pictureRegistered = 0;
-volatile LONG textRegistered = 0;
+const ControlDef<TextButton> kTextButton = {paintTextButton, textButtonMessage, nullptr, nullptr,
+                                            textButtonHover, kTextButtonTraits};
 
 }  // namespace
+
+LRESULT CALLBACK pictureButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return runControl(kPicture, w, m, wp, lp);
+}
+LRESULT CALLBACK textButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return runControl(kTextButton, w, m, wp, lp);
+}
+
 }  // namespace ctl
-
-bool RegisterBitmapButtonClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kBitmapButtonClass, ctl::pictureButtonProc, 0,
-                              &ctl::pictureRegistered);
-}
-
-bool RegisterButtonClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kButtonClass, ctl::textButtonProc, 0, &ctl::textRegistered);
-}

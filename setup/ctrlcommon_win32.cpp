@@ -1,11 +1,11 @@
 #include "setup/ctrlcommon_win32.h"
 
+#include "setup/controls.h"
+
 
 namespace ctl {
 
-bool registerControl(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT extraStyle,
-                     volatile LONG* done) {
-  if (*done) return true;
+bool registerControl(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT extraStyle) {
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW | extraStyle;
@@ -14,8 +14,96 @@ bool registerControl(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = name;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  InterlockedExchange(done, 1);
+  return RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void startHover(HWND w, const HoverParts& h, const ControlTraits& t) {
+  startTimedAnimation(w, *h.in, kHoverInTimer, t.hoverTickMs, h.out, kHoverOutTimer);
+}
+
+void endHover(HWND w, const HoverParts& h, const ControlTraits& t) {
+  *h.hot = false;
+  startTimedAnimation(w, *h.out, kHoverOutTimer, t.hoverTickMs, h.in, kHoverInTimer);
+}
+
+bool sharedFirst(HWND w, UINT m, WPARAM wp, LPARAM lp, const ControlTraits& t, const HoverParts* h) {
+  switch (m) {
+    case WM_MOUSEMOVE:
+      if (h && t.hoverFollowsMouse && trackHover(w, *h->hot)) startHover(w, *h, t);
+      return false;
+    case WM_SHOWWINDOW:
+      if (h && !wp) {  // hidden under the mouse: shown again later, it starts at rest
+        *h->hot = false;
+        stopTimedAnimation(w, *h->in, kHoverInTimer);
+        stopTimedAnimation(w, *h->out, kHoverOutTimer);
+      }
+      return false;
+    case WM_TIMER:
+      if (h && wp == kHoverInTimer) stepTimedAnimation(w, *h->in, wp, t.hoverStep);
+      if (h && wp == kHoverOutTimer) stepTimedAnimation(w, *h->out, wp, t.hoverStep);
+      return false;
+    case WM_KEYDOWN:
+      return t.passesTab && passTabToParent(w, wp, lp);
+  }
+  return false;
+}
+
+bool sharedAnswer(HWND w, UINT m, const ControlTraits& t, const HoverParts* h,
+                  LRESULT* result) {
+  *result = 0;
+  switch (m) {
+    case WM_MOUSEMOVE:
+    case WM_SHOWWINDOW:
+    case WM_TIMER:
+      return h != nullptr;
+    case WM_MOUSELEAVE:
+      if (!h || !t.hoverFollowsMouse) return false;
+      endHover(w, *h, t);
+      return true;
+    case WM_KEYDOWN:
+      return t.passesTab;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (!t.focusRepaints) return false;
+      InvalidateRect(w, nullptr, FALSE);
+      return true;
+    case WM_ENABLE:
+      InvalidateRect(w, nullptr, FALSE);
+      return true;
+    case WM_GETDLGCODE:
+      *result = LRESULT(t.dialogCode);
+      return t.dialogCode != 0;
+    case WM_ERASEBKGND:
+      *result = 1;
+      return true;
+  }
+  return false;
+}
+
+bool captionMessage(HWND w, HFONT& font, UINT setFont, bool fontInLParam, UINT m, WPARAM wp,
+                    LPARAM lp, LRESULT* result) {
+  if (m == WM_SETFONT || m == setFont) {
+    font = reinterpret_cast<HFONT>(m == setFont && fontInLParam ? WPARAM(lp) : wp);
+  } else if (m == WM_GETFONT) {
+    *result = reinterpret_cast<LRESULT>(font);
+    return true;
+  } else if (m == WM_SETTEXT) {
+    *result = DefWindowProcW(w, m, wp, lp);
+  } else {
+    return false;
+  }
+  InvalidateRect(w, nullptr, FALSE);
+  return true;
+}
+
+bool twoColourMessage(HWND w, uint32_t& colour, uint32_t& focusColour, UINT m, WPARAM wp) {
+  static_assert(unsigned(check::kSetColours) == unsigned(tick::kSetColours) &&
+                    unsigned(check::kSetFocusColour) == unsigned(tick::kSetFocusColour),
+                "the box and the slider take their colours alike");
+  if (m == check::kSetColours) colour = focusColour = uint32_t(wp);
+  else if (m == check::kSetFocusColour) focusColour = uint32_t(wp);
+  else return false;
+  InvalidateRect(w, nullptr, FALSE);
   return true;
 }
 

@@ -14,32 +14,24 @@ struct Divider {
   uint32_t colour = kWhite;
 };
 
-LRESULT CALLBACK dividerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (plainLifecycle<Divider>(w, m)) return 0;
-  Divider* s = stateOf<Divider>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
-  switch (m) {
-    case divider::SetColour:
-      s->colour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PaintBuffer b;
-      if (beginPaint(w, b)) {
-        GdiFlush();
-        dividerPixels(b.pixels, b.width, b.height, pixelFromColour(s->colour));
-        endPaint(b);
-      }
-      return 0;
-    }
-  }
-  return DefWindowProcW(w, m, wp, lp);
+void paintDivider(HWND w, Divider* s) {
+  PaintBuffer b;
+  if (!beginPaint(w, b)) return;
+  GdiFlush();
+  dividerPixels(b.pixels, b.width, b.height, pixelFromColour(s->colour));
+  endPaint(b);
 }
+
+bool dividerMessage(HWND w, Divider* s, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+  if (m != divider::kSetColour) return false;
+  setColour(w, s->colour, wp);
+  return true;
+}
+
+// Lines and titles only show: no hover, no focus, no keys.
+constexpr ControlTraits kDecorTraits = {0, 0, false, false, false, 0};
+const ControlDef<Divider> kDivider = {paintDivider, dividerMessage, nullptr, nullptr, nullptr,
+                                      kDecorTraits};
 
 // ---- "ZorTitleClass" -----------------------------------------------------------------
 
@@ -65,60 +57,15 @@ void paintTitle(HWND w, Title* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK titleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (plainLifecycle<Title>(w, m)) return 0;
-  Title* s = stateOf<Title>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
-  switch (m) {
-    case title::SetColour:
-      s->colour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case title::SetFont:
-      s->font = reinterpret_cast<HFONT>(lp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProcW(w, m, wp, lp);
-      InvalidateRect(w, nullptr, FALSE);
-      return r;
-    }
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintTitle(w, s);
-      return 0;
-  }
-  return DefWindowProcW(w, m, wp, lp);
+bool titleMessage(HWND w, Title* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (m != title::kSetColour) return captionMessage(w, s->font, title::kSetFont, true, m, wp, lp, result);
+  setColour(w, s->colour, wp);
+  return true;
 }
 
-volatile LONG dividerRegistered = 0;
-volatile LONG titleRegistered = 0;
-
-}  // namespace
-}  // namespace ctl
-
-bool RegisterDividerClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kDividerClass, ctl::dividerProc, 0, &ctl::dividerRegistered);
-}
-
-bool RegisterTitleClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kTitleClass, ctl::titleProc, 0, &ctl::titleRegistered);
-}
+const ControlDef<Title> kTitle = {paintTitle, titleMessage, nullptr, nullptr, nullptr, kDecorTraits};
 
 // ---- "ZorProgressClass" --------------------------------------------------------------
-
-namespace ctl {
-namespace {
 
 constexpr UINT_PTR kProgressTimer = 1;
 
@@ -140,52 +87,46 @@ void paintProgress(HWND w, Progress* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK progressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_DESTROY) KillTimer(w, kProgressTimer);
-  if (plainLifecycle<Progress>(w, m)) return 0;
-  Progress* s = stateOf<Progress>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
+bool progressMessage(HWND w, Progress* s, UINT m, WPARAM wp, LPARAM, LRESULT* result) {
   switch (m) {
-    case progress::SetColour:
-      s->colour = uint32_t(wp);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case progress::Start:
+    case progress::kSetColour:
+      setColour(w, s->colour, wp);
+      return true;
+    case progress::kStart:
       s->step = 0;
-      s->running = SetTimer(w, kProgressTimer, progress::TickMs, nullptr) != 0;
+      s->running = SetTimer(w, kProgressTimer, progress::kTickMs, nullptr) != 0;
       ShowWindow(w, SW_SHOWNA);
       InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case progress::Stop:
+      return true;
+    case progress::kStop:
       KillTimer(w, kProgressTimer);
       s->running = false;
       ShowWindow(w, SW_HIDE);
-      return 0;
-    case progress::IsRunning:
-      return s->running ? 1 : 0;
+      return true;
+    case progress::kIsRunning:
+      *result = s->running ? 1 : 0;
+      return true;
     case WM_TIMER:
       if (wp == kProgressTimer) {
         s->step = (s->step + 1) % kProgressSteps;
         InvalidateRect(w, nullptr, FALSE);
       }
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintProgress(w, s);
-      return 0;
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  return false;
 }
 
-volatile LONG progressRegistered = 0;
+void destroyProgress(HWND w, Progress*) { KillTimer(w, kProgressTimer); }
+
+const ControlDef<Progress> kProgress = {paintProgress, progressMessage, nullptr, destroyProgress,
+                                        nullptr, kDecorTraits};
 
 }  // namespace
-}  // namespace ctl
 
-bool RegisterProgressClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kProgressClass, ctl::progressProc, 0, &ctl::progressRegistered);
+LRESULT CALLBACK dividerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kDivider, w, m, wp, lp); }
+LRESULT CALLBACK titleProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kTitle, w, m, wp, lp); }
+LRESULT CALLBACK progressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return runControl(kProgress, w, m, wp, lp);
 }
+
+}  // namespace ctl

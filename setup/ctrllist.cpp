@@ -26,13 +26,13 @@ void keepFirstInRange(ListModel& m, int page) {
 }  // namespace
 
 bool setListItem(ListModel& m, int index, const char* text) {
-  if (index < 0 || index >= list::MaxRows) return false;
+  if (index < 0 || index >= list::kMaxRows) return false;
   if (index >= int(m.rows.size())) m.rows.resize(size_t(index) + 1);
   if (!text) {
     m.rows[size_t(index)].clear();
     return true;
   }
-  m.rows[size_t(index)].assign(text, strnlen(text, list::ItemBytes - 1));
+  m.rows[size_t(index)].assign(text, strnlen(text, list::kItemBytes - 1));
   return true;
 }
 
@@ -53,7 +53,7 @@ void clearList(ListModel& m) {
 }
 
 bool setListLastRow(ListModel& m, int last) {
-  if (last < 1 || last >= list::MaxRows) return false;
+  if (last < 1 || last >= list::kMaxRows) return false;
   if (int(m.rows.size()) > last + 1) m.rows.resize(size_t(last) + 1);
   if (m.selection > last) m.selection = last;
   if (m.first > last) m.first = last;
@@ -65,12 +65,12 @@ int listRowForKey(const ListModel& m, int k, int page) {
   const int sel = m.selection;
   int row;
   switch (k) {
-    case key::Up: row = sel < 0 ? 0 : sel - 1; break;
-    case key::Down: row = sel < 0 ? 0 : sel + 1; break;
-    case key::Prior: row = sel < 0 ? 0 : sel - page; break;
-    case key::Next: row = sel < 0 ? 0 : sel + page; break;
-    case key::Home: row = 0; break;
-    case key::End: row = int(m.rows.size()) - 1; break;
+    case key::kUp: row = sel < 0 ? 0 : sel - 1; break;
+    case key::kDown: row = sel < 0 ? 0 : sel + 1; break;
+    case key::kPrior: row = sel < 0 ? 0 : sel - page; break;
+    case key::kNext: row = sel < 0 ? 0 : sel + page; break;
+    case key::kHome: row = 0; break;
+    case key::kEnd: row = int(m.rows.size()) - 1; break;
     default: return -2;
   }
   return clampRow(m, row);

@@ -17,7 +17,7 @@ struct IndexColumn {
   int first = 0;
   int selected = -1;
   int digits = 4;
-  int rowHeight = list::RowHeight;
+  int rowHeight = list::kRowHeight;
   HFONT font = nullptr;
 };
 
@@ -40,37 +40,35 @@ void paintIndex(HWND w, IndexColumn* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK indexProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (plainLifecycle<IndexColumn>(w, m)) return 0;
-  IndexColumn* s = stateOf<IndexColumn>(w);
-  if (!s) return DefWindowProcW(w, m, wp, lp);
+// A click on a row's number selects the row, as a click on its text does; the column sits
+// at the list's left edge, so the point needs no translation.
+void clickIndex(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  HWND owner = GetParent(w);
+  wchar_t cls[32] = {};
+  if (owner && GetClassNameW(owner, cls, 32) && lstrcmpW(cls, kListClass) == 0) {
+    SendMessageW(owner, m, wp, lp);
+  }
+}
+
+bool indexMessage(HWND w, IndexColumn* s, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
   switch (m) {
-    case index::SetColour: s->colour = uint32_t(wp); break;
-    case index::SetFirstNumber: s->first = int(wp); break;
-    case index::SetSelectedNumber: s->selected = int(wp); break;
-    case index::SetDigits: s->digits = int(wp) < 1 ? 1 : int(wp) > 255 ? 255 : int(wp); break;
-    case index::SetFont:
+    case index::kSetColour: s->colour = uint32_t(wp); break;
+    case index::kSetFirstNumber: s->first = int(wp); break;
+    case index::kSetSelectedNumber: s->selected = int(wp); break;
+    case index::kSetDigits: s->digits = int(wp) < 1 ? 1 : int(wp) > 255 ? 255 : int(wp); break;
+    case index::kSetFont:
     case WM_SETFONT: s->font = reinterpret_cast<HFONT>(wp); break;
-    case index::SetRowHeight: s->rowHeight = int(wp) < 1 ? 1 : int(wp); break;
-    case index::SetSelectionColour: s->selectionColour = uint32_t(wp); break;
-    case WM_LBUTTONDOWN: {
-      // A click on a row's number selects the row, as a click on its text does; the column
-      // sits at the list's left edge, so the point needs no translation.
-      HWND owner = GetParent(w);
-      wchar_t cls[32] = {};
-      if (owner && GetClassNameW(owner, cls, 32) && lstrcmpW(cls, kListClass) == 0) {
-        SendMessageW(owner, m, wp, lp);
-      }
-      return 0;
-    }
-    case WM_ENABLE: break;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: paintIndex(w, s); return 0;
-    default: return DefWindowProcW(w, m, wp, lp);
+    case index::kSetRowHeight: s->rowHeight = int(wp) < 1 ? 1 : int(wp); break;
+    case index::kSetSelectionColour: s->selectionColour = uint32_t(wp); break;
+    case WM_LBUTTONDOWN: clickIndex(w, m, wp, lp); return true;
+    default: return false;
   }
   InvalidateRect(w, nullptr, FALSE);
-  return 0;
+  return true;
 }
+
+const ControlDef<IndexColumn> kIndex = {paintIndex, indexMessage, nullptr, nullptr, nullptr,
+                                        {0, 0, false, false, false, 0}};
 
 // ---- "ZorListClass" ------------------------------------------------------------------
 
@@ -80,7 +78,7 @@ constexpr int kTextInset = 6;
 
 struct List {
   ListModel model;
-  int indexWidth = list::IndexWidth;
+  int indexWidth = list::kIndexWidth;
   uint32_t colour = kWhite;
   uint32_t focusColour = kWhite;
   HFONT font = nullptr;
@@ -99,10 +97,10 @@ int pageRows(HWND w) {
 void syncIndex(HWND w, List* s) {
   if (!s->index) return;
   const bool focused = GetFocus() == w;
-  SendMessageW(s->index, index::SetColour, s->colour, 0);
-  SendMessageW(s->index, index::SetSelectionColour, s->focusColour, 0);
-  SendMessageW(s->index, index::SetFirstNumber, WPARAM(s->model.first + 1), 0);
-  SendMessageW(s->index, index::SetSelectedNumber,
+  SendMessageW(s->index, index::kSetColour, s->colour, 0);
+  SendMessageW(s->index, index::kSetSelectionColour, s->focusColour, 0);
+  SendMessageW(s->index, index::kSetFirstNumber, WPARAM(s->model.first + 1), 0);
+  SendMessageW(s->index, index::kSetSelectedNumber,
                WPARAM(focused && s->model.selection >= 0 ? s->model.selection + 1 : -1), 0);
 }
 
@@ -116,7 +114,7 @@ void selectByUser(HWND w, List* s, int row) {
   if (row < 0) return;
   if (selectListRow(s->model, row, pageRows(w))) {
     changed(w, s);
-    notifyParent(w, list::SelectionChanged);
+    notifyParent(w, list::kSelectionChanged);
   }
 }
 
@@ -151,7 +149,7 @@ void paintList(HWND w, List* s) {
   for (int i = 0; i * rowH < b.height; ++i) {
     const int row = s->model.first + i;
     if (row >= rows) break;
-    const int inset = scaleForDpi(kTextInset, ControlDpi(w));
+    const int inset = scaleForDpi(kTextInset, controlDpi(w));
     RECT r = {s->indexWidth + inset, i * rowH, b.width - inset, (i + 1) * rowH};
     uint32_t text = s->colour;
     if (row == s->model.selection) {
@@ -169,162 +167,147 @@ void paintList(HWND w, List* s) {
   endPaint(b);
 }
 
-LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  List* s = stateOf<List>(w);
-  if (m == WM_CREATE) {
-    s = createState<List>(w);
-    // The row numbers are a child; the list's own paint must not cover them.
-    SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
-    // Rows and the number column grow with the window's dpi, as the fonts in them do.
-    const int dpi = ControlDpi(w);
-    s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
-    s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
-    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    s->index = CreateWindowExW(0, kIndexClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, s->indexWidth,
-                               cs->cy, w, nullptr, cs->hInstance, nullptr);
-    if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);
-    syncIndex(w, s);
-    return 0;
-  }
-  if (m == WM_DESTROY) {
-    destroyState<List>(w);
-    return 0;
-  }
-  if (!s) return DefWindowProcW(w, m, wp, lp);
+// Rows and the number column grow with the window's dpi, as the fonts in them do.
+void scaleListRows(HWND w, List* s) {
+  const int dpi = controlDpi(w);
+  s->model.rowHeight = scaleForDpi(list::kRowHeight, dpi);
+  s->indexWidth = scaleForDpi(list::kIndexWidth, dpi);
+  if (s->index) SendMessageW(s->index, index::kSetRowHeight, WPARAM(s->model.rowHeight), 0);
+}
+
+bool createList(HWND w, List* s, const CREATESTRUCTW* cs) {
+  // The row numbers are a child; the list's own paint must not cover them.
+  SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+  scaleListRows(w, s);
+  s->index = CreateWindowExW(0, kIndexClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, s->indexWidth,
+                             cs->cy, w, nullptr, cs->hInstance, nullptr);
+  if (s->index) SendMessageW(s->index, index::kSetRowHeight, WPARAM(s->model.rowHeight), 0);
+  syncIndex(w, s);
+  return true;
+}
+
+void setListFont(HWND w, List* s, HFONT font) {
+  s->font = font;
+  if (s->index) SendMessageW(s->index, index::kSetFont, reinterpret_cast<WPARAM>(font), 0);
+  InvalidateRect(w, nullptr, FALSE);
+}
+
+LRESULT selectionPoint(HWND w, List* s) {
+  const int row = s->model.selection >= 0 ? s->model.selection - s->model.first : 0;
+  POINT p = {s->indexWidth, row * s->model.rowHeight};
+  MapWindowPoints(w, GetParent(w), &p, 1);
+  return MAKELONG(short(p.x), short(p.y));
+}
+
+// The messages that set or read the rows, the colours and the font.
+bool listDataMessage(HWND w, List* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (m) {
-    case list::SetColour:
-      s->colour = uint32_t(lp);
-      changed(w, s);
-      return 0;
-    case list::SetItem: {
-      const bool ok = setListItem(s->model, int(wp), reinterpret_cast<const char*>(lp));
-      if (ok) changed(w, s);
-      return ok;
-    }
-    case list::GetItem:
-      if (!lp) return 0;
-      copyListItem(s->model, int(wp), reinterpret_cast<char*>(lp));
-      return LRESULT(listItem(s->model, int(wp)).size());
-    case list::Clear:
-      clearList(s->model);
-      changed(w, s);
-      return 0;
-    case list::SetFont:
-      s->font = reinterpret_cast<HFONT>(lp);
-      if (s->index) SendMessageW(s->index, index::SetFont, WPARAM(lp), 0);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wp);
-      if (s->index) SendMessageW(s->index, index::SetFont, wp, 0);
-      InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case list::SetFocusColour:
-      s->focusColour = uint32_t(lp);
-      changed(w, s);
-      return 0;
-    case list::SetLastRow: {
-      const bool ok = setListLastRow(s->model, int(wp));
-      if (ok) {
-        keepListInView(s->model, pageRows(w));
-        changed(w, s);
+    case list::kSetColour: s->colour = uint32_t(lp); break;
+    case list::kSetItem:
+      *result = setListItem(s->model, int(wp), reinterpret_cast<const char*>(lp));
+      if (!*result) return true;
+      break;
+    case list::kGetItem:
+      if (lp) {
+        copyListItem(s->model, int(wp), reinterpret_cast<char*>(lp));
+        *result = LRESULT(listItem(s->model, int(wp)).size());
       }
-      return ok;
-    }
-    case list::GetSelection:
-      return s->model.selection;
-    case list::GetSelectionPoint: {
-      const int row = s->model.selection >= 0 ? s->model.selection - s->model.first : 0;
-      POINT p = {s->indexWidth, row * s->model.rowHeight};
-      MapWindowPoints(w, GetParent(w), &p, 1);
-      return MAKELONG(short(p.x), short(p.y));
-    }
+      return true;
+    case list::kClear: clearList(s->model); break;
+    case list::kSetFont: setListFont(w, s, reinterpret_cast<HFONT>(lp)); return true;
+    case WM_SETFONT: setListFont(w, s, reinterpret_cast<HFONT>(wp)); return true;
+    case WM_GETFONT: *result = reinterpret_cast<LRESULT>(s->font); return true;
+    case list::kSetFocusColour: s->focusColour = uint32_t(lp); break;
+    case list::kSetLastRow:
+      *result = setListLastRow(s->model, int(wp));
+      if (!*result) return true;
+      keepListInView(s->model, pageRows(w));
+      break;
+    case list::kGetSelection: *result = s->model.selection; return true;
+    case list::kGetSelectionPoint: *result = selectionPoint(w, s); return true;
+    default: return false;
+  }
+  changed(w, s);
+  return true;
+}
+
+// The mouse, the wheel and the drag's scrolling.
+bool listMouseMessage(HWND w, List* s, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
     case WM_LBUTTONDOWN:
       SetFocus(w);
       SetCapture(w);
       s->dragging = true;
       selectByUser(w, s, listRowAt(s->model, short(HIWORD(lp))));
-      return 0;
+      return true;
     case WM_MOUSEMOVE:
       if (s->dragging) dragTo(w, s, short(HIWORD(lp)));
-      return 0;
+      return true;
     case WM_LBUTTONUP:
       if (s->dragging) {
         s->dragging = false;
         stopAutoScroll(w);
         ReleaseCapture();
       }
-      return 0;
+      return true;
     case WM_CAPTURECHANGED:
       s->dragging = false;
       stopAutoScroll(w);
-      return 0;
+      return true;
     case WM_LBUTTONDBLCLK: {
       const int row = listRowAt(s->model, short(HIWORD(lp)));
       if (row >= 0) {
         selectByUser(w, s, row);
-        notifyParent(w, list::Activated);
+        notifyParent(w, list::kActivated);
       }
-      return 0;
+      return true;
     }
     case WM_MOUSEWHEEL:
       selectByUser(w, s, listRowForWheel(s->model, GET_WHEEL_DELTA_WPARAM(wp)));
-      return 0;
+      return true;
     case WM_TIMER:
       if (wp == kScrollUpTimer) selectByUser(w, s, s->model.selection - 1);
       if (wp == kScrollDownTimer) selectByUser(w, s, s->model.selection + 1);
-      return 0;
+      return true;
+  }
+  return false;
+}
+
+bool listMessage(HWND w, List* s, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (listDataMessage(w, s, m, wp, lp, result) || listMouseMessage(w, s, m, wp, lp)) return true;
+  switch (m) {
     case WM_KEYDOWN:
-      if (passTabToParent(w, wp, lp)) return 0;
       if (wp == VK_RETURN) {
-        if (firstPress(lp) && s->model.selection >= 0) notifyParent(w, list::Activated);
-        return 0;
+        if (firstPress(lp) && s->model.selection >= 0) notifyParent(w, list::kActivated);
+        return true;
       }
       selectByUser(w, s, listRowForKey(s->model, int(wp), pageRows(w)));
-      return 0;
-    case WM_SIZE: {
+      return true;
+    case WM_SIZE:
       // Resized for another dpi (moved to a monitor of other scaling): rows follow.
-      const int dpi = ControlDpi(w);
-      s->model.rowHeight = scaleForDpi(list::RowHeight, dpi);
-      s->indexWidth = scaleForDpi(list::IndexWidth, dpi);
-      if (s->index) SendMessageW(s->index, index::SetRowHeight, WPARAM(s->model.rowHeight), 0);
+      scaleListRows(w, s);
       if (s->index) MoveWindow(s->index, 0, 0, s->indexWidth, short(HIWORD(lp)), TRUE);
       keepListInView(s->model, pageRows(w));
       changed(w, s);
-      return 0;
-    }
+      return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       changed(w, s);
-      return 0;
+      return true;
     case WM_ENABLE:
       if (s->index) EnableWindow(s->index, BOOL(wp));
       InvalidateRect(w, nullptr, FALSE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paintList(w, s);
-      return 0;
+      return true;
   }
-  return DefWindowProcW(w, m, wp, lp);
+  return false;
 }
 
-volatile LONG indexRegistered = 0;
-volatile LONG listRegistered = 0;
+const ControlDef<List> kList = {paintList, listMessage, createList, nullptr, nullptr,
+                                {0, 0, false, true, false, DLGC_WANTARROWS}};
 
 }  // namespace
+
+LRESULT CALLBACK indexProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kIndex, w, m, wp, lp); }
+LRESULT CALLBACK listProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return runControl(kList, w, m, wp, lp); }
+
 }  // namespace ctl
-
-bool RegisterIndexClass(HINSTANCE instance) {
-  return ctl::registerControl(instance, ctl::kIndexClass, ctl::indexProc, 0, &ctl::indexRegistered);
-}
-
-bool RegisterListClass(HINSTANCE instance) {
-  return RegisterIndexClass(instance) &&
-         ctl::registerControl(instance, ctl::kListClass, ctl::listProc, CS_DBLCLKS, &ctl::listRegistered);
-}

@@ -99,12 +99,12 @@ int sliderPositionFromMouse(bool vertical, int x, int y, int width, int height) 
 
 int sliderPositionFromKey(int k, int position) {
   switch (k) {
-    case key::Home: return 0;
-    case key::End: return 255;
-    case key::Right: case key::Up: return clampInt(position + 1, 0, 255);
-    case key::Left: case key::Down: return clampInt(position - 1, 0, 255);
-    case key::Prior: return clampInt(position + 16, 0, 255);
-    case key::Next: return clampInt(position - 16, 0, 255);
+    case key::kHome: return 0;
+    case key::kEnd: return 255;
+    case key::kRight: case key::kUp: return clampInt(position + 1, 0, 255);
+    case key::kLeft: case key::kDown: return clampInt(position - 1, 0, 255);
+    case key::kPrior: return clampInt(position + 16, 0, 255);
+    case key::kNext: return clampInt(position - 16, 0, 255);
     default: return -1;
   }
 }
@@ -112,11 +112,11 @@ int sliderPositionFromKey(int k, int position) {
 SliderMarker sliderMarker(uint32_t style, int position, int width, int height) {
   SliderMarker m = {};
   position = clampInt(position, 0, 255);
-  m.frame = (style & tick::StyleFrame) != 0;
+  m.frame = (style & tick::kStyleFrame) != 0;
   m.frameBox = {0, 0, width, height};
   const int inset = m.frame ? 2 : 0;
   const Box area = {inset, inset, width - inset, height - inset};
-  const bool vertical = (style & tick::StyleVertical) != 0;
+  const bool vertical = (style & tick::kStyleVertical) != 0;
   const int length = vertical ? area.bottom - area.top : area.right - area.left;
   if (length <= 0) {
     m.marker = {area.left, area.top, area.left, area.top};
@@ -125,8 +125,8 @@ SliderMarker sliderMarker(uint32_t style, int position, int width, int height) {
 
   // Marker extent along the slider, measured from its start (left, or bottom if vertical).
   int from = 0, to = 0;
-  if (style & tick::StyleMarker) {
-    const int size = (style & tick::StyleWideMarker) ? (length / 10 > 0 ? length / 10 : 1) : 1;
+  if (style & tick::kStyleMarker) {
+    const int size = (style & tick::kStyleWideMarker) ? (length / 10 > 0 ? length / 10 : 1) : 1;
     from = position * (length - size) / 255;
     to = from + size;
   } else {

@@ -8,8 +8,8 @@ namespace ctl {
 // Virtual-key codes the controls answer (the system's numbering).
 namespace key {
 enum : int {
-  Tab = 0x09, Enter = 0x0D, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24,
-  Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28,
+  kTab = 0x09, kEnter = 0x0D, kSpace = 0x20, kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24,
+  kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28,
 };
 }
 

@@ -11,7 +11,7 @@ constexpr double kCellShape = 1.59;
 
 }  // namespace
 
-GridSize characters_for_position(int p, double aspect) {
+GridSize charactersForPosition(int p, double aspect) {
   const int columns = 2 * clamp(p, 0, 255) + 8;
   if (!(aspect > 0.01 && aspect < 100.0)) aspect = kUnknownAspect;
   int rows = static_cast<int>(columns / (aspect * kCellShape));
@@ -19,23 +19,23 @@ GridSize characters_for_position(int p, double aspect) {
   return {columns, rows};
 }
 
-double characters_aspect(uint32_t screen_width, uint32_t screen_height, int desktop_width,
-                         int desktop_height) {
-  if (screen_width == 0) {
-    if (desktop_width > 0 && desktop_height > 0) return double(desktop_width) / desktop_height;
+double charactersAspect(uint32_t screenWidth, uint32_t screenHeight, int desktopWidth,
+                         int desktopHeight) {
+  if (screenWidth == 0) {
+    if (desktopWidth > 0 && desktopHeight > 0) return double(desktopWidth) / desktopHeight;
     return kUnknownAspect;
   }
-  if (screen_height == 0 || screen_width > 65535 || screen_height > 65535) return kUnknownAspect;
-  return double(screen_width) / double(screen_height);
+  if (screenHeight == 0 || screenWidth > 65535 || screenHeight > 65535) return kUnknownAspect;
+  return double(screenWidth) / double(screenHeight);
 }
 
-int density_level_for_position(int p) { return clamp(p, 0, 255) / 32; }
+int densityLevelForPosition(int p) { return clamp(p, 0, 255) / 32; }
 
-int density_level_of(const ConfigRecord& c) { return clamp(int(c.release_count) - 1, 0, 7); }
+int densityLevelOf(const ConfigRecord& c) { return clamp(int(c.release_count) - 1, 0, 7); }
 
-int density_position_for_level(int level) { return clamp(level, 0, 7) * 32; }
+int densityPositionForLevel(int level) { return clamp(level, 0, 7) * 32; }
 
-void apply_density_level(ConfigRecord& c, int level) {
+void applyDensityLevel(ConfigRecord& c, int level) {
   level = clamp(level, 0, 7);
   struct Row {
     int shift, count, every, factor, positive, length;
@@ -53,7 +53,7 @@ void apply_density_level(ConfigRecord& c, int level) {
   c.stream_length = r.length;
 }
 
-void apply_low_quality(ConfigRecord& c, bool on) {
+void applyLowQuality(ConfigRecord& c, bool on) {
   if (on) {
     c.glow_intensity = 0.0f;
     c.simple_erasers = 1;
@@ -66,13 +66,13 @@ void apply_low_quality(ConfigRecord& c, bool on) {
   }
 }
 
-bool shows_low_quality(const ConfigRecord& c) {
+bool showsLowQuality(const ConfigRecord& c) {
   return c.halo == 0 && float(c.glow_intensity) < 0.01f && c.simple_erasers != 0;
 }
 
-void apply_boot_effect(ConfigRecord& c, bool on) {
+void applyBootEffect(ConfigRecord& c, bool on) {
   c.console_start = on ? 1 : 0;
   c.jumpin_start = on ? 1 : 0;
 }
 
-bool shows_boot_effect(const ConfigRecord& c) { return c.console_start && c.jumpin_start; }
+bool showsBootEffect(const ConfigRecord& c) { return c.console_start && c.jumpin_start; }

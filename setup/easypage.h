@@ -13,27 +13,27 @@ struct GridSize {
 
 // Characters slider: columns = 2p + 8; rows follow from the screen's aspect (width /
 // height) and the glyph cell's shape, at least 6.
-GridSize characters_for_position(int p, double aspect);
+GridSize charactersForPosition(int p, double aspect);
 
 // The aspect the characters slider works with: the chosen full-screen resolution, the
 // desktop's when none is chosen (width 0), kUnknownAspect when neither can be read.
-double characters_aspect(uint32_t screen_width, uint32_t screen_height, int desktop_width,
-                         int desktop_height);
+double charactersAspect(uint32_t screenWidth, uint32_t screenHeight, int desktopWidth,
+                         int desktopHeight);
 
 // Density slider: eight levels of 32 positions each.
-int density_level_for_position(int p);
+int densityLevelForPosition(int p);
 // The level a record shows: its release count names it (level + 1 at every level).
-int density_level_of(const ConfigRecord& c);
+int densityLevelOf(const ConfigRecord& c);
 // The slider position that shows a level.
-int density_position_for_level(int level);
+int densityPositionForLevel(int level);
 // Sets release, splash, densities and stream length for a level (0..7, clamped).
-void apply_density_level(ConfigRecord& c, int level);
+void applyDensityLevel(ConfigRecord& c, int level);
 
 // "Low quality code": checked drops glow, halo and the finer erasers and rotators; unchecked
 // restores glow and the finer effects but leaves the halo as it is.
-void apply_low_quality(ConfigRecord& c, bool on);
-bool shows_low_quality(const ConfigRecord& c);
+void applyLowQuality(ConfigRecord& c, bool on);
+bool showsLowQuality(const ConfigRecord& c);
 
 // "Start with Boot Effect": console start and jump-in start together.
-void apply_boot_effect(ConfigRecord& c, bool on);
-bool shows_boot_effect(const ConfigRecord& c);
+void applyBootEffect(ConfigRecord& c, bool on);
+bool showsBootEffect(const ConfigRecord& c);

@@ -13,7 +13,7 @@ using TextLookup = const char* (*)(unsigned id);
 constexpr int kMaxLabelArgs = 3;
 
 struct LabelArgs {
-  unsigned format_id;  // the string holding the format
+  unsigned formatId;  // the string holding the format
   int count;
   FormatArg args[kMaxLabelArgs];
 };
@@ -23,16 +23,17 @@ extern const unsigned kFormattedLabels[];
 extern const size_t kFormattedLabelCount;
 
 // The arguments label id shows for the records; false for an id that is not a label.
-bool label_args(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, TextLookup text,
+bool labelArguments(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l, TextLookup text,
                 LabelArgs* out);
 
 // Whether two argument sets would give the same text (so the label need not be redrawn).
-bool same_label_args(const LabelArgs& a, const LabelArgs& b);
+bool sameLabelArguments(const LabelArgs& a, const LabelArgs& b);
 
 // The label's text; empty for an unknown id.
-size_t format_label(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l,
+size_t formatLabel(unsigned id, const ConfigRecord& c, const LocalConfigRecord& l,
                     TextLookup text, char* out, size_t size);
-size_t format_label_args(const LabelArgs& a, TextLookup text, char* out, size_t size);
+size_t formatLabelArguments(const LabelArgs& a, TextLookup text, char* out, size_t size);
 
-// The word for "n screens" (strings 8711-8715: one form each for 1, 2, 3, 4 and 5 or more).
-unsigned screen_word_id(int n);
+// The word for "n screens" (IDS_SCREENS_1 .. IDS_SCREENS_MANY: one form each for 1, 2, 3, 4
+// and 5 or more).
+unsigned screenWordId(int n);

@@ -4,95 +4,95 @@
 
 namespace {
 
-int count_resolutions(const ModeTable& t) {
+int countResolutions(const ModeTable& t) {
   int n = 0, w, h;
   while (n < ModeLists::kMaxEntries - 1 && t.resolution(n, &w, &h)) ++n;
   return n;
 }
 
 // The depths at the chosen resolution, and the entry equal to the stored depth.
-void fill_depths(const ModeTable& t, int w, int h, uint32_t stored, ModeLists* m) {
+void fillDepths(const ModeTable& t, int w, int h, uint32_t stored, ModeLists* m) {
   m->depths = 0;
-  m->depth_entry = 0;
+  m->depthEntry = 0;
   for (int d; m->depths < ModeLists::kMaxEntries - 1 && (d = t.bitDepth(m->depths, w, h)) != 0;) {
-    m->depth_values[m->depths++] = d;
-    if (uint32_t(d) == stored && m->depth_entry == 0) m->depth_entry = m->depths;
+    m->depthValues[m->depths++] = d;
+    if (uint32_t(d) == stored && m->depthEntry == 0) m->depthEntry = m->depths;
   }
 }
 
-void fill_rates(const ModeTable& t, int w, int h, int bits, uint32_t stored, ModeLists* m) {
+void fillRates(const ModeTable& t, int w, int h, int bits, uint32_t stored, ModeLists* m) {
   m->rates = 0;
-  m->rate_entry = 0;
+  m->rateEntry = 0;
   if (bits == 0) return;  // "Default" depth: no particular depth to list rates of
   for (int r; m->rates < ModeLists::kMaxEntries - 1 && (r = t.frequency(m->rates, w, h, bits)) != 0;) {
-    m->rate_values[m->rates++] = r;
-    if (uint32_t(r) == stored && m->rate_entry == 0) m->rate_entry = m->rates;
+    m->rateValues[m->rates++] = r;
+    if (uint32_t(r) == stored && m->rateEntry == 0) m->rateEntry = m->rates;
   }
 }
 
-int chosen_bits(const ModeLists& m) {
-  return m.depth_entry > 0 ? m.depth_values[m.depth_entry - 1] : 0;
+int chosenBits(const ModeLists& m) {
+  return m.depthEntry > 0 ? m.depthValues[m.depthEntry - 1] : 0;
 }
 
-void clear_details(ModeLists* m) {
-  m->depths = m->depth_entry = m->rates = m->rate_entry = 0;
-  m->detail_enabled = false;
+void clearDetails(ModeLists* m) {
+  m->depths = m->depthEntry = m->rates = m->rateEntry = 0;
+  m->detailEnabled = false;
 }
 
 }  // namespace
 
-void show_mode_lists(const ModeTable& t, const LocalConfigRecord& l, ModeLists* m) {
-  m->resolutions = count_resolutions(t);
-  m->resolution_entry = 0;
-  clear_details(m);
+void showModeLists(const ModeTable& t, const LocalConfigRecord& l, ModeLists* m) {
+  m->resolutions = countResolutions(t);
+  m->resolutionEntry = 0;
+  clearDetails(m);
   if (l.screen_width == 0) return;
   int w, h;
   for (int i = 0; i < m->resolutions && t.resolution(i, &w, &h); ++i) {
     if (uint32_t(w) == l.screen_width && uint32_t(h) == l.screen_height) {
-      m->resolution_entry = i + 1;
+      m->resolutionEntry = i + 1;
       break;
     }
   }
-  if (m->resolution_entry == 0) return;
-  m->detail_enabled = true;
-  fill_depths(t, w, h, l.screen_bits, m);
-  fill_rates(t, w, h, chosen_bits(*m), l.screen_frequency, m);
+  if (m->resolutionEntry == 0) return;
+  m->detailEnabled = true;
+  fillDepths(t, w, h, l.screen_bits, m);
+  fillRates(t, w, h, chosenBits(*m), l.screen_frequency, m);
 }
 
-void choose_resolution(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* m) {
-  m->resolutions = count_resolutions(t);
+void chooseResolution(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* m) {
+  m->resolutions = countResolutions(t);
   if (entry < 0 || entry > m->resolutions) return;
-  m->resolution_entry = entry;
+  m->resolutionEntry = entry;
   if (entry == 0) {
     l.screen_width = 0u;
     l.screen_height = 0u;
-    clear_details(m);
+    clearDetails(m);
     return;
   }
   int w = 0, h = 0;
   t.resolution(entry - 1, &w, &h);
   l.screen_width = uint32_t(w);
   l.screen_height = uint32_t(h);
-  m->detail_enabled = true;
-  fill_depths(t, w, h, l.screen_bits, m);
-  choose_depth(t, m->depth_entry, l, m);
+  m->detailEnabled = true;
+  fillDepths(t, w, h, l.screen_bits, m);
+  chooseDepth(t, m->depthEntry, l, m);
 }
 
-void choose_depth(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* m) {
-  if (!m->detail_enabled || entry < 0 || entry > m->depths) return;
-  m->depth_entry = entry;
-  l.screen_bits = uint32_t(chosen_bits(*m));
-  fill_rates(t, int(l.screen_width), int(l.screen_height), chosen_bits(*m), l.screen_frequency, m);
-  choose_rate(t, m->rate_entry, l, m);
+void chooseDepth(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* m) {
+  if (!m->detailEnabled || entry < 0 || entry > m->depths) return;
+  m->depthEntry = entry;
+  l.screen_bits = uint32_t(chosenBits(*m));
+  fillRates(t, int(l.screen_width), int(l.screen_height), chosenBits(*m), l.screen_frequency, m);
+  chooseRate(t, m->rateEntry, l, m);
 }
 
-void choose_rate(const ModeTable&, int entry, LocalConfigRecord& l, ModeLists* m) {
-  if (!m->detail_enabled || entry < 0 || entry > m->rates) return;
-  m->rate_entry = entry;
-  l.screen_frequency = uint32_t(entry > 0 ? m->rate_values[entry - 1] : 0);
+void chooseRate(const ModeTable&, int entry, LocalConfigRecord& l, ModeLists* m) {
+  if (!m->detailEnabled || entry < 0 || entry > m->rates) return;
+  m->rateEntry = entry;
+  l.screen_frequency = uint32_t(entry > 0 ? m->rateValues[entry - 1] : 0);
 }
 
-void resolution_text(const ModeTable& t, int index, char* out, size_t size) {
+void resolutionText(const ModeTable& t, int index, char* out, size_t size) {
   int w = 0, h = 0;
   if (!t.resolution(index, &w, &h)) {
     if (size) out[0] = 0;

@@ -14,26 +14,26 @@ struct ModeLists {
   static constexpr int kMaxEntries = 257;  // "Default"/"desktop" and 256 values
 
   int resolutions;        // entries after "Use desktop resolution"
-  int resolution_entry;   // 0 = desktop
+  int resolutionEntry;   // 0 = desktop
   int depths;             // entries after "Default"
-  int depth_values[kMaxEntries];
-  int depth_entry;
+  int depthValues[kMaxEntries];
+  int depthEntry;
   int rates;
-  int rate_values[kMaxEntries];
-  int rate_entry;
-  bool detail_enabled;    // the depth and rate lists are usable (a resolution is chosen)
+  int rateValues[kMaxEntries];
+  int rateEntry;
+  bool detailEnabled;    // the depth and rate lists are usable (a resolution is chosen)
 };
 
 // The lists as the stored record shows them; writes nothing. A stored resolution that the
 // table lacks shows "Use desktop resolution"; a depth or rate it lacks shows "Default".
-void show_mode_lists(const ModeTable& t, const LocalConfigRecord& l, ModeLists* out);
+void showModeLists(const ModeTable& t, const LocalConfigRecord& l, ModeLists* out);
 
 // The user picks entry `entry` of a list: the field is written and the lists below are
 // refilled, each selecting the entry that equals its stored field (else "Default") and
 // writing that choice in turn. Out-of-range entries are ignored.
-void choose_resolution(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* lists);
-void choose_depth(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* lists);
-void choose_rate(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* lists);
+void chooseResolution(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* lists);
+void chooseDepth(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* lists);
+void chooseRate(const ModeTable& t, int entry, LocalConfigRecord& l, ModeLists* lists);
 
 // Entry texts: "1920 x 1080", "32", "60 Hz".
-void resolution_text(const ModeTable& t, int index, char* out, size_t size);
+void resolutionText(const ModeTable& t, int index, char* out, size_t size);

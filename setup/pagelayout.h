@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/resource.h"
 #include "settings/config.h"
 
 constexpr int kSetupWidth = 500;
@@ -17,45 +18,45 @@ constexpr int kPageButtonWidth = 140, kPageButtonHeight = 50, kPageButtonTop = 4
 constexpr int kContentLeft = 160, kContentRight = 488, kContentTop = 46, kContentBottom = 496;
 
 enum class CtlKind : uint8_t {
-  Title,      // heading ("ZorTitleClass")
-  Text,       // static text
-  Check,      // "ZorCheckClass"
-  Slider,     // "ZorTickClass", horizontal
-  VSlider,    // "ZorTickClass", vertical
-  Edit,       // "ZorEditClass"
-  Button,     // "aCCtrlButtonClass"
-  SubButton,  // "aCCtrlButtonClass" choosing a sub-page
-  Swatch,     // owner-drawn colour button
-  Combo,      // drop-down list
-  List,       // "ZorListClass"
-  Divider,    // "ZorDividerClass"
-  Link,       // static text that opens an address
+  kTitle,      // heading ("ZorTitleClass")
+  kText,       // static text
+  kCheck,      // "ZorCheckClass"
+  kSlider,     // "ZorTickClass", horizontal
+  kVSlider,    // "ZorTickClass", vertical
+  kEdit,       // "ZorEditClass"
+  kButton,     // "aCCtrlButtonClass"
+  kSubButton,  // "aCCtrlButtonClass" choosing a sub-page
+  kSwatch,     // owner-drawn colour button
+  kCombo,      // drop-down list
+  kList,       // "ZorListClass"
+  kDivider,    // "ZorDividerClass"
+  kLink,       // static text that opens an address
 };
 
 // What a control does beyond showing text.
 enum class CtlAction : uint8_t {
-  None,
-  Field,          // a check box or slider bound to `field` through the field-control table
-  TextLine,       // edit field of incoming-text line `arg` (0..2)
-  Characters,     // Easy: columns and rows
-  Density,        // Easy: density level
-  LowQuality,     // Easy: low quality code
-  BootEffect,     // Easy: console and jump-in start
-  CheckNow,       // Easy: start the version check, or open the download address
-  VersionLatest,  // Easy: "This is the latest version :)"
-  BaseSwatch,
-  AccentSwatch,
-  Resolution,
-  Depth,
-  Rate,
-  PresetList,
-  SavePreset,
-  DeletePreset,
-  ExportPreset,
-  ImportPreset,
-  SubPage,        // sub-page button `arg`
-  Mail,           // author entry `arg`
-  Version,        // "Version %03.2f"
+  kNone,
+  kField,          // a check box or slider bound to `field` through the field-control table
+  kTextLine,       // edit field of incoming-text line `arg` (0..2)
+  kCharacters,     // Easy: columns and rows
+  kDensity,        // Easy: density level
+  kLowQuality,     // Easy: low quality code
+  kBootEffect,     // Easy: console and jump-in start
+  kCheckNow,       // Easy: start the version check, or open the download address
+  kVersionLatest,  // Easy: "This is the latest version :)"
+  kBaseSwatch,
+  kAccentSwatch,
+  kResolution,
+  kDepth,
+  kRate,
+  kPresetList,
+  kSavePreset,
+  kDeletePreset,
+  kExportPreset,
+  kImportPreset,
+  kSubPage,        // sub-page button `arg`
+  kMail,           // author entry `arg`
+  kVersion,        // "Version %03.2f"
 };
 
 // Greying: controls that follow another setting's state.
@@ -71,7 +72,7 @@ struct ControlSpec {
   int8_t sub;        // sub-page 0..5 of the Special effects page, or -1
   CtlKind kind;
   CtlAction action;
-  const char* field;    // CtlAction::Field: the field's name in the field-control table
+  const char* field;    // CtlAction::kField: the field's name in the field-control table
   const char* variant;  // its variant, or null
   uint16_t text;        // caption or label string; for a formatted label its format id
   uint16_t tip;         // tip string, 0 for none
@@ -82,16 +83,16 @@ struct ControlSpec {
 };
 
 // The table, built once. Control ids are the index plus kFirstControlId.
-const ControlSpec* setup_controls(size_t* count);
+const ControlSpec* setupControls(size_t* count);
 constexpr int kFirstControlId = 1000;
 
-// Strings of the page buttons and their tips.
-constexpr unsigned kPageCaption = 8801, kPageTip = 8811;
-// Sub-page buttons: captions 7601.., tips 7651..
-constexpr unsigned kSubCaption = 7601, kSubTip = 7651;
+// Strings of the page buttons and their tips, one after the other from the first page's.
+constexpr unsigned kPageCaption = IDS_PAGE_EASY, kPageTip = IDS_PAGE_EASY_TIP;
+// Sub-page buttons likewise.
+constexpr unsigned kSubCaption = IDS_SUB_DEJAVU, kSubTip = IDS_SUB_DEJAVU_TIP;
 
 // Whether a control is usable with the records as they are.
-bool control_enabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l);
+bool controlEnabled(const ControlSpec& s, const ConfigRecord& c, const LocalConfigRecord& l);
 
 // The product's web address (bottom right) and the two author addresses of the About page.
 extern const char kProductAddress[];

@@ -10,6 +10,6 @@ int save_preset_dialog(void* owner);
 // The Presets page's buttons. Each returns non-zero when the preset list
 // needs refreshing. Export asks for the file and says so when it cannot be written; delete
 // asks first; import asks for the file and then runs import_preset_file.
-int export_preset_dialog(void* owner, const char* name);
-int delete_preset_dialog(void* owner, const char* name);
-int import_preset_dialog(void* owner);
+int exportPresetDialog(void* owner, const char* name);
+int deletePresetDialog(void* owner, const char* name);
+int importPresetDialog(void* owner);

@@ -35,7 +35,7 @@ struct NameDialog {
   bool stored;
 };
 
-INT_PTR CALLBACK name_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
+INT_PTR CALLBACK nameProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, lp);
@@ -73,9 +73,9 @@ INT_PTR CALLBACK name_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
   }
 }
 
-INT_PTR run_name_dialog(HWND owner, NameDialog& d) {
+INT_PTR runNameDialog(HWND owner, NameDialog& d) {
   return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SAVE_PRESET), owner,
-                         name_proc, reinterpret_cast<LPARAM>(&d));
+                         nameProc, reinterpret_cast<LPARAM>(&d));
 }
 
 class WindowsPrompts : public PresetPrompts {
@@ -84,11 +84,11 @@ class WindowsPrompts : public PresetPrompts {
 
   void error(unsigned id) override { box(owner_, id, MB_OK | MB_ICONERROR); }
 
-  bool accept_version(float file_version, float program_version) override {
+  bool accept_version(float fileVersion, float programVersion) override {
     char format[512], message[600];
     text(kTextOtherVersion, format, sizeof format);
-    std::snprintf(message, sizeof message, format, double(file_version),
-                  double(program_version));
+    std::snprintf(message, sizeof message, format, double(fileVersion),
+                  double(programVersion));
     return MessageBoxA(owner_, message, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
 
@@ -99,7 +99,7 @@ class WindowsPrompts : public PresetPrompts {
   bool choose_name(const char* proposed, char* name) override {
     // Stored by the caller, so that a failed store is reported rather than swallowed.
     NameDialog d{proposed, {}, nullptr, 0, false};
-    if (run_name_dialog(owner_, d) != IDOK) return false;
+    if (runNameDialog(owner_, d) != IDOK) return false;
     std::memcpy(name, d.name, kPresetNameSize);
     return name[0] != 0;
   }
@@ -117,7 +117,7 @@ int import_preset_file(void* owner, const char* path) {
 
 int save_preset_dialog(void* owner) {
   NameDialog d{"", {}, &Config, uint32_t(kConfigSize), false};
-  return run_name_dialog(static_cast<HWND>(owner), d) == IDOK && d.stored ? 1 : 0;
+  return runNameDialog(static_cast<HWND>(owner), d) == IDOK && d.stored ? 1 : 0;
 }
 
 namespace {
@@ -125,7 +125,7 @@ namespace {
 const char kFilter[] =
     "The Korvex Pellory Screensaver Preset files (*.kvp)\0*.kvp\0All files (*.*)\0*.*\0";
 
-bool pick_file(HWND owner, unsigned title_id, char* file, bool save) {
+bool pickFile(HWND owner, unsigned titleId, char* file, bool save) {
   char title[256];
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof ofn;
@@ -134,7 +134,7 @@ bool pick_file(HWND owner, unsigned title_id, char* file, bool save) {
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file;
   ofn.nMaxFile = kPresetNameSize;
-  ofn.lpstrTitle = text(title_id, title, sizeof title);
+  ofn.lpstrTitle = text(titleId, title, sizeof title);
   ofn.lpstrDefExt = "kvp";
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY |
               (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
@@ -143,7 +143,7 @@ bool pick_file(HWND owner, unsigned title_id, char* file, bool save) {
 
 }  // namespace
 
-int export_preset_dialog(void* owner, const char* name) {
+int exportPresetDialog(void* owner, const char* name) {
   HWND w = static_cast<HWND>(owner);
   if (!name || !name[0]) {
     box(w, kTextSelectToExport, MB_OK | MB_ICONERROR);
@@ -152,7 +152,7 @@ int export_preset_dialog(void* owner, const char* name) {
   // A file name has at most 255 characters; a longer preset name is proposed cut.
   char file[kPresetNameSize] = {};
   propose_export_name(name, file, 201);
-  if (!pick_file(w, kTextExportTitle, file, true)) return 0;
+  if (!pickFile(w, kTextExportTitle, file, true)) return 0;
   switch (export_preset(registry_store(), name, file)) {
     case ExportResult::Written: break;
     case ExportResult::TooLarge: box(w, kTextExportTooLarge, MB_OK | MB_ICONERROR); break;
@@ -162,7 +162,7 @@ int export_preset_dialog(void* owner, const char* name) {
   return 0;
 }
 
-int delete_preset_dialog(void* owner, const char* name) {
+int deletePresetDialog(void* owner, const char* name) {
   if (!name || !name[0]) return 0;
   char format[512], message[kPresetNameSize + 512];
   text(kTextPresetRemove, format, sizeof format);
@@ -174,8 +174,8 @@ int delete_preset_dialog(void* owner, const char* name) {
   return 1;
 }
 
-int import_preset_dialog(void* owner) {
+int importPresetDialog(void* owner) {
   char file[kPresetNameSize] = {};
-  if (!pick_file(static_cast<HWND>(owner), kTextImportTitle, file, false)) return 0;
+  if (!pickFile(static_cast<HWND>(owner), kTextImportTitle, file, false)) return 0;
   return import_preset_file(owner, file);
 }

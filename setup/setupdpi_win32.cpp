@@ -18,7 +18,7 @@ F proc(const char* module, const char* name) {
 setupdpi::Place place(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
 // The monitor's rectangle and work area, or the primary screen's when it cannot be read.
-void monitor_areas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
+void monitorAreas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (monitor && GetMonitorInfoW(monitor, &mi)) {
@@ -30,14 +30,14 @@ void monitor_areas(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* wor
   *work = *area;
 }
 
-int fitted_dpi(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
-  monitor_areas(monitor, area, work);
-  return setupdpi::fittingDpi(MonitorDpi(monitor), kSetupWidth, kSetupHeight, work->w, work->h);
+int fittedDpi(HMONITOR monitor, setupdpi::Place* area, setupdpi::Place* work) {
+  monitorAreas(monitor, area, work);
+  return setupdpi::fittingDpi(monitorDpi(monitor), kSetupWidth, kSetupHeight, work->w, work->h);
 }
 
 }  // namespace
 
-void EnableSetupDpiAwareness() {
+void enableSetupDpiAwareness() {
   using ContextCall = BOOL(WINAPI*)(HANDLE);
   using ShcoreCall = HRESULT(WINAPI*)(int);
   using VistaCall = BOOL(WINAPI*)();
@@ -45,10 +45,10 @@ void EnableSetupDpiAwareness() {
   // The trace says which way it went.
   using GetContext = HANDLE(WINAPI*)();
   using AwarenessOf = int(WINAPI*)(HANDLE);
-  const auto get_context = proc<GetContext>("user32.dll", "GetThreadDpiAwarenessContext");
-  const auto awareness_of = proc<AwarenessOf>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
+  const auto getContext = proc<GetContext>("user32.dll", "GetThreadDpiAwarenessContext");
+  const auto awarenessOf = proc<AwarenessOf>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
   const char* how = "none";
-  if (get_context && awareness_of && awareness_of(get_context()) == 2) {
+  if (getContext && awarenessOf && awarenessOf(getContext()) == 2) {
     how = "given";  // by the manifest (Wine gives it to every program)
   } else if (const auto set = proc<ContextCall>("user32.dll", "SetProcessDpiAwarenessContext");
              set && (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)))) {
@@ -62,44 +62,44 @@ void EnableSetupDpiAwareness() {
   testlog::line("setup dpi awareness=%s", how);
 }
 
-int SystemDpi() {
+int systemDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : setupdpi::kBaseDpi;
   if (screen) ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : setupdpi::kBaseDpi;
 }
 
-int MonitorDpi(HMONITOR monitor) {
+int monitorDpi(HMONITOR monitor) {
   using Call = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const auto get = proc<Call>("shcore.dll", "GetDpiForMonitor");
   UINT x = 0, y = 0;
   if (get && monitor && SUCCEEDED(get(monitor, 0 /* effective */, &x, &y)) && y > 0) return int(y);
-  return SystemDpi();
+  return systemDpi();
 }
 
-RECT SetupWindowRect(HWND owner, int* dpi) {
+RECT setupWindowRect(HWND owner, int* dpi) {
   const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   setupdpi::Place area, work;
-  const int d = fitted_dpi(monitor, &area, &work);
+  const int d = fittedDpi(monitor, &area, &work);
   if (dpi) *dpi = d;
   const setupdpi::Place p = setupdpi::placeWindow(area, work, setupdpi::scale(kSetupWidth, d),
                                                   setupdpi::scale(kSetupHeight, d));
   return RECT{p.x, p.y, p.x + p.w, p.y + p.h};
 }
 
-int SetupDpiForWindow(HWND window) {
+int setupDpiForWindow(HWND window) {
   setupdpi::Place area, work;
-  return fitted_dpi(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &area, &work);
+  return fittedDpi(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &area, &work);
 }
 
-int ControlDpi(HWND control) {
+int controlDpi(HWND control) {
   HWND top = control ? GetAncestor(control, GA_ROOT) : nullptr;
   const INT_PTR dpi = top ? reinterpret_cast<INT_PTR>(GetPropW(top, kDpiProperty)) : 0;
-  return dpi > 0 ? int(dpi) : SystemDpi();
+  return dpi > 0 ? int(dpi) : systemDpi();
 }
 
-void SetSetupControlsDpi(HWND top, int dpi) {
+void setSetupControlsDpi(HWND top, int dpi) {
   if (dpi > 0)
     SetPropW(top, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
   else

@@ -5,21 +5,21 @@
 
 // Makes the process aware of each monitor's own dpi when the manifest's declaration was not
 // honoured, with the newest call the system has (per-monitor v2, per-monitor, system-wide).
-void EnableSetupDpiAwareness();
+void enableSetupDpiAwareness();
 
 // The dpi fonts are made for without scaling (the system's).
-int SystemDpi();
+int systemDpi();
 // A monitor's effective dpi, or the system's where the system cannot tell them apart.
-int MonitorDpi(HMONITOR monitor);
+int monitorDpi(HMONITOR monitor);
 
 // Where the setup window opens (on the owner's monitor, or the primary one) and the dpi it
 // is drawn at there; the window always fits the monitor's work area.
-RECT SetupWindowRect(HWND owner, int* dpi);
+RECT setupWindowRect(HWND owner, int* dpi);
 // The dpi the window is drawn at on the monitor it is on.
-int SetupDpiForWindow(HWND window);
+int setupDpiForWindow(HWND window);
 
 // The dpi the setup controls inside window's top-level window draw at: what the setup
-// window set with SetSetupControlsDpi, else the system's.
-int ControlDpi(HWND control);
+// window set with setSetupControlsDpi, else the system's.
+int controlDpi(HWND control);
 // A dpi of 0 removes the setting (before the window goes).
-void SetSetupControlsDpi(HWND top, int dpi);
+void setSetupControlsDpi(HWND top, int dpi);

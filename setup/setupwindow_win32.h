@@ -6,22 +6,22 @@
 class ModeTable;
 
 // The procedure of the class "The Korvex Pellory - Setup" (the program entry registers the
-// class and creates the window where SetupWindowRect says: 500 x 539 at 96 DPI, scaled by
+// class and creates the window where setupWindowRect says: 500 x 539 at 96 DPI, scaled by
 // its monitor's DPI / 96, owned by the asking window's parent). Created at another size,
 // the window gives itself the size that goes with its monitor's DPI.
-LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK setupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The display modes the Properties page offers; set before the window is created (null or
 // an empty table leaves only "Use desktop resolution").
-void SetSetupModeTable(const ModeTable* modes);
+void setSetupModeTable(const ModeTable* modes);
 
 // Called by the message loop for every message: Tab and Shift+Tab move among the
 // controls, Escape closes the window (and saves). Returns true when it used the message.
-bool SetupPreTranslate(HWND setup, MSG* msg);
+bool setupPreTranslate(HWND setup, MSG* msg);
 
-// Plays the click (2021) or confirmation (2023) sound resource when sound is on and the
-// volume is not 0; a missing resource stays silent.
-void PlaySetupSound(int resource_id);
+// Plays the click (IDR_SOUND_CLICK) or confirmation (IDR_SOUND_CONFIRM) sound resource
+// when sound is on and the volume is not 0; a missing resource stays silent.
+void playSetupSound(int resourceId);
 
 // Child ids the tests and the message loop address: the close button and the page
 // buttons (kPageButtonId + page); the table's controls are kFirstControlId + index.

@@ -3,17 +3,17 @@
 #include "engine/colour.h"
 
 const MenuColour kBaseColours[] = {
-    {7402, 0.298f, 0.6468f, 0.306f}, {8731, 0.094f, 0.906f, 0.337f},
-    {8732, 0.169f, 0.588f, 1.0f},    {8733, 0.188f, 0.188f, 0.5f},
-    {8734, 0.5f, 0.0f, 0.0f},        {8735, 1.0f, 0.5f, 0.188f},
+    {IDS_DEFAULT_COLOUR, 0.298f, 0.6468f, 0.306f}, {IDS_COLOUR_CONTRAST_GREEN, 0.094f, 0.906f, 0.337f},
+    {IDS_COLOUR_LIGHT_BLUE, 0.169f, 0.588f, 1.0f},    {IDS_COLOUR_DARK_BLUE, 0.188f, 0.188f, 0.5f},
+    {IDS_COLOUR_BLOODY_RED, 0.5f, 0.0f, 0.0f},        {IDS_COLOUR_GOLDEN, 1.0f, 0.5f, 0.188f},
 };
 const size_t kBaseColourCount = sizeof kBaseColours / sizeof kBaseColours[0];
 
 const MenuColour kAccentColours[] = {
-    {7402, 0.7f, 0.9f, 1.0f}, {8741, 1.0f, 1.0f, 1.0f}, {8742, 0.169f, 0.588f, 1.0f}};
+    {IDS_DEFAULT_COLOUR, 0.7f, 0.9f, 1.0f}, {IDS_COLOUR_WHITE, 1.0f, 1.0f, 1.0f}, {IDS_COLOUR_SOFT_BLUE, 0.169f, 0.588f, 1.0f}};
 const size_t kAccentColourCount = sizeof kAccentColours / sizeof kAccentColours[0];
 
-uint8_t colour_byte(float v) {
+uint8_t colourByte(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return 255;
   return static_cast<uint8_t>(v * 255.0f);
@@ -25,7 +25,7 @@ float clamp01(float v) { return !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 }  // namespace
 
-void swatch_preview(float r, float g, float b, float color_variance, float intensity_variance,
+void swatchPreview(float r, float g, float b, float color_variance, float intensity_variance,
                     int w, int h, uint32_t* out) {
   if (w <= 0 || h <= 0 || !out) return;
   float hue, sat, light;
@@ -40,7 +40,7 @@ void swatch_preview(float r, float g, float b, float color_variance, float inten
       float pr, pg, pb;
       HslToRgb(hue - cv / 2 + cv * tx, sat, l, &pr, &pg, &pb);
       out[size_t(y) * size_t(w) + size_t(x)] =
-          uint32_t(colour_byte(pr)) << 16 | uint32_t(colour_byte(pg)) << 8 | colour_byte(pb);
+          uint32_t(colourByte(pr)) << 16 | uint32_t(colourByte(pg)) << 8 | colourByte(pb);
     }
   }
 }

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/resource.h"
+
 struct MenuColour {
-  unsigned text_id;  // string of the item; 0 = "Custom color..." (the colour chooser)
+  unsigned textId;  // string of the item; 0 = "Custom color..." (the colour chooser)
   float r, g, b;
 };
 
@@ -13,12 +15,12 @@ extern const MenuColour kBaseColours[];
 extern const size_t kBaseColourCount;
 extern const MenuColour kAccentColours[];
 extern const size_t kAccentColourCount;
-constexpr unsigned kCustomColourText = 8730;
+constexpr unsigned kCustomColourText = IDS_CUSTOM_COLOUR;
 
 // Fills w x h pixels (0x00RRGGBB, top row first): hue across the width from h - cv/2 to
 // h + cv/2, lightness down the height from l + iv/2 to l - iv/2, clamped to 0..1.
-void swatch_preview(float r, float g, float b, float color_variance, float intensity_variance,
+void swatchPreview(float r, float g, float b, float color_variance, float intensity_variance,
                     int w, int h, uint32_t* out);
 
 // A colour component 0..1 as a byte (times 255, truncated; out-of-range values clamped).
-uint8_t colour_byte(float v);
+uint8_t colourByte(float v);

@@ -21,10 +21,10 @@ struct Writer {
   }
 };
 
-int64_t as_int(const FormatArg& a) {
+int64_t asInt(const FormatArg& a) {
   switch (a.kind) {
-    case FormatArg::Int: return a.i;
-    case FormatArg::Real:
+    case FormatArg::kInt: return a.i;
+    case FormatArg::kReal:
       if (!(a.d == a.d)) return 0;
       if (a.d >= 9.2e18) return INT64_MAX;
       if (a.d <= -9.2e18) return INT64_MIN;
@@ -33,8 +33,8 @@ int64_t as_int(const FormatArg& a) {
   }
 }
 
-double as_real(const FormatArg& a) {
-  return a.kind == FormatArg::Int ? double(a.i) : a.kind == FormatArg::Real ? a.d : 0.0;
+double asReal(const FormatArg& a) {
+  return a.kind == FormatArg::kInt ? double(a.i) : a.kind == FormatArg::kReal ? a.d : 0.0;
 }
 
 // One conversion of the given spec (flags, width, precision already checked) on one argument.
@@ -50,25 +50,25 @@ void convert(Writer& w, const char* flags, int width, int precision, char conv,
         std::snprintf(spec, sizeof spec, "%%%s%d.%dll%c", flags, width, precision, c);
       else
         std::snprintf(spec, sizeof spec, "%%%s%dll%c", flags, width, c);
-      n = std::snprintf(piece, sizeof piece, spec, static_cast<long long>(as_int(a)));
+      n = std::snprintf(piece, sizeof piece, spec, static_cast<long long>(asInt(a)));
       break;
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
       std::snprintf(spec, sizeof spec, "%%%s%d%s%d%c", flags, width, prec,
                     precision >= 0 ? precision : 6, conv);
-      double v = as_real(a);
+      double v = asReal(a);
       if (std::fabs(v) > 1e30) v = v > 0 ? 1e30 : -1e30;  // keeps "%f" short
       n = std::snprintf(piece, sizeof piece, spec, v);
       break;
     }
     case 'c': {
-      const char ch = a.kind == FormatArg::Text ? (a.s ? a.s[0] : 0) : char(as_int(a));
+      const char ch = a.kind == FormatArg::kText ? (a.s ? a.s[0] : 0) : char(asInt(a));
       if (ch) w.put(&ch, 1);
       return;
     }
     case 's': {
-      if (a.kind != FormatArg::Text) {
-        if (a.kind == FormatArg::Int)
+      if (a.kind != FormatArg::kText) {
+        if (a.kind == FormatArg::kInt)
           n = std::snprintf(piece, sizeof piece, "%lld", static_cast<long long>(a.i));
         else
           n = std::snprintf(piece, sizeof piece, "%g", a.d);
@@ -91,7 +91,7 @@ void convert(Writer& w, const char* flags, int width, int precision, char conv,
 
 }  // namespace
 
-size_t format_text(char* out, size_t size, const char* format, const FormatArg* args, int count) {
+size_t formatText(char* out, size_t size, const char* format, const FormatArg* args, int count) {
   if (!out || size == 0) return 0;
   Writer w{out, size, 0};
   out[0] = 0;

@@ -9,15 +9,15 @@
 #include <cstdint>
 
 struct FormatArg {
-  enum Kind : uint8_t { Int, Real, Text } kind;
+  enum Kind : uint8_t { kInt, kReal, kText } kind;
   int64_t i;
   double d;
   const char* s;
 };
 
-inline FormatArg arg_int(int64_t v) { return FormatArg{FormatArg::Int, v, double(v), nullptr}; }
-inline FormatArg arg_real(double v) { return FormatArg{FormatArg::Real, 0, v, nullptr}; }
-inline FormatArg arg_text(const char* v) { return FormatArg{FormatArg::Text, 0, 0.0, v}; }
+inline FormatArg argInt(int64_t v) { return FormatArg{FormatArg::kInt, v, double(v), nullptr}; }
+inline FormatArg argReal(double v) { return FormatArg{FormatArg::kReal, 0, v, nullptr}; }
+inline FormatArg argText(const char* v) { return FormatArg{FormatArg::kText, 0, 0.0, v}; }
 
 // Formats into out (size bytes, at least 1); returns the length written.
-size_t format_text(char* out, size_t size, const char* format, const FormatArg* args, int count);
+size_t formatText(char* out, size_t size, const char* format, const FormatArg* args, int count);

@@ -87,7 +87,7 @@ bool registerClasses() {
   } classes[] = {
       {kSaverClass, MainWindowProc, CS_OWNDC | CS_DBLCLKS},
       {kPreviewClass, PreviewWindowProc, CS_OWNDC | CS_DBLCLKS},
-      {kSetupClass, SetupWindowProc, CS_DBLCLKS},
+      {kSetupClass, setupWindowProc, CS_DBLCLKS},
   };
   for (const auto& c : classes) {
     WNDCLASSW wc = {};
@@ -100,7 +100,7 @@ bool registerClasses() {
     wc.lpszClassName = c.name;
     if (!RegisterClassW(&wc)) return false;
   }
-  return RegisterBitmapButtonClass(InstanceHandle);
+  return registerControlClasses(InstanceHandle);
 }
 
 void setDpiAwareness() {
@@ -299,15 +299,15 @@ void runPreview(HWND host) {
 }
 
 void runSetup(uint64_t asker) {
-  EnableSetupDpiAwareness();  // before anything measures the screen
+  enableSetupDpiAwareness();  // before anything measures the screen
   CountMonitors();
   if (asker) SetupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
   if (SetupParent) EnableWindow(SetupParent, FALSE);
   testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(SetupParent)));
   Statistics.starts_setup += 1;
-  SetSetupModeTable(DisplayModes.get());
+  setSetupModeTable(DisplayModes.get());
   // Scaled to the dpi of the monitor it opens on, inside that monitor's work area.
-  const RECT place = SetupWindowRect(SetupParent, nullptr);
+  const RECT place = setupWindowRect(SetupParent, nullptr);
   SetupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
                                 WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
                                 place.left, place.top, place.right - place.left,
@@ -337,7 +337,7 @@ void messageLoop() {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       // Only the end of the main or setup window posts quit, whenever it comes.
       if (msg.message == WM_QUIT) break;
-      if (SetupWindow && SetupPreTranslate(SetupWindow, &msg)) continue;
+      if (SetupWindow && setupPreTranslate(SetupWindow, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       continue;

@@ -25,7 +25,7 @@ TEST(ListItems, TextIsCutTo1023Characters) {
     const std::string text(c.length, 'x');
     ASSERT_TRUE(setListItem(m, 0, text.c_str()));
     EXPECT_EQ(listItem(m, 0).size(), c.kept) << c.length;
-    char out[list::ItemBytes];
+    char out[list::kItemBytes];
     memset(out, '?', sizeof out);
     copyListItem(m, 0, out);
     EXPECT_EQ(strlen(out), c.kept);
@@ -35,14 +35,14 @@ TEST(ListItems, TextIsCutTo1023Characters) {
 TEST(ListItems, IndexOutsideTheListIsRefused) {
   ListModel m = rowsOf(2);
   EXPECT_FALSE(setListItem(m, -1, "a"));
-  EXPECT_FALSE(setListItem(m, list::MaxRows, "a"));
+  EXPECT_FALSE(setListItem(m, list::kMaxRows, "a"));
   EXPECT_EQ(m.rows.size(), 2u);
-  EXPECT_TRUE(setListItem(m, list::MaxRows - 1, "last"));
-  EXPECT_EQ(m.rows.size(), size_t(list::MaxRows));
-  EXPECT_EQ(listItem(m, list::MaxRows - 1), "last");
+  EXPECT_TRUE(setListItem(m, list::kMaxRows - 1, "last"));
+  EXPECT_EQ(m.rows.size(), size_t(list::kMaxRows));
+  EXPECT_EQ(listItem(m, list::kMaxRows - 1), "last");
   EXPECT_EQ(listItem(m, 500), "");  // rows between read as empty
-  EXPECT_EQ(listItem(m, list::MaxRows), "");
-  char out[list::ItemBytes];
+  EXPECT_EQ(listItem(m, list::kMaxRows), "");
+  char out[list::kItemBytes];
   copyListItem(m, -7, out);
   EXPECT_STREQ(out, "");
 }
@@ -65,7 +65,7 @@ TEST(ListItems, LastRowEndsTheList) {
   m.selection = 9;
   m.first = 8;
   EXPECT_FALSE(setListLastRow(m, 0));
-  EXPECT_FALSE(setListLastRow(m, list::MaxRows));
+  EXPECT_FALSE(setListLastRow(m, list::kMaxRows));
   EXPECT_EQ(m.rows.size(), 10u);
   EXPECT_TRUE(setListLastRow(m, 4));
   EXPECT_EQ(m.rows.size(), 5u);
@@ -78,29 +78,29 @@ TEST(ListItems, LastRowEndsTheList) {
   setListLastRow(one, 9999);
   setListItem(one, 0, "only");
   EXPECT_EQ(one.rows.size(), 1u);
-  EXPECT_EQ(listRowForKey(one, key::End, 10), 0);
+  EXPECT_EQ(listRowForKey(one, key::kEnd, 10), 0);
 }
 
 TEST(ListKeys, MovesStayInsideTheList) {
   const ListModel m = [] { ListModel l = rowsOf(50); l.selection = 20; return l; }();
   const struct { int key, row; } cases[] = {
-      {key::Up, 19},   {key::Down, 21},  {key::Prior, 10}, {key::Next, 30},
-      {key::Home, 0},  {key::End, 49},   {key::Space, -2}, {key::Left, -2},
+      {key::kUp, 19},   {key::kDown, 21},  {key::kPrior, 10}, {key::kNext, 30},
+      {key::kHome, 0},  {key::kEnd, 49},   {key::kSpace, -2}, {key::kLeft, -2},
   };
   for (auto c : cases) EXPECT_EQ(listRowForKey(m, c.key, 10), c.row) << c.key;
 
   ListModel top = rowsOf(50);
   top.selection = 3;
-  EXPECT_EQ(listRowForKey(top, key::Prior, 10), 0);
-  EXPECT_EQ(listRowForKey(top, key::Up, 10), 2);
+  EXPECT_EQ(listRowForKey(top, key::kPrior, 10), 0);
+  EXPECT_EQ(listRowForKey(top, key::kUp, 10), 2);
   top.selection = 45;
-  EXPECT_EQ(listRowForKey(top, key::Next, 10), 49);
+  EXPECT_EQ(listRowForKey(top, key::kNext, 10), 49);
   ListModel none = rowsOf(5);
-  EXPECT_EQ(listRowForKey(none, key::Down, 10), 0);  // the first key selects the first row
-  EXPECT_EQ(listRowForKey(none, key::Up, 10), 0);
+  EXPECT_EQ(listRowForKey(none, key::kDown, 10), 0);  // the first key selects the first row
+  EXPECT_EQ(listRowForKey(none, key::kUp, 10), 0);
   ListModel empty;
-  EXPECT_EQ(listRowForKey(empty, key::End, 10), -1);
-  EXPECT_EQ(listRowForKey(empty, key::Down, 10), -1);
+  EXPECT_EQ(listRowForKey(empty, key::kEnd, 10), -1);
+  EXPECT_EQ(listRowForKey(empty, key::kDown, 10), -1);
 }
 
 TEST(ListSelection, ScrollsToKeepTheSelectionVisible) {

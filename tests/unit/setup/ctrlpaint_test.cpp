@@ -149,10 +149,10 @@ TEST(SliderMouse, PositionFollowsTheMouseAndIsClamped) {
 
 TEST(SliderKeys, StepWithinTheRange) {
   const struct { int key, from, to; } cases[] = {
-      {key::Home, 100, 0},   {key::End, 100, 255},  {key::Right, 100, 101},
-      {key::Up, 255, 255},   {key::Left, 0, 0},     {key::Down, 7, 6},
-      {key::Prior, 250, 255}, {key::Next, 10, 0},   {key::Next, 100, 84},
-      {key::Space, 100, -1}, {key::Tab, 100, -1},
+      {key::kHome, 100, 0},   {key::kEnd, 100, 255},  {key::kRight, 100, 101},
+      {key::kUp, 255, 255},   {key::kLeft, 0, 0},     {key::kDown, 7, 6},
+      {key::kPrior, 250, 255}, {key::kNext, 10, 0},   {key::kNext, 100, 84},
+      {key::kSpace, 100, -1}, {key::kTab, 100, -1},
   };
   for (auto c : cases) EXPECT_EQ(sliderPositionFromKey(c.key, c.from), c.to) << c.key;
 }
@@ -168,16 +168,16 @@ TEST(SliderMarker, StylesChooseBarLineOrBlock) {
       {0, 0, {0, 0, 0, 20}, false},                          // empty bar
       {0, 255, {0, 0, 200, 20}, false},                      // full bar
       {0, 51, {0, 0, 40, 20}, false},
-      {StyleFrame, 255, {2, 2, 198, 18}, false},             // inset by the frame
-      {StyleMarker, 0, {0, 0, 1, 20}, false},                // a line at each end
-      {StyleMarker, 255, {199, 0, 200, 20}, false},
-      {StyleMarker | StyleWideMarker, 255, {180, 0, 200, 20}, false},  // a tenth long
-      {StyleMarker | StyleWideMarker, 0, {0, 0, 20, 20}, false},
-      {StyleWideMarker, 255, {0, 0, 200, 20}, false},        // 4 alone is still a bar
+      {kStyleFrame, 255, {2, 2, 198, 18}, false},             // inset by the frame
+      {kStyleMarker, 0, {0, 0, 1, 20}, false},                // a line at each end
+      {kStyleMarker, 255, {199, 0, 200, 20}, false},
+      {kStyleMarker | kStyleWideMarker, 255, {180, 0, 200, 20}, false},  // a tenth long
+      {kStyleMarker | kStyleWideMarker, 0, {0, 0, 20, 20}, false},
+      {kStyleWideMarker, 255, {0, 0, 200, 20}, false},        // 4 alone is still a bar
   };
   for (auto c : cases) {
     const SliderMarker m = sliderMarker(c.style, c.pos, 200, 20);
-    EXPECT_EQ(m.frame, (c.style & StyleFrame) != 0);
+    EXPECT_EQ(m.frame, (c.style & kStyleFrame) != 0);
     EXPECT_EQ(m.marker.left, c.marker.left) << c.style << "/" << c.pos;
     EXPECT_EQ(m.marker.top, c.marker.top) << c.style << "/" << c.pos;
     EXPECT_EQ(m.marker.right, c.marker.right) << c.style << "/" << c.pos;
@@ -188,17 +188,17 @@ TEST(SliderMarker, StylesChooseBarLineOrBlock) {
 
 TEST(SliderMarker, VerticalRunsUpFromTheBottom) {
   using namespace tick;
-  const SliderMarker bar = sliderMarker(StyleVertical, 51, 20, 200);
+  const SliderMarker bar = sliderMarker(kStyleVertical, 51, 20, 200);
   EXPECT_TRUE(bar.striped);
   EXPECT_EQ(bar.marker.bottom, 200);
   EXPECT_EQ(bar.marker.top, 160);
-  const SliderMarker block = sliderMarker(StyleVertical | StyleMarker | StyleWideMarker | StyleFrame, 255, 20, 200);
+  const SliderMarker block = sliderMarker(kStyleVertical | kStyleMarker | kStyleWideMarker | kStyleFrame, 255, 20, 200);
   EXPECT_FALSE(block.striped);
   EXPECT_EQ(block.marker.top, 2);
   EXPECT_EQ(block.marker.bottom, 2 + 19);
   EXPECT_EQ(block.marker.left, 2);
   EXPECT_EQ(block.marker.right, 18);
-  const SliderMarker tiny = sliderMarker(StyleFrame, 255, 3, 3);  // nothing left inside
+  const SliderMarker tiny = sliderMarker(kStyleFrame, 255, 3, 3);  // nothing left inside
   EXPECT_EQ(tiny.marker.left, tiny.marker.right);
 }
 

@@ -27,18 +27,18 @@ bool overlaps(const Place& a, const Place& b) {
 // 150 %; scaled edges keep every gap of the table.
 TEST(SetupDpi, ScaledTableKeepsItsGapsAndStaysInTheWindow) {
   size_t n;
-  const ControlSpec* s = setup_controls(&n);
+  const ControlSpec* s = setupControls(&n);
   for (int dpi : {96, 120, 144, 168, 192, 240}) {
     const int width = setupdpi::scale(kSetupWidth, dpi), height = setupdpi::scale(kSetupHeight, dpi);
     for (size_t i = 0; i < n; ++i) {
       const Place a = setupdpi::scalePlace({s[i].x, s[i].y, s[i].w, s[i].h}, dpi);
       EXPECT_LE(a.x + a.w, width) << i << " at " << dpi;
-      if (s[i].kind != CtlKind::Combo) {
+      if (s[i].kind != CtlKind::kCombo) {
         EXPECT_LE(a.y + a.h, height) << i << " at " << dpi;
       }
       for (size_t j = i + 1; j < n; ++j) {
         if (s[i].page != s[j].page || s[i].sub != s[j].sub) continue;
-        if (s[i].kind == CtlKind::Combo || s[j].kind == CtlKind::Combo) continue;
+        if (s[i].kind == CtlKind::kCombo || s[j].kind == CtlKind::kCombo) continue;
         const Place b0 = {s[j].x, s[j].y, s[j].w, s[j].h};
         const Place a0 = {s[i].x, s[i].y, s[i].w, s[i].h};
         if (overlaps(a0, b0)) continue;  // shown one at a time (the version line and its button)

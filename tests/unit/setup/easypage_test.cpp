@@ -21,7 +21,7 @@ TEST(EasyPage, CharactersFollowTheScreenShape) {
       {56, 0.0, 120, 62},              // an unusable aspect counts as unknown
   };
   for (const auto& c : cases) {
-    const GridSize g = characters_for_position(c.p, c.aspect);
+    const GridSize g = charactersForPosition(c.p, c.aspect);
     EXPECT_EQ(g.columns, c.columns) << c.p << " " << c.aspect;
     EXPECT_EQ(g.rows, c.rows) << c.p << " " << c.aspect;
   }
@@ -40,7 +40,7 @@ TEST(EasyPage, AspectOfTheChosenOrDesktopResolution) {
       {70000, 1080, 1920, 1080, kUnknownAspect},
   };
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(characters_aspect(c.sw, c.sh, c.dw, c.dh), c.want) << c.sw << "x" << c.sh;
+    EXPECT_DOUBLE_EQ(charactersAspect(c.sw, c.sh, c.dw, c.dh), c.want) << c.sw << "x" << c.sh;
 }
 
 TEST(EasyPage, DensityLevelsSetTheirFields) {
@@ -53,7 +53,7 @@ TEST(EasyPage, DensityLevelsSetTheirFields) {
   for (const auto& r : rows) {
     ConfigRecord c = kDefaultConfig;
     c.negative_density = 50;
-    apply_density_level(c, r.level);
+    applyDensityLevel(c, r.level);
     EXPECT_EQ(int(c.release_shift), r.shift) << r.level;
     EXPECT_EQ(int(c.release_count), r.count) << r.level;
     EXPECT_EQ(uint32_t(c.splash_every), 10u) << r.level;
@@ -62,37 +62,37 @@ TEST(EasyPage, DensityLevelsSetTheirFields) {
     EXPECT_EQ(int(c.negative_density), 8) << r.level;
     EXPECT_EQ(int(c.stream_length), r.length) << r.level;
     // The record then shows the level it was given, at a position inside that level.
-    EXPECT_EQ(density_level_of(c), r.level);
-    EXPECT_EQ(density_level_for_position(density_position_for_level(r.level)), r.level);
+    EXPECT_EQ(densityLevelOf(c), r.level);
+    EXPECT_EQ(densityLevelForPosition(densityPositionForLevel(r.level)), r.level);
   }
 }
 
 TEST(EasyPage, DensityPositionsWithinALevelAreOneLevel) {
-  for (int p = 96; p <= 127; ++p) EXPECT_EQ(density_level_for_position(p), 3) << p;
-  EXPECT_EQ(density_level_for_position(128), 4);
-  EXPECT_EQ(density_level_for_position(255), 7);
-  EXPECT_EQ(density_level_for_position(999), 7);
-  EXPECT_EQ(density_level_for_position(-1), 0);
+  for (int p = 96; p <= 127; ++p) EXPECT_EQ(densityLevelForPosition(p), 3) << p;
+  EXPECT_EQ(densityLevelForPosition(128), 4);
+  EXPECT_EQ(densityLevelForPosition(255), 7);
+  EXPECT_EQ(densityLevelForPosition(999), 7);
+  EXPECT_EQ(densityLevelForPosition(-1), 0);
   ConfigRecord c = kDefaultConfig;
-  EXPECT_EQ(density_level_of(c), 3);  // the defaults read as "default"
+  EXPECT_EQ(densityLevelOf(c), 3);  // the defaults read as "default"
   c.release_count = 500;              // a damaged record still names a level
-  EXPECT_EQ(density_level_of(c), 7);
+  EXPECT_EQ(densityLevelOf(c), 7);
   c.release_count = -3;
-  EXPECT_EQ(density_level_of(c), 0);
+  EXPECT_EQ(densityLevelOf(c), 0);
 }
 
 TEST(EasyPage, LowQualityBox) {
   ConfigRecord c = kDefaultConfig;
-  EXPECT_FALSE(shows_low_quality(c));
-  apply_low_quality(c, true);
-  EXPECT_TRUE(shows_low_quality(c));
+  EXPECT_FALSE(showsLowQuality(c));
+  applyLowQuality(c, true);
+  EXPECT_TRUE(showsLowQuality(c));
   EXPECT_EQ(float(c.glow_intensity), 0.0f);
   EXPECT_EQ(c.simple_erasers, 1);
   EXPECT_EQ(c.plain_rotators, 1);
   EXPECT_EQ(c.halo, 0);
   // Unchecking restores the glow and the finer effects, but the halo stays off.
-  apply_low_quality(c, false);
-  EXPECT_FALSE(shows_low_quality(c));
+  applyLowQuality(c, false);
+  EXPECT_FALSE(showsLowQuality(c));
   EXPECT_EQ(float(c.glow_intensity), 0.75f);
   EXPECT_EQ(c.simple_erasers, 0);
   EXPECT_EQ(c.plain_rotators, 0);
@@ -109,20 +109,20 @@ TEST(EasyPage, LowQualityBox) {
     c.halo = uint8_t(k.halo);
     c.glow_intensity = k.glow;
     c.simple_erasers = uint8_t(k.simple);
-    EXPECT_EQ(shows_low_quality(c), k.shows) << k.halo << " " << k.glow << " " << k.simple;
+    EXPECT_EQ(showsLowQuality(c), k.shows) << k.halo << " " << k.glow << " " << k.simple;
   }
 }
 
 TEST(EasyPage, BootEffectBoxSetsAndShowsBothStarts) {
   ConfigRecord c = kDefaultConfig;
-  EXPECT_FALSE(shows_boot_effect(c));
-  apply_boot_effect(c, true);
+  EXPECT_FALSE(showsBootEffect(c));
+  applyBootEffect(c, true);
   EXPECT_EQ(c.console_start, 1);
   EXPECT_EQ(c.jumpin_start, 1);
-  EXPECT_TRUE(shows_boot_effect(c));
+  EXPECT_TRUE(showsBootEffect(c));
   c.jumpin_start = 0;  // one start alone is not the boot effect
-  EXPECT_FALSE(shows_boot_effect(c));
-  apply_boot_effect(c, false);
+  EXPECT_FALSE(showsBootEffect(c));
+  applyBootEffect(c, false);
   EXPECT_EQ(c.console_start, 0);
   EXPECT_EQ(c.jumpin_start, 0);
 }

@@ -46,7 +46,7 @@ const char* english(unsigned id) {
 std::string label(unsigned id, const ConfigRecord& c,
                   const LocalConfigRecord& l = kDefaultLocalConfig) {
   char out[256];
-  format_label(id, c, l, english, out, sizeof out);
+  formatLabel(id, c, l, english, out, sizeof out);
   return out;
 }
 
@@ -95,14 +95,14 @@ TEST(Labels, EveryLabelFillsEveryPlaceOfItsFormat) {
   for (size_t k = 0; k < kFormattedLabelCount; ++k) {
     const unsigned id = kFormattedLabels[k];
     LabelArgs a;
-    ASSERT_TRUE(label_args(id, c, kDefaultLocalConfig, english, &a)) << id;
+    ASSERT_TRUE(labelArguments(id, c, kDefaultLocalConfig, english, &a)) << id;
     int places = 0;
     for (const char* p = english(id); *p; ++p)
       if (*p == '%') (p[1] == '%') ? void(++p) : void(++places);
     EXPECT_EQ(a.count, places) << id;
   }
   LabelArgs none;
-  EXPECT_FALSE(label_args(1234, c, kDefaultLocalConfig, english, &none));
+  EXPECT_FALSE(labelArguments(1234, c, kDefaultLocalConfig, english, &none));
   EXPECT_EQ(label(1234, c), "");
 }
 
@@ -199,20 +199,20 @@ TEST(Labels, ScaledAndWordValues) {
 TEST(Labels, ArgumentsChangeOnlyWithTheirFields) {
   ConfigRecord c = kDefaultConfig;
   LabelArgs before, after;
-  label_args(7303, c, kDefaultLocalConfig, english, &before);
+  labelArguments(7303, c, kDefaultLocalConfig, english, &before);
   c.speed = 30.0f;
-  label_args(7303, c, kDefaultLocalConfig, english, &after);
-  EXPECT_TRUE(same_label_args(before, after));
+  labelArguments(7303, c, kDefaultLocalConfig, english, &after);
+  EXPECT_TRUE(sameLabelArguments(before, after));
   c.release_count = 5;
-  label_args(7303, c, kDefaultLocalConfig, english, &after);
-  EXPECT_FALSE(same_label_args(before, after));
+  labelArguments(7303, c, kDefaultLocalConfig, english, &after);
+  EXPECT_FALSE(sameLabelArguments(before, after));
 
-  label_args(6104, c, kDefaultLocalConfig, english, &before);
+  labelArguments(6104, c, kDefaultLocalConfig, english, &before);
   c.dejavu_interval = 255;
-  label_args(6104, c, kDefaultLocalConfig, english, &after);
-  EXPECT_FALSE(same_label_args(before, after));
+  labelArguments(6104, c, kDefaultLocalConfig, english, &after);
+  EXPECT_FALSE(sameLabelArguments(before, after));
   // An empty set (a label never shown) differs from every real one.
-  EXPECT_FALSE(same_label_args(LabelArgs{}, after));
+  EXPECT_FALSE(sameLabelArguments(LabelArgs{}, after));
 }
 
 }  // namespace

@@ -26,29 +26,29 @@ LocalConfigRecord local(uint32_t w, uint32_t h, uint32_t bits, uint32_t rate) {
   return l;
 }
 
-std::vector<int> depths(const ModeLists& m) { return {m.depth_values, m.depth_values + m.depths}; }
-std::vector<int> rates(const ModeLists& m) { return {m.rate_values, m.rate_values + m.rates}; }
+std::vector<int> depths(const ModeLists& m) { return {m.depthValues, m.depthValues + m.depths}; }
+std::vector<int> rates(const ModeLists& m) { return {m.rateValues, m.rateValues + m.rates}; }
 
 TEST(ModeCascade, ShowsTheStoredModeWithoutWriting) {
   const ModeTable t = sample();
   ModeLists m;
   LocalConfigRecord l = local(1920, 1080, 32, 75);
   const LocalConfigRecord before = l;
-  show_mode_lists(t, l, &m);
+  showModeLists(t, l, &m);
   EXPECT_EQ(m.resolutions, 2);
-  EXPECT_EQ(m.resolution_entry, 1);
-  EXPECT_TRUE(m.detail_enabled);
+  EXPECT_EQ(m.resolutionEntry, 1);
+  EXPECT_TRUE(m.detailEnabled);
   EXPECT_EQ(depths(m), (std::vector<int>{32, 16}));
-  EXPECT_EQ(m.depth_entry, 1);
+  EXPECT_EQ(m.depthEntry, 1);
   EXPECT_EQ(rates(m), (std::vector<int>{60, 75}));
-  EXPECT_EQ(m.rate_entry, 2);
+  EXPECT_EQ(m.rateEntry, 2);
   EXPECT_EQ(0, memcmp(&l, &before, sizeof l));
 
   // A stored mode the display lacks shows the desktop entry; nothing is written either.
   l = local(1024, 768, 32, 60);
-  show_mode_lists(t, l, &m);
-  EXPECT_EQ(m.resolution_entry, 0);
-  EXPECT_FALSE(m.detail_enabled);
+  showModeLists(t, l, &m);
+  EXPECT_EQ(m.resolutionEntry, 0);
+  EXPECT_FALSE(m.detailEnabled);
   EXPECT_EQ(uint32_t(l.screen_width), 1024u);
 }
 
@@ -56,50 +56,50 @@ TEST(ModeCascade, EachChoiceWritesItsFieldAndRefillsTheListsBelow) {
   const ModeTable t = sample();
   ModeLists m;
   LocalConfigRecord l = local(0, 0, 32, 60);
-  show_mode_lists(t, l, &m);
-  EXPECT_EQ(m.resolution_entry, 0);
-  EXPECT_FALSE(m.detail_enabled);
+  showModeLists(t, l, &m);
+  EXPECT_EQ(m.resolutionEntry, 0);
+  EXPECT_FALSE(m.detailEnabled);
 
-  choose_resolution(t, 1, l, &m);  // 1920 x 1080: the stored depth and rate are kept
+  chooseResolution(t, 1, l, &m);  // 1920 x 1080: the stored depth and rate are kept
   EXPECT_EQ(uint32_t(l.screen_width), 1920u);
   EXPECT_EQ(uint32_t(l.screen_height), 1080u);
-  EXPECT_TRUE(m.detail_enabled);
-  EXPECT_EQ(m.depth_entry, 1);
+  EXPECT_TRUE(m.detailEnabled);
+  EXPECT_EQ(m.depthEntry, 1);
   EXPECT_EQ(uint32_t(l.screen_bits), 32u);
-  EXPECT_EQ(m.rate_entry, 1);
+  EXPECT_EQ(m.rateEntry, 1);
   EXPECT_EQ(uint32_t(l.screen_frequency), 60u);
 
-  choose_rate(t, 2, l, &m);
+  chooseRate(t, 2, l, &m);
   EXPECT_EQ(uint32_t(l.screen_frequency), 75u);
 
   // 16 bits offer no 75 Hz: the rate list falls back to "Default".
-  choose_depth(t, 2, l, &m);
+  chooseDepth(t, 2, l, &m);
   EXPECT_EQ(uint32_t(l.screen_bits), 16u);
   EXPECT_EQ(rates(m), (std::vector<int>{60}));
-  EXPECT_EQ(m.rate_entry, 0);
+  EXPECT_EQ(m.rateEntry, 0);
   EXPECT_EQ(uint32_t(l.screen_frequency), 0u);
 
   // "Default" depth: no rates to choose from.
-  choose_depth(t, 0, l, &m);
+  chooseDepth(t, 0, l, &m);
   EXPECT_EQ(uint32_t(l.screen_bits), 0u);
   EXPECT_EQ(m.rates, 0);
 
   // 1280 x 1024 has no 0-bit entry: depth "Default" again, rate "Default".
-  choose_resolution(t, 2, l, &m);
+  chooseResolution(t, 2, l, &m);
   EXPECT_EQ(uint32_t(l.screen_width), 1280u);
-  EXPECT_EQ(m.depth_entry, 0);
+  EXPECT_EQ(m.depthEntry, 0);
 
-  choose_resolution(t, 0, l, &m);
+  chooseResolution(t, 0, l, &m);
   EXPECT_EQ(uint32_t(l.screen_width), 0u);
   EXPECT_EQ(uint32_t(l.screen_height), 0u);
-  EXPECT_FALSE(m.detail_enabled);
+  EXPECT_FALSE(m.detailEnabled);
 
   // Entries past the ends, and details while the desktop is chosen, change nothing.
   const LocalConfigRecord before = l;
-  choose_resolution(t, 3, l, &m);
-  choose_resolution(t, -1, l, &m);
-  choose_depth(t, 1, l, &m);
-  choose_rate(t, 1, l, &m);
+  chooseResolution(t, 3, l, &m);
+  chooseResolution(t, -1, l, &m);
+  chooseDepth(t, 1, l, &m);
+  chooseRate(t, 1, l, &m);
   EXPECT_EQ(0, memcmp(&l, &before, sizeof l));
 }
 
@@ -107,16 +107,16 @@ TEST(ModeCascade, EmptyModeListOffersOnlyTheDesktop) {
   const ModeTable t;
   ModeLists m;
   LocalConfigRecord l = local(1920, 1080, 32, 60);
-  show_mode_lists(t, l, &m);
+  showModeLists(t, l, &m);
   EXPECT_EQ(m.resolutions, 0);
-  EXPECT_EQ(m.resolution_entry, 0);
-  EXPECT_FALSE(m.detail_enabled);
-  choose_resolution(t, 1, l, &m);
+  EXPECT_EQ(m.resolutionEntry, 0);
+  EXPECT_FALSE(m.detailEnabled);
+  chooseResolution(t, 1, l, &m);
   EXPECT_EQ(uint32_t(l.screen_width), 1920u);  // ignored
   char text[32] = "x";
-  resolution_text(t, 0, text, sizeof text);
+  resolutionText(t, 0, text, sizeof text);
   EXPECT_STREQ(text, "");
-  resolution_text(sample(), 1, text, sizeof text);
+  resolutionText(sample(), 1, text, sizeof text);
   EXPECT_STREQ(text, "1280 x 1024");
 }
 

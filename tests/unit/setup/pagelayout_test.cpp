@@ -10,7 +10,7 @@
 
 namespace {
 
-const ControlSpec* controls(size_t* n) { return setup_controls(n); }
+const ControlSpec* controls(size_t* n) { return setupControls(n); }
 
 bool overlaps(const ControlSpec& a, const ControlSpec& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -18,10 +18,10 @@ bool overlaps(const ControlSpec& a, const ControlSpec& b) {
 
 // Two controls can be on screen together when they share a page and a sub-page (or one of
 // them is on the Special effects page itself, above every sub-page).
-bool shown_together(const ControlSpec& a, const ControlSpec& b) {
+bool shownTogether(const ControlSpec& a, const ControlSpec& b) {
   // The latest-version line replaces the "Check now" button; they are never up together.
   auto pair = [](const ControlSpec& x, const ControlSpec& y) {
-    return x.action == CtlAction::CheckNow && y.action == CtlAction::VersionLatest;
+    return x.action == CtlAction::kCheckNow && y.action == CtlAction::kVersionLatest;
   };
   if (pair(a, b) || pair(b, a)) return false;
   return a.page == b.page && (a.sub == b.sub || a.sub < 0 || b.sub < 0);
@@ -37,11 +37,11 @@ TEST(PageLayout, EveryControlSitsInTheContentAreaWithoutOverlap) {
     EXPECT_LE(c.x + c.w, kSetupWidth) << i;
     EXPECT_GE(c.y, kPageButtonTop) << i;
     // Drop-down lists may open below the banner; their closed height is about 24 pixels.
-    const int bottom = c.y + (c.kind == CtlKind::Combo ? 24 : c.h);
+    const int bottom = c.y + (c.kind == CtlKind::kCombo ? 24 : c.h);
     EXPECT_LE(bottom, kContentBottom) << i << " text " << c.text;
     for (size_t j = i + 1; j < n; ++j) {
       const ControlSpec& d = s[j];
-      if (!shown_together(c, d) || c.kind == CtlKind::Combo || d.kind == CtlKind::Combo) continue;
+      if (!shownTogether(c, d) || c.kind == CtlKind::kCombo || d.kind == CtlKind::kCombo) continue;
       EXPECT_FALSE(overlaps(c, d)) << "controls " << i << " (" << c.text << ") and " << j << " ("
                                    << d.text << ") on page " << int(c.page);
     }
@@ -53,13 +53,13 @@ TEST(PageLayout, EveryEditableFieldHasItsControl) {
   const ControlSpec* s = controls(&n);
   std::set<std::string> bound;
   for (size_t i = 0; i < n; ++i) {
-    if (s[i].action != CtlAction::Field) continue;
+    if (s[i].action != CtlAction::kField) continue;
     ASSERT_NE(s[i].field, nullptr) << i;
     const FieldControl* fc = find_field_control(s[i].field, s[i].variant);
     ASSERT_NE(fc, nullptr) << s[i].field;
-    const bool slider = s[i].kind == CtlKind::Slider || s[i].kind == CtlKind::VSlider;
+    const bool slider = s[i].kind == CtlKind::kSlider || s[i].kind == CtlKind::kVSlider;
     EXPECT_EQ(slider, is_slider(*fc)) << s[i].field;
-    EXPECT_EQ(s[i].kind == CtlKind::Check, is_check_box(*fc)) << s[i].field;
+    EXPECT_EQ(s[i].kind == CtlKind::kCheck, is_check_box(*fc)) << s[i].field;
     bound.insert(std::string(s[i].field) + (fc->variant ? fc->variant : ""));
   }
   // Every slider and box of the field table is reachable; the Easy columns slider and the
@@ -86,7 +86,7 @@ TEST(PageLayout, EveryPageAndSubPageHasControls) {
       per_sub[s[i].sub]++;
       EXPECT_EQ(s[i].tip, kSubTip + unsigned(s[i].sub)) << i;
     }
-    if (s[i].kind == CtlKind::SubButton) ++sub_buttons;
+    if (s[i].kind == CtlKind::kSubButton) ++sub_buttons;
   }
   for (int p = 0; p < kPageCount; ++p) EXPECT_GT(per_page[p], 0) << p;
   for (int p = 0; p < kSubPageCount; ++p) EXPECT_GT(per_sub[p], 3) << p;
@@ -100,7 +100,7 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
   LocalConfigRecord l = kDefaultLocalConfig;
   int text_inputs = 0, sound_inputs = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (s[i].kind == CtlKind::Text) continue;
+    if (s[i].kind == CtlKind::kText) continue;
     if (s[i].grey & kGreyWithoutText) ++text_inputs;
     if (s[i].grey & kGreyWithoutSound) ++sound_inputs;
   }
@@ -118,25 +118,25 @@ TEST(PageLayout, GreyingFollowsTextAndSound) {
   const ControlSpec& enable = find("text_enabled");
   const ControlSpec& volume = find("volume");
   const ControlSpec& sound = find("sound_enabled");
-  EXPECT_TRUE(control_enabled(interval, c, l));
-  EXPECT_FALSE(control_enabled(volume, c, l));  // sound is off by default
+  EXPECT_TRUE(controlEnabled(interval, c, l));
+  EXPECT_FALSE(controlEnabled(volume, c, l));  // sound is off by default
   c.text_enabled = 0;
   l.sound_enabled = 1;
-  EXPECT_FALSE(control_enabled(interval, c, l));
-  EXPECT_TRUE(control_enabled(enable, c, l));
-  EXPECT_TRUE(control_enabled(volume, c, l));
-  EXPECT_TRUE(control_enabled(sound, c, l));
+  EXPECT_FALSE(controlEnabled(interval, c, l));
+  EXPECT_TRUE(controlEnabled(enable, c, l));
+  EXPECT_TRUE(controlEnabled(volume, c, l));
+  EXPECT_TRUE(controlEnabled(sound, c, l));
 
   // "Check now" only while the check is allowed, so a click never seems to do nothing.
   const ControlSpec* check_now = nullptr;
   for (size_t i = 0; i < n; ++i)
-    if (s[i].action == CtlAction::CheckNow) check_now = &s[i];
+    if (s[i].action == CtlAction::kCheckNow) check_now = &s[i];
   ASSERT_NE(check_now, nullptr);
   l.check_version = 1;
-  EXPECT_TRUE(control_enabled(*check_now, c, l));
+  EXPECT_TRUE(controlEnabled(*check_now, c, l));
   l.check_version = 0;
-  EXPECT_FALSE(control_enabled(*check_now, c, l));
-  EXPECT_TRUE(control_enabled(find("check_version"), c, l));
+  EXPECT_FALSE(controlEnabled(*check_now, c, l));
+  EXPECT_TRUE(controlEnabled(find("check_version"), c, l));
 }
 
 }  // namespace

@@ -84,9 +84,9 @@ void pump() {
 }
 
 // Index in the page table of the first control with this kind and field (or action).
-int find(CtlKind kind, const char* field, CtlAction action = CtlAction::Field, int arg = 0) {
+int find(CtlKind kind, const char* field, CtlAction action = CtlAction::kField, int arg = 0) {
   size_t n;
-  const ControlSpec* s = setup_controls(&n);
+  const ControlSpec* s = setupControls(&n);
   for (size_t i = 0; i < n; ++i) {
     if (s[i].kind != kind || s[i].action != action || s[i].arg != arg) continue;
     if (field && (!s[i].field || std::strcmp(s[i].field, field) != 0)) continue;
@@ -103,7 +103,7 @@ class SetupWindowTest : public ::testing::Test {
     LocalConfig = kDefaultLocalConfig;
     LocalConfig.check_version = 0;
     WNDCLASSW wc = {};
-    wc.lpfnWndProc = SetupWindowProc;
+    wc.lpfnWndProc = setupWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kClass;
@@ -124,9 +124,9 @@ class SetupWindowTest : public ::testing::Test {
   }
   HWND control(int index) { return GetDlgItem(window, kFirstControlId + index); }
   bool visible(int index) { return IsWindowVisible(control(index)) != 0; }
-  void click_page(int page) {
+  void clickPage(int page) {
     HWND b = GetDlgItem(window, kPageButtonId + page);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(kPageButtonId + page, ctl::button::Clicked),
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(kPageButtonId + page, ctl::button::kClicked),
                  reinterpret_cast<LPARAM>(b));
   }
   void click(int index, unsigned code) {
@@ -135,60 +135,60 @@ class SetupWindowTest : public ::testing::Test {
   }
   // Moves a slider as the user would: the control's position changes, then it notifies.
   void slide(int index, int p) {
-    SendMessageW(control(index), ctl::tick::SetPosition, WPARAM(p), 0);
-    click(index, ctl::tick::Changed);
+    SendMessageW(control(index), ctl::tick::kSetPosition, WPARAM(p), 0);
+    click(index, ctl::tick::kChanged);
   }
   // A box clicked: it toggles to `state` before its parent reads it.
   void tick(int index, bool state) {
-    SendMessageW(control(index), ctl::check::SetState, state, 0);
-    click(index, ctl::check::Clicked);
+    SendMessageW(control(index), ctl::check::kSetState, state, 0);
+    click(index, ctl::check::kClicked);
   }
   int position(int index) {
-    return int(SendMessageW(control(index), ctl::tick::GetPosition, 0, 0));
+    return int(SendMessageW(control(index), ctl::tick::kGetPosition, 0, 0));
   }
   HWND window = nullptr;
 };
 
 TEST_F(SetupWindowTest, PagesAndSubPagesShowOnlyTheirControls) {
   open();
-  const int easy = find(CtlKind::Slider, nullptr, CtlAction::Characters);
-  const int speed = find(CtlKind::Slider, "speed");
-  const int dejavu = find(CtlKind::Check, "dejavu_enabled");
-  const int crash = find(CtlKind::Check, "crash_enabled");
-  const int sub_crash = find(CtlKind::SubButton, nullptr, CtlAction::SubPage, 2);
+  const int easy = find(CtlKind::kSlider, nullptr, CtlAction::kCharacters);
+  const int speed = find(CtlKind::kSlider, "speed");
+  const int dejavu = find(CtlKind::kCheck, "dejavu_enabled");
+  const int crash = find(CtlKind::kCheck, "crash_enabled");
+  const int sub_crash = find(CtlKind::kSubButton, nullptr, CtlAction::kSubPage, 2);
   EXPECT_TRUE(visible(easy));
   EXPECT_FALSE(visible(speed));
   EXPECT_FALSE(visible(dejavu));
 
-  click_page(2);
+  clickPage(2);
   EXPECT_FALSE(visible(easy));
   EXPECT_TRUE(visible(speed));
 
-  click_page(kSpecialPage);  // the first sub-page comes with it
+  clickPage(kSpecialPage);  // the first sub-page comes with it
   EXPECT_FALSE(visible(speed));
   EXPECT_TRUE(visible(dejavu));
   EXPECT_FALSE(visible(crash));
-  click(sub_crash, ctl::button::Clicked);
+  click(sub_crash, ctl::button::kClicked);
   EXPECT_FALSE(visible(dejavu));
   EXPECT_TRUE(visible(crash));
 
-  click_page(6);  // leaving the page hides its sub-page too
+  clickPage(6);  // leaving the page hides its sub-page too
   EXPECT_FALSE(visible(crash));
-  click_page(kSpecialPage);  // and coming back shows the sub-page last chosen
+  clickPage(kSpecialPage);  // and coming back shows the sub-page last chosen
   EXPECT_TRUE(visible(crash));
 }
 
 TEST_F(SetupWindowTest, ControlsWriteTheirFieldsAndRelatedControlsFollow) {
   open();
-  slide(find(CtlKind::Slider, "speed"), 149);
+  slide(find(CtlKind::kSlider, "speed"), 149);
   EXPECT_FLOAT_EQ(float(Config.speed), 30.0f);
 
-  tick(find(CtlKind::Check, "allow_overwrite"), false);  // the box shows the negation
+  tick(find(CtlKind::kCheck, "allow_overwrite"), false);  // the box shows the negation
   EXPECT_EQ(Config.allow_overwrite, 1);
 
   // The Code metrics columns slider moves the Easy one along (2p + 16 columns, Easy at p + 4).
-  const int easy = find(CtlKind::Slider, nullptr, CtlAction::Characters);
-  slide(find(CtlKind::Slider, "columns"), 60);
+  const int easy = find(CtlKind::kSlider, nullptr, CtlAction::kCharacters);
+  slide(find(CtlKind::kSlider, "columns"), 60);
   EXPECT_EQ(int(Config.columns), 136);
   EXPECT_EQ(position(easy), 64);
 
@@ -197,61 +197,61 @@ TEST_F(SetupWindowTest, ControlsWriteTheirFieldsAndRelatedControlsFollow) {
   EXPECT_EQ(int(Config.columns), 120);
   const double aspect = double(GetSystemMetrics(SM_CXSCREEN)) / GetSystemMetrics(SM_CYSCREEN);
   EXPECT_EQ(int(Config.rows), int(120 / (aspect * 1.59)));
-  EXPECT_EQ(position(find(CtlKind::Slider, "rows")), int(Config.rows) - 6);
+  EXPECT_EQ(position(find(CtlKind::kSlider, "rows")), int(Config.rows) - 6);
 
   // Density: moving within a level changes nothing; the next level sets its fields.
-  const int density = find(CtlKind::Slider, nullptr, CtlAction::Density);
+  const int density = find(CtlKind::kSlider, nullptr, CtlAction::kDensity);
   Config.positive_density = 55;
   slide(density, 127);
   EXPECT_EQ(int(Config.positive_density), 55);
   slide(density, 128);
   EXPECT_EQ(int(Config.positive_density), 82);
   EXPECT_EQ(int(Config.stream_length), 2);
-  EXPECT_EQ(position(find(CtlKind::Slider, "positive_density")), int(82 * 2.55));
+  EXPECT_EQ(position(find(CtlKind::kSlider, "positive_density")), int(82 * 2.55));
 
   // Low quality: unchecking again leaves the halo off, and the Global page's slider shows it.
-  const int low = find(CtlKind::Check, nullptr, CtlAction::LowQuality);
+  const int low = find(CtlKind::kCheck, nullptr, CtlAction::kLowQuality);
   tick(low, true);
   tick(low, false);
   EXPECT_EQ(Config.halo, 0);
   EXPECT_NEAR(float(Config.glow_intensity), 0.75f, 1e-6);
-  EXPECT_EQ(position(find(CtlKind::Slider, "halo")), 0);
+  EXPECT_EQ(position(find(CtlKind::kSlider, "halo")), 0);
 
-  tick(find(CtlKind::Check, nullptr, CtlAction::BootEffect), true);
+  tick(find(CtlKind::kCheck, nullptr, CtlAction::kBootEffect), true);
   EXPECT_EQ(Config.console_start, 1);
   EXPECT_EQ(Config.jumpin_start, 1);
 }
 
 TEST_F(SetupWindowTest, GreyingFollowsTheTextAndSoundBoxes) {
   open();
-  const int line = find(CtlKind::Edit, nullptr, CtlAction::TextLine, 0);
-  const int volume = find(CtlKind::VSlider, "volume");
+  const int line = find(CtlKind::kEdit, nullptr, CtlAction::kTextLine, 0);
+  const int volume = find(CtlKind::kVSlider, "volume");
   EXPECT_TRUE(IsWindowEnabled(control(line)));
   EXPECT_FALSE(IsWindowEnabled(control(volume)));  // sound is off by default
-  tick(find(CtlKind::Check, "text_enabled"), false);
+  tick(find(CtlKind::kCheck, "text_enabled"), false);
   EXPECT_EQ(Config.text_enabled, 0);
   EXPECT_FALSE(IsWindowEnabled(control(line)));
-  EXPECT_FALSE(IsWindowEnabled(control(find(CtlKind::Slider, "text_interval"))));
-  tick(find(CtlKind::Check, "sound_enabled"), true);
+  EXPECT_FALSE(IsWindowEnabled(control(find(CtlKind::kSlider, "text_interval"))));
+  tick(find(CtlKind::kCheck, "sound_enabled"), true);
   EXPECT_TRUE(IsWindowEnabled(control(volume)));
   // The check is off in these tests: "Check now" is grey until the box allows it.
-  const int check_now = find(CtlKind::Button, nullptr, CtlAction::CheckNow);
+  const int check_now = find(CtlKind::kButton, nullptr, CtlAction::kCheckNow);
   EXPECT_FALSE(IsWindowEnabled(control(check_now)));
-  tick(find(CtlKind::Check, "check_version"), true);
+  tick(find(CtlKind::kCheck, "check_version"), true);
   EXPECT_TRUE(IsWindowEnabled(control(check_now)));
-  tick(find(CtlKind::Check, "check_version"), false);
+  tick(find(CtlKind::kCheck, "check_version"), false);
   EXPECT_FALSE(IsWindowEnabled(control(check_now)));
 }
 
 TEST_F(SetupWindowTest, TextLinesKeepAtMost126Characters) {
   open();
-  const int line = find(CtlKind::Edit, nullptr, CtlAction::TextLine, 1);
+  const int line = find(CtlKind::kEdit, nullptr, CtlAction::kTextLine, 1);
   SetWindowTextA(control(line), "HELLO");
-  click(line, ctl::edit::Changed);
+  click(line, ctl::edit::kChanged);
   EXPECT_STREQ(Config.text_line2, "HELLO");
   const std::string long_text(127, 'W');
   SetWindowTextA(control(line), long_text.c_str());
-  click(line, ctl::edit::Changed);
+  click(line, ctl::edit::kChanged);
   EXPECT_EQ(std::strlen(Config.text_line2), 126u);
   EXPECT_EQ(Config.text_line2[127], 0);
 }
@@ -264,11 +264,11 @@ TEST_F(SetupWindowTest, DamagedRecordsShowClampedPositions) {
   std::memset(Config.text_line1, 'A', sizeof Config.text_line1);  // no NUL at all
   LocalConfig.texture_filter = -2;
   open();
-  EXPECT_EQ(position(find(CtlKind::Slider, "dejavu_interval")), 255);
-  EXPECT_EQ(position(find(CtlKind::Slider, "speed")), 0);
-  EXPECT_EQ(position(find(CtlKind::Slider, nullptr, CtlAction::Density)), 0);
+  EXPECT_EQ(position(find(CtlKind::kSlider, "dejavu_interval")), 255);
+  EXPECT_EQ(position(find(CtlKind::kSlider, "speed")), 0);
+  EXPECT_EQ(position(find(CtlKind::kSlider, nullptr, CtlAction::kDensity)), 0);
   char shown[200] = {};
-  GetWindowTextA(control(find(CtlKind::Edit, nullptr, CtlAction::TextLine, 0)), shown, sizeof shown);
+  GetWindowTextA(control(find(CtlKind::kEdit, nullptr, CtlAction::kTextLine, 0)), shown, sizeof shown);
   EXPECT_EQ(std::strlen(shown), 127u);
   // Opening and closing writes nothing into the records by itself.
   EXPECT_EQ(int(Config.dejavu_interval), 100000);
@@ -276,8 +276,8 @@ TEST_F(SetupWindowTest, DamagedRecordsShowClampedPositions) {
 
 TEST_F(SetupWindowTest, ClosingSavesBothRecords) {
   open();
-  slide(find(CtlKind::Slider, "rotators"), 100);  // 4 tenths
-  tick(find(CtlKind::Check, "show_fps"), true);
+  slide(find(CtlKind::kSlider, "rotators"), 100);  // 4 tenths
+  tick(find(CtlKind::kCheck, "show_fps"), true);
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
   window = nullptr;
@@ -299,7 +299,7 @@ TEST_F(SetupWindowTest, ClosingTheOwnerSavesToo) {
   window = CreateWindowExW(0, kClass, L"setup under test", WS_POPUP, 0, 0, kSetupWidth,
                            kSetupHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
-  slide(find(CtlKind::Slider, "rotators"), 200);  // 8 tenths
+  slide(find(CtlKind::kSlider, "rotators"), 200);  // 8 tenths
   DestroyWindow(owner);  // takes the owned setup window with it, without WM_CLOSE
   EXPECT_FALSE(IsWindow(window));
   window = nullptr;
@@ -317,13 +317,13 @@ TEST_F(SetupWindowTest, TabNeverStopsOnTheCloseBox) {
   HWND first = GetDlgItem(window, kPageButtonId);
   ASSERT_NE(close, nullptr);
   for (int page : {0, 1, kSpecialPage}) {
-    click_page(page);
+    clickPage(page);
     for (bool backwards : {false, true}) {
       SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
       SetFocus(first);
       int stops = 0;
       for (HWND f = nullptr; f != first && stops < 200; ++stops) {
-        f = MoveControlFocus(window, backwards);
+        f = moveControlFocus(window, backwards);
         ASSERT_NE(f, nullptr);
         EXPECT_NE(f, close) << "page " << page << ", stop " << stops;
       }
@@ -359,7 +359,7 @@ class BoxAnswerer {
   std::thread thread_;
 };
 
-void plant_preset(const std::string& name, const ConfigRecord& body) {
+void plantPreset(const std::string& name, const ConfigRecord& body) {
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kMainKey, 0, nullptr, 0, KEY_WRITE,
                                            nullptr, &key, nullptr));
@@ -368,7 +368,7 @@ void plant_preset(const std::string& name, const ConfigRecord& body) {
   RegCloseKey(key);
 }
 
-bool preset_stored(const std::string& name) {
+bool presetStored(const std::string& name) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kMainKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return false;
@@ -382,15 +382,15 @@ bool preset_stored(const std::string& name) {
 TEST_F(SetupWindowTest, EachPresetRowStandsForItsWholeName) {
   RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
   const std::string long_name(1500, 'p');
-  const std::string row_text = long_name.substr(0, ctl::list::ItemBytes - 1);
+  const std::string row_text = long_name.substr(0, ctl::list::kItemBytes - 1);
   ConfigRecord a = kDefaultConfig, b = kDefaultConfig;
   a.columns = 150;
   b.columns = 200;
-  plant_preset(long_name, a);
-  plant_preset(row_text, b);
+  plantPreset(long_name, a);
+  plantPreset(row_text, b);
   open();
-  click_page(1);
-  const int list = find(CtlKind::List, nullptr, CtlAction::PresetList);
+  clickPage(1);
+  const int list = find(CtlKind::kList, nullptr, CtlAction::kPresetList);
   auto select = [&](int row) {
     SendMessageW(control(list), WM_KEYDOWN, VK_HOME, 0);
     for (int k = 0; k < row; ++k) SendMessageW(control(list), WM_KEYDOWN, VK_DOWN, 0);
@@ -413,10 +413,10 @@ TEST_F(SetupWindowTest, EachPresetRowStandsForItsWholeName) {
 
   ASSERT_GE(long_row, 0);
   select(long_row);
-  click(find(CtlKind::Button, nullptr, CtlAction::DeletePreset), ctl::button::Clicked);
+  click(find(CtlKind::kButton, nullptr, CtlAction::kDeletePreset), ctl::button::kClicked);
   pump();
-  EXPECT_FALSE(preset_stored(long_name));
-  EXPECT_TRUE(preset_stored(row_text)) << "deleting the long name removed the other preset";
+  EXPECT_FALSE(presetStored(long_name));
+  EXPECT_TRUE(presetStored(row_text)) << "deleting the long name removed the other preset";
   RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
 }
 
@@ -425,11 +425,11 @@ TEST_F(SetupWindowTest, APresetDeletedMeanwhileLeavesTheSettings) {
   RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
   ConfigRecord a = kDefaultConfig;
   a.columns = 150;
-  plant_preset("Gone", a);
+  plantPreset("Gone", a);
   Config.columns = 99;
   open();
-  click_page(1);
-  const int list = find(CtlKind::List, nullptr, CtlAction::PresetList);
+  clickPage(1);
+  const int list = find(CtlKind::kList, nullptr, CtlAction::kPresetList);
   SendMessageW(control(list), WM_KEYDOWN, VK_HOME, 0);
   pump();
   RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);  // another instance deleted it
@@ -445,7 +445,7 @@ TEST_F(SetupWindowTest, APresetDeletedMeanwhileLeavesTheSettings) {
 TEST_F(SetupWindowTest, FollowsAMoveToAMonitorOfOtherScaling) {
   open();
   size_t n;
-  const ControlSpec* specs = setup_controls(&n);
+  const ControlSpec* specs = setupControls(&n);
   auto client_place = [&](HWND c) {
     RECT r;
     GetWindowRect(c, &r);
@@ -462,7 +462,7 @@ TEST_F(SetupWindowTest, FollowsAMoveToAMonitorOfOtherScaling) {
     GetObjectW(f, sizeof lf, &lf);
     return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
   };
-  const int label = find(CtlKind::Slider, "speed") - 1;  // the label over the speed slider
+  const int label = find(CtlKind::kSlider, "speed") - 1;  // the label over the speed slider
   const int font96 = font_height(control(label));
   // 120 DPI: 625 x 674 fits the smallest screen the tests run on.
   for (int dpi : {120, 96}) {
@@ -476,7 +476,7 @@ TEST_F(SetupWindowTest, FollowsAMoveToAMonitorOfOtherScaling) {
     for (size_t i = 0; i < n; ++i) {
       const setupdpi::Place want =
           setupdpi::scalePlace({specs[i].x, specs[i].y, specs[i].w, specs[i].h}, dpi);
-      if (specs[i].kind == CtlKind::Combo) continue;  // the system sets a drop-down's height
+      if (specs[i].kind == CtlKind::kCombo) continue;  // the system sets a drop-down's height
       EXPECT_TRUE(same(client_place(control(int(i))), want)) << i << " at " << dpi;
     }
     EXPECT_TRUE(same(client_place(GetDlgItem(window, kCloseButtonId)),
