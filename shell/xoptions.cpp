@@ -329,7 +329,7 @@ void applyOverrides(const NativeOptions& o, ConfigRecord& c, LocalConfigRecord& 
     if (s.option < 0 || s.option >= kOptionCount) continue;
     const OptionDef& d = kOptions[s.option];
     if (d.kind == Kind::Density) {
-      apply_density_level(c, int(s.number) - 1);
+      applyDensityLevel(c, int(s.number) - 1);
       continue;
     }
     if (d.kind == Kind::Text) {

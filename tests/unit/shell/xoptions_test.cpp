@@ -118,7 +118,7 @@ TEST(NativeOptions, OverridesChangeTheRecordsWithinTheSetupRanges) {
   EXPECT_EQ(1, c.crash_enabled);
   EXPECT_EQ(1, l.sound_enabled);
   EXPECT_EQ(255, int32_t(l.volume));
-  EXPECT_EQ(7, density_level_of(c));
+  EXPECT_EQ(7, densityLevelOf(c));
   EXPECT_EQ(0, c.text_enabled);
   EXPECT_EQ(3, c.text_interval);
   // The last of two opposite switches wins.
