@@ -77,3 +77,13 @@ PathValue aPath::evaluate(double t) const {
   }
   return valueOf(last);
 }
+
+void buildRingGlowPaths(aPath& rise, aPath& fade, double r, double g, double b) {
+  rise.resize(0);
+  rise.addKey(0, 0, 0, 0);
+  rise.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
+  rise.addKey(1.0, r, g, b);
+  fade.resize(0);
+  fade.addKey(0, r, g, b);
+  fade.addKey(1.0, 0, 0, 0);
+}

@@ -40,3 +40,8 @@ class aPath {
   // shown in the tests.
   static void* (*allocate)(size_t n, size_t size);
 };
+
+// The glow of a cell a burst's ring passes, in colour (r, g, b): rise rises to half of it
+// at 0.9 row steps and to all of it at 1, fade goes back to black over one row step. Both
+// kinds of burst use it.
+void buildRingGlowPaths(aPath& rise, aPath& fade, double r, double g, double b);

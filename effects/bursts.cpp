@@ -6,17 +6,15 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
-BurstState Burst;
-BurstTrace BurstTraces[kBurstTraces];
-aPath BurstRisePath;
-aPath BurstFadePath;
+BurstState Bursts;
 
 namespace {
 
@@ -25,28 +23,20 @@ constexpr int kAllocError = IDS_BURSTS_ALLOC;
 // they may end.
 constexpr int32_t kStillEnd = 16000;
 
-float* Ages;
-BurstSnapshot* Snapshot;
-size_t Capacity;  // cells in each map
-
-// The settings as the setup window's sliders bound them; a damaged stored value gives the
-// nearest one the window could have set.
-int32_t clampSetting(int32_t v, int32_t low, int32_t high) {
-  return v < low ? low : v > high ? high : v;
-}
-int32_t ringWidth() { return clampSetting(Config.bursts_width, 1, 32); }
-int32_t ringLength() { return clampSetting(Config.bursts_length, 2000, 27500); }
+// A damaged stored value gives the nearest one the setup window could have set.
+int32_t ringWidth() { return bounded(&ConfigRecord::bursts_width); }
+int32_t ringLength() { return bounded(&ConfigRecord::bursts_length); }
 // How long a covered cell glows, in row steps beyond its first two.
 float glowSpan() { return float(ringWidth()) * float(ringLength()) / 32000.0f; }
 
-Buffer* screen() { return EffectScreen(Burst.screen, Capacity); }
+Buffer* screen() { return effectScreen(Bursts.run.screen, Bursts.capacity); }
 
 size_t index(const Buffer& b, int x, int y) { return size_t(y) * size_t(b.columns) + size_t(x); }
 
 void markSpan(const Buffer& b, int y, int64_t from, int64_t to, float age) {
   if (from < 0) from = 0;
   if (to > b.columns) to = b.columns;
-  float* row = Ages + index(b, 0, y);
+  float* row = Bursts.ages + index(b, 0, y);
   for (int64_t x = from; x < to; ++x)
     if (row[x] == 0) row[x] = age;
 }
@@ -59,13 +49,13 @@ bool growRing(const Buffer& b, int32_t t, int dt) {
   const int64_t hx = int64_t(t) * R / ringLength();
   const int64_t hy = hx * R * 4 / (3 * C);
   const int64_t by = 3 * C * W / (4 * R);
-  const int64_t y0 = Burst.centreRow - hy, y1 = Burst.centreRow + hy;
-  const int64_t x0 = Burst.centreColumn - hx, x1 = Burst.centreColumn + hx;
+  const int64_t y0 = Bursts.run.centreRow - hy, y1 = Bursts.run.centreRow + hy;
+  const int64_t x0 = Bursts.run.centreColumn - hx, x1 = Bursts.run.centreColumn + hx;
   // The rectangle of the previous step.
-  const int64_t px0 = Burst.centreColumn - Burst.lastHalfWidth;
-  const int64_t px1 = Burst.centreColumn + Burst.lastHalfWidth;
-  const int64_t py0 = Burst.centreRow - Burst.lastHalfHeight;
-  const int64_t py1 = Burst.centreRow + Burst.lastHalfHeight;
+  const int64_t px0 = Bursts.run.centreColumn - Bursts.run.lastHalfWidth;
+  const int64_t px1 = Bursts.run.centreColumn + Bursts.run.lastHalfWidth;
+  const int64_t py0 = Bursts.run.centreRow - Bursts.run.lastHalfHeight;
+  const int64_t py1 = Bursts.run.centreRow + Bursts.run.lastHalfHeight;
   const float age = float(dt) * 0.001f;
   if (age > 0) {
     const int64_t top = y0 < 0 ? 0 : y0, bottom = y1 > R ? R : y1;
@@ -81,8 +71,8 @@ bool growRing(const Buffer& b, int32_t t, int dt) {
         markSpan(b, int(y), px1, x1, age);
       }
     }
-    Burst.lastHalfWidth = int32_t(hx > INT32_MAX ? INT32_MAX : hx);
-    Burst.lastHalfHeight = int32_t(hy > INT32_MAX ? INT32_MAX : hy);
+    Bursts.run.lastHalfWidth = int32_t(hx > INT32_MAX ? INT32_MAX : hx);
+    Bursts.run.lastHalfHeight = int32_t(hy > INT32_MAX ? INT32_MAX : hy);
   }
   return x0 <= 0 && y0 <= 0 && x1 >= C && y1 >= R;
 }
@@ -99,15 +89,15 @@ float brightness(const Cell& c) {
 void tint(Buffer& b, int x, int y, float a, float span) {
   Cell* c = b.at(x, y);
   if (!c || !c->active || c->count < 1) return;
-  const PathValue p = a >= span + 1 ? BurstFadePath.evaluate(a - span - 1) : BurstRisePath.evaluate(a);
+  const PathValue p = a >= span + 1 ? Bursts.fadePath.evaluate(a - span - 1) : Bursts.risePath.evaluate(a);
   float f = 6.0f * brightness(*c);
   if (f > 1) f = 1;
   const Layer& first = c->layers[0];
   uint16_t name = first.name;
   int kind = first.kind;
-  const int j = GlyphIn(kPlainSet, name);
+  const int j = glyphIn(kPlainSet, name);
   if (j >= 0) {
-    name = GlyphName(kGlowSet, j);
+    name = glyphName(kGlowSet, j);
     kind = 1;
   }
   b.pushLayer(x, y, name, float(p.a) * f, float(p.b) * f, float(p.c) * f, kind);
@@ -119,7 +109,7 @@ bool ageCells(Buffer& b, int dt) {
   const float step = float(dt) * 0.001f, span = glowSpan();
   bool tinted = false;
   for (int y = 0; y < b.rows; ++y) {
-    float* row = Ages + index(b, 0, y);
+    float* row = Bursts.ages + index(b, 0, y);
     for (int x = 0; x < b.columns; ++x) {
       if (!(row[x] > 0)) continue;
       row[x] += step;
@@ -137,7 +127,7 @@ void takeSnapshot(Buffer& b) {
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.columns; ++x) {
       const Cell& c = *b.at(x, y);
-      BurstSnapshot& s = Snapshot[index(b, x, y)];
+      BurstSnapshot& s = Bursts.snapshot[index(b, x, y)];
       if (!c.active || c.count < 1) continue;
       s.name = c.layers[0].name;
       s.red = c.layers[0].red / 255.0f;
@@ -154,7 +144,7 @@ bool anyCode(const Buffer& b) {
 }
 
 void pushFrozen(Buffer& b, int x, int y, float level) {
-  const BurstSnapshot& s = Snapshot[index(b, x, y)];
+  const BurstSnapshot& s = Bursts.snapshot[index(b, x, y)];
   // Empty cells stay empty: a black layer would only cost the renderer a skipped quad.
   if (s.name == 0) return;
   b.pushLayer(x, y, uint16_t(s.name), s.red * level, s.green * level, s.blue * level, s.kind);
@@ -162,29 +152,29 @@ void pushFrozen(Buffer& b, int x, int y, float level) {
 
 // The lit heads of a Trace Code burst; once the ring runs, each fades as it reaches it.
 void pushHeads(Buffer& b, float baseLevel, float glowLevel, bool fadeByRing) {
-  const int blurred = Config.char_blur_level != 0 ? 1 : 0;
-  const float glow = Config.glow_intensity;
-  for (int i = 0; i < Burst.traceCount; ++i) {
-    const BurstTrace& t = BurstTraces[i];
+  const int blurred = settings().char_blur_level != 0 ? 1 : 0;
+  const float glow = settings().glow_intensity;
+  for (int i = 0; i < Bursts.run.traceCount; ++i) {
+    const BurstTrace& t = Bursts.traces[i];
     if (!b.at(t.column, t.row)) continue;
     float base = baseLevel, accent = glowLevel;
     if (fadeByRing) {  // release: each head fades as the ring reaches it
-      const float a = Ages[index(b, t.column, t.row)];
+      const float a = Bursts.ages[index(b, t.column, t.row)];
       if (a > 1) continue;
       base *= 1 - a;
       accent *= 1 - a;
     }
-    b.pushLayer(t.column, t.row, GlyphName(kPlainSet, t.glyph), Config.base_color_r * base,
-                Config.base_color_g * base, Config.base_color_b * base, blurred);
-    b.pushLayer(t.column, t.row, GlyphName(kGlowSet, t.glyph), Config.accent_color_r * accent * glow,
-                Config.accent_color_g * accent * glow, Config.accent_color_b * accent * glow, 1);
+    b.pushLayer(t.column, t.row, glyphName(kPlainSet, t.glyph), settings().base_color_r * base,
+                settings().base_color_g * base, settings().base_color_b * base, blurred);
+    b.pushLayer(t.column, t.row, glyphName(kGlowSet, t.glyph), settings().accent_color_r * accent * glow,
+                settings().accent_color_g * accent * glow, settings().accent_color_b * accent * glow, 1);
   }
 }
 
 // The frozen picture, dimming to a fifth over the first row step, with the lit heads.
 void showFrozen(Buffer& b) {
   b.clearAll();
-  const float level = Burst.clock <= 1000 ? 1.0f - float(Burst.clock) * 0.0008f : 0.2f;
+  const float level = Bursts.run.clock <= 1000 ? 1.0f - float(Bursts.run.clock) * 0.0008f : 0.2f;
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.columns; ++x) pushFrozen(b, x, y, level);
   pushHeads(b, 2.0f * (1.2f - level), 1.0f, false);
@@ -195,7 +185,7 @@ void showFrozen(Buffer& b) {
 void release(Buffer& b) {
   for (int y = 0; y < b.rows; ++y)
     for (int x = 0; x < b.columns; ++x) {
-      const float a = Ages[index(b, x, y)];
+      const float a = Bursts.ages[index(b, x, y)];
       if (a >= 2) continue;
       Cell& c = *b.at(x, y);
       if (a >= 1) {
@@ -215,147 +205,141 @@ void release(Buffer& b) {
 }
 
 void commonStart() {
-  if (Ages) std::memset(Ages, 0, Capacity * sizeof(float));
-  if (Snapshot) std::memset(Snapshot, 0, Capacity * sizeof(BurstSnapshot));
-  std::memset(BurstTraces, 0, sizeof BurstTraces);
-  std::memset(&Burst, 0, sizeof Burst);
-  const int screens = EffectScreenCount();
-  Burst.screen = Config.bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
+  if (Bursts.ages) std::memset(Bursts.ages, 0, Bursts.capacity * sizeof(float));
+  if (Bursts.snapshot) std::memset(Bursts.snapshot, 0, Bursts.capacity * sizeof(BurstSnapshot));
+  std::memset(Bursts.traces, 0, sizeof Bursts.traces);
+  Bursts.run = BurstRun{};
+  const int screens = effectScreenCount();
+  Bursts.run.screen = settings().bursts_random_screen && screens > 0 ? RandomInt(screens) : 0;
   const Buffer* b = screen();
   const int columns = b ? b->columns : 0, rows = b ? b->rows : 0;
-  if (Config.bursts_random_position) {
-    Burst.centreColumn = RandomInt(columns);
-    Burst.centreRow = RandomInt(rows);
+  if (settings().bursts_random_position) {
+    Bursts.run.centreColumn = RandomInt(columns);
+    Bursts.run.centreRow = RandomInt(rows);
   } else {
-    Burst.centreColumn = columns / 2;
-    Burst.centreRow = rows / 2;
+    Bursts.run.centreColumn = columns / 2;
+    Bursts.run.centreRow = rows / 2;
   }
 }
 
 // The heads of the glowing streams shown on the burst's screen, at most 20.
 void collectHeads(const Buffer& b) {
-  for (const Tracer& t : Tracers) {
-    if (Burst.traceCount >= kBurstTraces) break;
-    if (!t.active || !t.glowing || t.buffer != Burst.screen || !t.cells) continue;
-    if (t.head < 0 || t.head >= b.rows || t.head >= CellRows) continue;
+  for (const Tracer& t : Engine.tracers) {
+    if (Bursts.run.traceCount >= kBurstTraces) break;
+    if (!t.active || !t.glowing || t.buffer != Bursts.run.screen || !t.cells) continue;
+    if (t.head < 0 || t.head >= b.rows || t.head >= Engine.cellRows) continue;
     if (t.column < 0 || t.column >= b.columns) continue;
     const TraceCell& cell = t.cells[t.head];
     if (!cell.visible) continue;
-    BurstTraces[Burst.traceCount++] = BurstTrace{t.column, t.head, cell.glyph};
+    Bursts.traces[Bursts.run.traceCount++] = BurstTrace{t.column, t.head, cell.glyph};
   }
 }
 
 void freeMaps() {
-  std::free(Ages);
-  std::free(Snapshot);
-  Ages = nullptr;
-  Snapshot = nullptr;
-  Capacity = 0;
+  std::free(Bursts.ages);
+  std::free(Bursts.snapshot);
+  Bursts.ages = nullptr;
+  Bursts.snapshot = nullptr;
+  Bursts.capacity = 0;
 }
 
 void buildPaths() {
-  const double r = Config.accent_color_r, g = Config.accent_color_g, b = Config.accent_color_b;
-  BurstRisePath.resize(0);
-  BurstRisePath.addKey(0, 0, 0, 0);
-  BurstRisePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
-  BurstRisePath.addKey(1.0, r, g, b);
-  BurstFadePath.resize(0);
-  BurstFadePath.addKey(0, r, g, b);
-  BurstFadePath.addKey(1.0, 0, 0, 0);
+  const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
+  buildRingGlowPaths(Bursts.risePath, Bursts.fadePath, r, g, b);
 }
 
 int32_t advance(int units) {
   if (units < 0) units = 0;
-  Burst.clock = int32_t(uint32_t(Burst.clock) + uint32_t(units));
-  if (Burst.clock < 0) Burst.clock = INT32_MAX;  // a run this long only needs to end
+  Bursts.run.clock = int32_t(uint32_t(Bursts.run.clock) + uint32_t(units));
+  if (Bursts.run.clock < 0) Bursts.run.clock = INT32_MAX;  // a run this long only needs to end
   return units;
 }
 
 }  // namespace
 
-float* BurstAge(int column, int row) {
+float* burstAge(int column, int row) {
   const Buffer* b = screen();
-  if (!b || !Ages || column < 0 || row < 0 || column >= b->columns || row >= b->rows) return nullptr;
-  return Ages + index(*b, column, row);
+  if (!b || !Bursts.ages || column < 0 || row < 0 || column >= b->columns || row >= b->rows) return nullptr;
+  return Bursts.ages + index(*b, column, row);
 }
 
-const BurstSnapshot* BurstFrozen(int column, int row) {
+const BurstSnapshot* burstFrozen(int column, int row) {
   const Buffer* b = screen();
-  if (!b || !Snapshot || column < 0 || row < 0 || column >= b->columns || row >= b->rows)
+  if (!b || !Bursts.snapshot || column < 0 || row < 0 || column >= b->columns || row >= b->rows)
     return nullptr;
-  return Snapshot + index(*b, column, row);
+  return Bursts.snapshot + index(*b, column, row);
 }
 
 int InitBurstsModule() {
   freeMaps();
-  registerEffect(StartMovementBurst, StepMovementBurst);
-  registerEffect(StartMovementBurst, StepStillBurst);
-  registerEffect(StartTraceBurst, StepStillBurst);
+  registerEffect(startMovementBurst, stepMovementBurst);
+  registerEffect(startMovementBurst, stepStillBurst);
+  registerEffect(startTraceBurst, stepStillBurst);
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
-  Ages = static_cast<float*>(EffectCalloc(cells ? cells : 1, sizeof(float)));
-  Snapshot = static_cast<BurstSnapshot*>(EffectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
-  if (!Ages || !Snapshot)
+  Bursts.ages = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
+  Bursts.snapshot = static_cast<BurstSnapshot*>(effectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
+  if (!Bursts.ages || !Bursts.snapshot)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "bursts", 407,
                           "int InitBurstsModule()");
-  Capacity = cells;
+  Bursts.capacity = cells;
   buildPaths();
   return 0;
 }
 
-void ShutdownBurstsModule() {
+void shutdownBurstsModule() {
   freeMaps();
-  BurstRisePath.resize(0);
-  BurstFadePath.resize(0);
+  Bursts.risePath.resize(0);
+  Bursts.fadePath.resize(0);
 }
 
-int StartMovementBurst(int) {
+int startMovementBurst(int) {
   commonStart();
   return 0;
 }
 
-int StartTraceBurst(int) {
+int startTraceBurst(int) {
   commonStart();
   const Buffer* b = screen();
   if (!b) return 0;
   collectHeads(*b);
-  if (Burst.traceCount > 0) {
-    const BurstTrace& t = BurstTraces[RandomInt(Burst.traceCount)];
-    Burst.centreColumn = t.column;
-    Burst.centreRow = t.row;
+  if (Bursts.run.traceCount > 0) {
+    const BurstTrace& t = Bursts.traces[RandomInt(Bursts.run.traceCount)];
+    Bursts.run.centreColumn = t.column;
+    Bursts.run.centreRow = t.row;
   }
   return 0;
 }
 
-int StepMovementBurst(int units) {
+int stepMovementBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
-  const bool outgrown = growRing(*b, Burst.clock, dt);
+  const bool outgrown = growRing(*b, Bursts.run.clock, dt);
   const bool tinted = ageCells(*b, dt);
   // Ends once the ring has left the screen and the last covered cell has faded: a ring
   // that has not reached any cell yet (a long length on a small screen) is still to come.
-  return Burst.clock > 2000 && !tinted && outgrown ? 1 : 0;
+  return Bursts.run.clock > 2000 && !tinted && outgrown ? 1 : 0;
 }
 
-int StepStillBurst(int units) {
+int stepStillBurst(int units) {
   const int dt = advance(units);
   Buffer* b = screen();
   if (!b) return 1;
-  if (Burst.clock <= kBurstFreeze) {
-    if (!Burst.frozen) {
+  if (Bursts.run.clock <= kBurstFreeze) {
+    if (!Bursts.run.frozen) {
       // A catch-up slice composes no code: wait for a frame that shows some to freeze it.
       if (!anyCode(*b)) return 0;
       takeSnapshot(*b);
-      Burst.frozen = 1;
+      Bursts.run.frozen = 1;
       return 0;
     }
     showFrozen(*b);
     return 0;
   }
-  const bool outgrown = growRing(*b, Burst.clock - kBurstFreeze, dt);
+  const bool outgrown = growRing(*b, Bursts.run.clock - kBurstFreeze, dt);
   release(*b);
   const bool tinted = ageCells(*b, dt);
-  return Burst.clock > kStillEnd && !tinted && outgrown ? 1 : 0;
+  return Bursts.run.clock > kStillEnd && !tinted && outgrown ? 1 : 0;
 }

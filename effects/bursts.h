@@ -6,6 +6,7 @@
 // - Trace Code burst: a still burst centred on the head of one of the streams on screen,
 //   whose heads (up to 20) stay lit while the rest is frozen and fade as the ring passes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "effects/apath.h"
@@ -25,7 +26,8 @@ struct BurstTrace {
   int32_t column, row, glyph;
 };
 
-struct BurstState {
+// The running burst, zeroed at every start.
+struct BurstRun {
   int32_t screen;
   int32_t centreColumn, centreRow;
   int32_t clock;  // units since start
@@ -36,22 +38,32 @@ struct BurstState {
   int32_t lastHalfWidth, lastHalfHeight;
 };
 
-extern BurstState Burst;
-extern BurstTrace BurstTraces[kBurstTraces];
-extern aPath BurstRisePath;
-extern aPath BurstFadePath;
+// Everything the three bursts keep.
+struct BurstState {
+  BurstRun run;
+  BurstTrace traces[kBurstTraces];  // the trace burst's lit heads
+  aPath risePath, fadePath;
+  // Maps of the largest output, row * columns + column: ring age and the frozen picture.
+  float* ages;
+  BurstSnapshot* snapshot;
+  size_t capacity;  // cells in each map
+};
+
+// The effect table calls start and step without a context, so the module's state is
+// process-wide.
+extern BurstState Bursts;
 
 // Allocates the age map and the snapshot for the largest output, builds the two colour
 // paths from Config and registers the three effects. A failed allocation is fatal.
 int InitBurstsModule();
-int StartMovementBurst(int);  // effects 1 and 2
-int StartTraceBurst(int);     // effect 3
-int StepMovementBurst(int units);
-int StepStillBurst(int units);  // effects 2 and 3
+int startMovementBurst(int);  // effects 1 and 2
+int startTraceBurst(int);     // effect 3
+int stepMovementBurst(int units);
+int stepStillBurst(int units);  // effects 2 and 3
 // Frees the maps and empties the paths (tests).
-void ShutdownBurstsModule();
+void shutdownBurstsModule();
 
 // Ring age of cell (column, row) of the burst's screen in row steps (0 = not covered yet),
 // or null outside the screen.
-float* BurstAge(int column, int row);
-const BurstSnapshot* BurstFrozen(int column, int row);
+float* burstAge(int column, int row);
+const BurstSnapshot* burstFrozen(int column, int row);

@@ -8,83 +8,59 @@
 #include "effects/glyphs.h"
 #include "effects/registry.h"
 #include "effects/screens.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/crashoverlay.h"
-#include "settings/config.h"
+#include "resources/resource.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 CrashState* Crash;
-float* CrashDarkness;
-void (*CrashEvent)(const char* event, int value);
 
 namespace {
 
-constexpr int kAllocError = 9110;
+constexpr int kAllocError = IDS_CRASH_ALLOC;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;
+// Flash lengths in units: a flash fades over its length after holding full for the rest
+// of its time; the second kind of error flash is short and random.
+constexpr int32_t kDirtyFlashTime = 7000, kDirtyFlashFade = 6000;
+constexpr int32_t kCleanFlashTime = 4000, kCleanFlashFade = 3000;
+constexpr int32_t kErrorFlashLength = 6000;
+constexpr int32_t kShortErrorFlashMin = 1000, kShortErrorFlashSpread = 2000;
 constexpr int kLinkDraws = 64;
 constexpr float kDarkest = 0.96f;
 
-size_t DarknessCapacity;  // cells of the darkness map
-
 void event(const char* what, int value) {
-  if (CrashEvent) CrashEvent(what, value);
+  if (EffectCalls.crashEvent) EffectCalls.crashEvent(what, value);
 }
 
-Buffer* screen(int j) { return EffectScreen(j, DarknessCapacity); }
+Buffer* screen(int j) { return effectScreen(j, Crash->darknessCapacity); }
 
 int32_t linksWanted() {
-  const int64_t n = int64_t(int32_t(Config.crash_effects)) * EffectScreenCount();
+  const int64_t n = int64_t(int32_t(settings().crash_effects)) * effectScreenCount();
   return n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : int32_t(n);
 }
 
 bool finished() { return Crash->done > linksWanted(); }
 
-void saveAndForceSettings() {
-  CrashSavedSettings& s = Crash->saved;
-  s.dejavu_rewrite = Config.dejavu_rewrite;
-  s.dejavu_randomize = Config.dejavu_randomize;
-  s.dejavu_base_color = Config.dejavu_base_color;
-  s.dejavu_solid = Config.dejavu_solid;
-  s.dejavu_sparse = Config.dejavu_sparse;
-  s.dejavu_length = Config.dejavu_length;
-  s.dejavu_bars = Config.dejavu_bars;
-  s.bursts_length = Config.bursts_length;
-  s.smallb_length = Config.smallb_length;
-  s.smallb_bursts = Config.smallb_bursts;
-  s.smallb_solid = Config.smallb_solid;
-  s.smallb_blend_out = Config.smallb_blend_out;
-  s.drops_number = Config.drops_number;
-  s.lightnings_speed = Config.lightnings_speed;
-  Config.dejavu_rewrite = 0;
-  Config.dejavu_length = 4000;
-  Config.dejavu_randomize = 0;
-  Config.bursts_length = 12000;
-  Config.smallb_length = 9200;
-  Config.smallb_bursts = 8;
-  Config.smallb_solid = 1;
-  Config.drops_number = 8;
-  Config.lightnings_speed = 1000;
-}
-
-void restoreSettings() {
-  const CrashSavedSettings& s = Crash->saved;
-  Config.dejavu_rewrite = s.dejavu_rewrite;
-  Config.dejavu_randomize = s.dejavu_randomize;
-  Config.dejavu_base_color = s.dejavu_base_color;
-  Config.dejavu_solid = s.dejavu_solid;
-  Config.dejavu_sparse = s.dejavu_sparse;
-  Config.dejavu_length = s.dejavu_length;
-  Config.dejavu_bars = s.dejavu_bars;
-  Config.bursts_length = s.bursts_length;
-  Config.smallb_length = s.smallb_length;
-  Config.smallb_bursts = s.smallb_bursts;
-  Config.smallb_solid = s.smallb_solid;
-  Config.smallb_blend_out = s.smallb_blend_out;
-  Config.drops_number = s.drops_number;
-  Config.lightnings_speed = s.lightnings_speed;
+// The chain's effects run with some settings forced; the overrides are laid over the
+// settings view and lifted when the chain ends, so Config itself is never written.
+void forceSettings() {
+  SettingsOverlay& o = Crash->overrides;
+  o.clear();
+  o.set(&ConfigRecord::dejavu_rewrite, uint8_t{0});
+  o.set(&ConfigRecord::dejavu_length, int32_t{4000});
+  o.set(&ConfigRecord::dejavu_randomize, uint8_t{0});
+  o.set(&ConfigRecord::bursts_length, int32_t{12000});
+  o.set(&ConfigRecord::smallb_length, int32_t{9200});
+  o.set(&ConfigRecord::smallb_bursts, uint32_t{8});
+  o.set(&ConfigRecord::smallb_solid, uint8_t{1});
+  o.set(&ConfigRecord::drops_number, int32_t{8});
+  o.set(&ConfigRecord::lightnings_speed, int32_t{1000});
+  laySettingsOverlay(&o);
 }
 
 void scatterRectangles(CrashScreen& s, int C, int R) {
@@ -130,7 +106,8 @@ void startErrorFlash(CrashScreen& s, int j) {
   s.errorRunning = 1;
   s.errorKind = RandomInt(3);
   s.errorClock = 0;
-  s.errorLength = s.errorKind == 1 ? 1000 + RandomInt(2000) : 6000;
+  s.errorLength =
+      s.errorKind == 1 ? kShortErrorFlashMin + RandomInt(kShortErrorFlashSpread) : kErrorFlashLength;
   startCrashOverlay(j, s.errorKind);
   event("error", s.errorKind);
 }
@@ -138,19 +115,19 @@ void startErrorFlash(CrashScreen& s, int j) {
 // Returns whether the flash asks for an error flash.
 bool startFlash(CrashScreen& s, int C) {
   const int r = RandomInt(3);
-  const bool flashes = Config.crash_flashes != 0, dirtyFlashes = Config.crash_dirty_flashes != 0;
+  const bool flashes = settings().crash_flashes != 0, dirtyFlashes = settings().crash_dirty_flashes != 0;
   const bool dirty = flashes && dirtyFlashes ? r == 1 : !flashes;
   bool wantsError = false;
   s.flashRunning = 1;
   s.dirty = uint8_t(dirty);
   if (dirty) {
-    s.flashLeft = 7000;
-    s.flashLength = 6000;
-    wantsError = Config.crash_error_flashes && RandomInt(2) != 0;
+    s.flashLeft = kDirtyFlashTime;
+    s.flashLength = kDirtyFlashFade;
+    wantsError = settings().crash_error_flashes && RandomInt(2) != 0;
     s.glareCount = C * 3 / 2 < kCrashMaxGlare ? C * 3 / 2 : kCrashMaxGlare;
   } else {
-    s.flashLeft = 4000;
-    s.flashLength = 3000;
+    s.flashLeft = kCleanFlashTime;
+    s.flashLength = kCleanFlashFade;
   }
   const bool patchy = !dirty && flashes && r == 2;
   for (float& b : s.blocks) b = patchy && RandomInt(6) == 0 ? 0.25f * float(RandomInt(5)) : 1.0f;
@@ -159,16 +136,16 @@ bool startFlash(CrashScreen& s, int C) {
 }
 
 void triggerFlashes(CrashScreen& s, int j, int C, int R, int32_t oldClock) {
-  int64_t period = int64_t(R / 6) * 1000;
-  if (period < 1000) period = 1000;  // tiny screens: once per row step
+  int64_t period = int64_t(R / 6) * kUnitsPerRow;
+  if (period < kUnitsPerRow) period = kUnitsPerRow;  // tiny screens: once per row step
   const int64_t crossings = int64_t(Crash->clock) / period - int64_t(oldClock) / period;
   for (int64_t k = 0; k < crossings; ++k) {
     bool started = false, wantsError = false;
-    if (!s.flashRunning && RandomInt(3) == 0 && (Config.crash_flashes || Config.crash_dirty_flashes)) {
+    if (!s.flashRunning && RandomInt(3) == 0 && (settings().crash_flashes || settings().crash_dirty_flashes)) {
       started = true;
       wantsError = startFlash(s, C);
     }
-    if (!Config.crash_error_flashes) continue;
+    if (!settings().crash_error_flashes) continue;
     if (started && wantsError)
       startErrorFlash(s, j);
     else if (!s.errorRunning && RandomInt(2) == 0)
@@ -178,23 +155,26 @@ void triggerFlashes(CrashScreen& s, int j, int C, int R, int32_t oldClock) {
 
 bool includedLink(int a) {
   switch (a) {
-    case kEffectDejaVu: return Config.crash_dejavu != 0;
+    case kEffectDejaVu: return settings().crash_dejavu != 0;
     case kEffectMovementBurst:
     case kEffectStillBurst:
-    case kEffectTraceBurst: return Config.crash_bursts != 0;
-    case kEffectSmallBursts: return Config.crash_small_bursts != 0;
-    case kEffectDrops: return Config.crash_drops != 0;
-    case kEffectLightnings: return Config.crash_lightnings != 0;
-    case kEffectSuperman: return Config.crash_superman != 0;
+    case kEffectTraceBurst: return settings().crash_bursts != 0;
+    case kEffectSmallBursts: return settings().crash_small_bursts != 0;
+    case kEffectDrops: return settings().crash_drops != 0;
+    case kEffectLightnings: return settings().crash_lightnings != 0;
+    case kEffectSuperman: return settings().crash_superman != 0;
     default: return false;  // never the crash itself
   }
 }
 
 void forceDejaVuLook() {
-  Config.dejavu_solid = 1;
-  Config.dejavu_base_color = uint8_t(RandomInt(2) != 0);
-  Config.dejavu_sparse = uint8_t(RandomInt(4) != 0);
-  Config.dejavu_bars = Config.dejavu_sparse ? 8 : 24;
+  SettingsOverlay& o = Crash->overrides;
+  o.set(&ConfigRecord::dejavu_solid, uint8_t{1});
+  o.set(&ConfigRecord::dejavu_base_color, uint8_t(RandomInt(2) != 0));
+  const bool sparse = RandomInt(4) != 0;
+  o.set(&ConfigRecord::dejavu_sparse, uint8_t(sparse));
+  o.set(&ConfigRecord::dejavu_bars, int32_t{sparse ? 8 : 24});
+  refreshSettings();
 }
 
 void chooseLink() {
@@ -219,7 +199,7 @@ void chooseLink() {
 }
 
 void buildDarkness(const CrashScreen& s, int C, int R) {
-  float* map = CrashDarkness;
+  float* map = Crash->darkness;
   std::fill(map, map + size_t(C) * R, 0.0f);
   for (int i = 0; i < s.rectangleCount; ++i) {
     const CrashRectangle& q = s.rectangles[i];
@@ -251,7 +231,7 @@ void flashBlocks(CrashScreen& s, int C, int R, int dt) {
     const float f = share * s.blocks[i];
     const int bx = i % 4, by = i / 4;
     for (int r = by * R / 4; r < (by + 1) * R / 4; ++r)
-      for (int c = bx * C / 4; c < (bx + 1) * C / 4; ++c) CrashDarkness[size_t(r) * C + c] -= f;
+      for (int c = bx * C / 4; c < (bx + 1) * C / 4; ++c) Crash->darkness[size_t(r) * C + c] -= f;
   }
   s.flashLeft -= dt;
   if (s.flashLeft < 1) {
@@ -265,7 +245,7 @@ uint8_t scaled(uint8_t v, float f) { return Buffer::ColourByte(float(v) / 255.0f
 void applyDarkness(Buffer& b) {
   const int n = b.columns * b.rows;
   for (int k = 0; k < n; ++k) {
-    const float m = CrashDarkness[k];
+    const float m = Crash->darkness[k];
     if (m == 0.0f) continue;
     Cell& cell = b.cells[k];
     if (m >= 1.0f) {
@@ -286,10 +266,10 @@ void applyDarkness(Buffer& b) {
 // The glare texture of a glyph found in a cell: plain, glow and rotator glyphs glare as the
 // eraser set's glyph; anything else (letters, sprites) does not glare.
 int glareName(uint16_t name) {
-  if (GlyphIn(kEraserSet, name) >= 0) return name;
+  if (glyphIn(kEraserSet, name) >= 0) return name;
   for (int set : {kPlainSet, kGlowSet, kRotatorSet}) {
-    const int g = GlyphIn(set, name);
-    if (g >= 0) return GlyphName(kEraserSet, g);
+    const int g = glyphIn(set, name);
+    if (g >= 0) return glyphName(kEraserSet, g);
   }
   return -1;
 }
@@ -297,13 +277,13 @@ int glareName(uint16_t name) {
 void dirtyGlare(const CrashScreen& s, int j, Buffer& b) {
   const float f = std::fmin(float(s.flashLeft) / float(s.flashLength), 1.0f) * 2.0f;
   for (int t = 0; t < s.glareCount && t < kTracerCount; ++t) {
-    const Tracer& tr = Tracers[t];
+    const Tracer& tr = Engine.tracers[t];
     if (!tr.active || tr.buffer != j || !tr.cells) continue;
     if (tr.column < 0 || tr.column >= b.columns) continue;
     int from = tr.tail < 0 ? 0 : tr.tail;
     int to = tr.head;
     if (to >= b.rows) to = b.rows - 1;
-    if (to >= CellRows) to = CellRows - 1;
+    if (to >= Engine.cellRows) to = Engine.cellRows - 1;
     for (int r = from; r <= to; ++r) {
       if (tr.cells[r].rotator != kPlain) continue;
       const Cell* cell = b.at(tr.column, r);
@@ -355,37 +335,39 @@ void stepChain(int dt) {
 }
 
 void freeAll() {
+  if (!Crash) return;
+  // A chain cut short must not leave its overrides laid over the settings.
+  liftSettingsOverlay();
+  std::free(Crash->darkness);
   std::free(Crash);
-  std::free(CrashDarkness);
   Crash = nullptr;
-  CrashDarkness = nullptr;
-  DarknessCapacity = 0;
 }
 
 }  // namespace
 
 int InitCrashModule() {
-  registerEffect(StartCrash, StepCrash);
+  registerEffect(startCrash, stepCrash);
   freeAll();
-  Crash = static_cast<CrashState*>(EffectCalloc(1, sizeof(CrashState)));
+  Crash = static_cast<CrashState*>(effectCalloc(1, sizeof(CrashState)));
   if (!Crash)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 692, "int InitCrashModule()");
   int columns, rows;
-  LargestGrid(columns, rows);
-  DarknessCapacity = size_t(columns) * size_t(rows);
-  CrashDarkness = static_cast<float*>(EffectCalloc(DarknessCapacity ? DarknessCapacity : 1, sizeof(float)));
-  if (!CrashDarkness)
+  largestGrid(columns, rows);
+  Crash->darknessCapacity = size_t(columns) * size_t(rows);
+  const size_t cells = Crash->darknessCapacity;
+  Crash->darkness = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
+  if (!Crash->darkness)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 697, "int InitCrashModule()");
   Crash->idle = 1;
   return 0;
 }
 
-void ShutdownCrashModule() {
+void shutdownCrashModule() {
   freeAll();
   clearCrashOverlay();
 }
 
-int StartCrash(int) {
+int startCrash(int) {
   if (!Crash || !Crash->idle) return 0;
   Crash->clock = 0;
   Crash->done = 0;
@@ -393,7 +375,7 @@ int StartCrash(int) {
   Crash->pause = kFirstPause;
   Crash->subRunning = 0;
   Crash->subEffect = 0;
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   for (int j = 0; j < screens; ++j) {
     CrashScreen& s = Crash->screens[j];
     Buffer* b = screen(j);
@@ -401,21 +383,21 @@ int StartCrash(int) {
     s.flashRunning = 0;
     s.errorRunning = 0;
     setCrashOverlayIntensity(j, 0.0f);
-    s.takesPart = uint8_t(b && (Config.crash_stable || screens == 1 || RandomInt(4) != 0));
+    s.takesPart = uint8_t(b && (settings().crash_stable || screens == 1 || RandomInt(4) != 0));
     s.rectangleCount = 0;
     if (b) scatterRectangles(s, b->columns, b->rows);
   }
-  saveAndForceSettings();
+  forceSettings();
   return 0;
 }
 
-int StepCrash(int units) {
+int stepCrash(int units) {
   if (!Crash) return 1;
   const int dt = units < 0 ? 0 : units;
   const int32_t oldClock = Crash->clock;
   Crash->clock = int32_t(uint32_t(Crash->clock) + uint32_t(dt));
   if (Crash->clock < 0) Crash->clock = INT32_MAX;
-  const int screens = EffectScreenCount();
+  const int screens = effectScreenCount();
   for (int j = 0; j < screens; ++j) {
     CrashScreen& s = Crash->screens[j];
     Buffer* b = screen(j);
@@ -433,7 +415,7 @@ int StepCrash(int units) {
   const bool over = finished();
   Crash->idle = uint8_t(over);
   if (over && !Crash->subRunning && Crash->pause == 0) {
-    restoreSettings();
+    liftSettingsOverlay();
     clearCrashOverlay();
     for (int j = 0; j < screens; ++j) Crash->screens[j].flashRunning = Crash->screens[j].errorRunning = 0;
     event("over", Crash->done);

@@ -5,9 +5,11 @@
 // after another, through their own start and step functions, with some of their settings
 // forced for the occasion and put back when the chain ends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "render/buffer.h"
+#include "settings/view.h"
 
 constexpr int kCrashRectangles = 512;
 constexpr int kCrashBlocks = 16;  // a 4 x 4 grid of the screen
@@ -35,41 +37,28 @@ struct CrashScreen {
   CrashRectangle rectangles[kCrashRectangles];
 };
 
-// The settings the chain changes, as they were when the crash started.
-struct CrashSavedSettings {
-  uint8_t dejavu_rewrite, dejavu_randomize, dejavu_base_color, dejavu_solid, dejavu_sparse;
-  int32_t dejavu_length, dejavu_bars;
-  int32_t bursts_length;
-  int32_t smallb_length;
-  uint32_t smallb_bursts;
-  uint8_t smallb_solid, smallb_blend_out;
-  int32_t drops_number;
-  int32_t lightnings_speed;
-};
-
 struct CrashState {
   int32_t clock;  // units since the start
   int32_t done;   // finished links of the chain (effects, pauses and flashes)
   uint8_t idle;   // no crash runs
-  CrashSavedSettings saved;
+  SettingsOverlay overrides;  // laid over the settings while the chain runs
   CrashScreen screens[kMaxOutputs];
   uint8_t subRunning;
   int32_t subEffect;
   int32_t pause;  // units left of a pause link
+  float* darkness;          // largest columns x rows, one screen at a time
+  size_t darknessCapacity;  // cells of the darkness map
 };
 
-// Both allocated by the initialiser; null before it and after the shutdown.
+// Allocated by the initialiser with its darkness map; null before it and after the
+// shutdown. The effect table calls start and step without a context, so it is process-wide.
 extern CrashState* Crash;
-extern float* CrashDarkness;  // largest columns x rows, one screen at a time
 
-// Told of the crash's steps for the trace: "link" n (effect n joins the chain), "end" n,
-// "refused" n, "pause" units, "flash"/"dirty", "error" kind, "over" links; null = nobody.
-extern void (*CrashEvent)(const char* event, int value);
 
 // Registers effect 7 and allocates the state block and the darkness map (a failed
 // allocation is fatal).
 int InitCrashModule();
-int StartCrash(int);
-int StepCrash(int units);
+int startCrash(int);
+int stepCrash(int units);
 // Frees both allocations (tests).
-void ShutdownCrashModule();
+void shutdownCrashModule();

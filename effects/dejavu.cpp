@@ -5,32 +5,23 @@
 
 #include "effects/registry.h"
 #include "engine/hooks.h"
+#include "engine/eval.h"
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
 DejaVuState DejaVu;
-int32_t DejaVuPace;
-aPath DejaVuAccentPath;
-aPath DejaVuBasePath;
 
 namespace {
 
 constexpr int kAllocError = IDS_DEJAVU_ALLOC;
 
-int32_t* Patterns[kDejaVuSlots];
-size_t PatternCapacity;  // entries per pattern
-
-// Glyph number of each set-1 texture name, -1 for other names; rebuilt before drawing
-// because the renderer may rename the textures after start-up.
-int8_t PlainGlyphOf[65536];
-
 // Bar lifetime in units; a damaged negative setting gives bars that end at once.
 int32_t barLength() {
-  const int32_t length = Config.dejavu_length;
+  const int32_t length = settings().dejavu_length;
   return length < 0 ? 0 : length;
 }
 
@@ -47,7 +38,7 @@ Buffer* screenBuffer(int k) {
   if (k < 0 || k >= screenCount()) return nullptr;
   Buffer* b = Buffers[k];
   if (!b || b->columns <= 0 || b->rows <= 0) return nullptr;
-  if (size_t(b->columns) * size_t(b->rows) > PatternCapacity) return nullptr;
+  if (size_t(b->columns) * size_t(b->rows) > DejaVu.patternCapacity) return nullptr;
   return b;
 }
 
@@ -55,13 +46,13 @@ Buffer* screenBuffer(int k) {
 // bar taller than a tiny screen).
 int32_t patternAt(int slot, const Buffer& b, int r, int c) {
   if (r < 0 || r >= b.rows || c < 0 || c >= b.columns) return -1;
-  return Patterns[slot][size_t(r) * b.columns + c];
+  return DejaVu.patterns[slot][size_t(r) * b.columns + c];
 }
 
 void fillPattern(int slot, const Buffer& b) {
-  int32_t* p = Patterns[slot];
-  const int32_t positive = Config.positive_density;
-  const int32_t negative = Config.negative_density;
+  int32_t* p = DejaVu.patterns[slot];
+  const int32_t positive = settings().positive_density;
+  const int32_t negative = settings().negative_density;
   for (int c = 0; c < b.columns; ++c) {
     if (RandomInt(6) == 0) {
       for (int r = 0; r < b.rows; ++r) p[size_t(r) * b.columns + c] = -1;
@@ -74,31 +65,31 @@ void fillPattern(int slot, const Buffer& b) {
 }
 
 bool rowsTaken(int screen, int top, int bottom) {
-  for (const DejaVuSlot& s : DejaVu.slots)
+  for (const DejaVuSlot& s : DejaVu.run.slots)
     if (s.active && s.screen == screen && top <= s.bottom && bottom >= s.top) return true;
   return false;
 }
 
 void generate(int k) {
-  if (DejaVu.screenDelay[k] != 0) {
-    DejaVu.screenDelay[k]--;
+  if (DejaVu.run.screenDelay[k] != 0) {
+    DejaVu.run.screenDelay[k]--;
     return;
   }
   int n = RandomInt(8);
-  if (DejaVu.sparse) n = 1 + RandomInt(2);
-  if (DejaVu.barsLeft <= 0 || n <= 0) return;
+  if (DejaVu.run.sparse) n = 1 + RandomInt(2);
+  if (DejaVu.run.barsLeft <= 0 || n <= 0) return;
   Buffer* b = screenBuffer(k);
   if (!b) return;
   const int32_t length = barLength();
   int remaining = n;
   for (int s = 0; s < kDejaVuSlots && s < remaining; ++s) {
-    DejaVuSlot& slot = DejaVu.slots[s];
+    DejaVuSlot& slot = DejaVu.run.slots[s];
     if (slot.active) continue;
     slot.screen = k;
     slot.timeLeft = length;
     int h = (b->rows * 3 / 4) / n - RandomInt(4);
     if (h < 4) h = 4;
-    if (DejaVu.sparse) {
+    if (DejaVu.run.sparse) {
       if (n == 1) h >>= 1;
       else if (n == 2) h = 2 * h / 3;
     }
@@ -119,14 +110,14 @@ void generate(int k) {
 
 // Writes the bar's pattern into the code cells of the tracers of its screen.
 void rewrite(int s) {
-  const DejaVuSlot& slot = DejaVu.slots[s];
+  const DejaVuSlot& slot = DejaVu.run.slots[s];
   Buffer* b = screenBuffer(slot.screen);
   if (!b) return;
   int from = slot.top < 0 ? 0 : slot.top;
   int to = slot.bottom;
   if (to > b->rows - 1) to = b->rows - 1;
-  if (to > CellRows - 1) to = CellRows - 1;
-  for (Tracer& t : Tracers) {
+  if (to > Engine.cellRows - 1) to = Engine.cellRows - 1;
+  for (Tracer& t : Engine.tracers) {
     if (!t.active || t.buffer != slot.screen || !t.cells) continue;
     if (t.column < 0 || t.column >= b->columns) continue;
     for (int r = from; r <= to; ++r) {
@@ -147,16 +138,16 @@ void rewrite(int s) {
 }
 
 void buildPlainGlyphTable() {
-  std::memset(PlainGlyphOf, -1, sizeof PlainGlyphOf);
-  for (int g = kGlyphCount - 1; g >= 0; --g) PlainGlyphOf[Hooks.glyphSets[0][g]] = int8_t(g);
+  std::memset(DejaVu.plainGlyphOf, -1, sizeof DejaVu.plainGlyphOf);
+  for (int g = kGlyphCount - 1; g >= 0; --g) DejaVu.plainGlyphOf[Hooks.glyphSets[0][g]] = int8_t(g);
 }
 
 void draw(int s) {
-  const DejaVuSlot& slot = DejaVu.slots[s];
+  const DejaVuSlot& slot = DejaVu.run.slots[s];
   Buffer* b = screenBuffer(slot.screen);
   if (!b || slot.top > slot.bottom) return;
   const int32_t length = barLength();
-  const PathValue base = (DejaVu.useAccent ? DejaVuAccentPath : DejaVuBasePath)
+  const PathValue base = (DejaVu.run.useAccent ? DejaVu.accentPath : DejaVu.basePath)
                              .evaluate((double(length) - slot.timeLeft) * 0.001);
   const int first = slot.top < 0 ? 0 : slot.top;
   const int last = slot.bottom >= b->rows ? b->rows - 1 : slot.bottom;
@@ -173,14 +164,14 @@ void draw(int s) {
         }
         double f = 6.0 * sum / (3.0 * cell->count);
         if (f > 1) f = 1;
-        if (DejaVu.solid && !DejaVu.useAccent) f *= 0.25;
+        if (DejaVu.run.solid && !DejaVu.run.useAccent) f *= 0.25;
         f *= edge;
         uint16_t name = cell->layers[0].name;
-        const int j = PlainGlyphOf[name];
+        const int j = DejaVu.plainGlyphOf[name];
         if (j >= 0) name = Hooks.glyphSets[3][j];
         b->pushLayer(c, i, name, float(r * f), float(g * f), float(bl * f), 1);
       } else {
-        double f = DejaVu.solid ? 1.0 : 0.125;
+        double f = DejaVu.run.solid ? 1.0 : 0.125;
         f *= edge;
         const int32_t p = patternAt(s, *b, i - slot.top, c);  // from the bar's top
         if (p >= 0)
@@ -192,11 +183,11 @@ void draw(int s) {
 }
 
 void freePatterns() {
-  for (int32_t*& p : Patterns) {
+  for (int32_t*& p : DejaVu.patterns) {
     std::free(p);
     p = nullptr;
   }
-  PatternCapacity = 0;
+  DejaVu.patternCapacity = 0;
 }
 
 void buildPath(aPath& path, float r, float g, float b, int32_t length) {
@@ -210,8 +201,8 @@ void buildPath(aPath& path, float r, float g, float b, int32_t length) {
 
 }  // namespace
 
-int32_t* DejaVuPattern(int slot) {
-  return slot >= 0 && slot < kDejaVuSlots ? Patterns[slot] : nullptr;
+int32_t* dejaVuPattern(int slot) {
+  return slot >= 0 && slot < kDejaVuSlots ? DejaVu.patterns[slot] : nullptr;
 }
 
 int InitDejaVuModule() {
@@ -223,65 +214,65 @@ int InitDejaVuModule() {
     if (Buffers[k]->rows > rows) rows = Buffers[k]->rows;
   }
   const size_t entries = size_t(columns) * size_t(rows);
-  for (int32_t*& p : Patterns) {
+  for (int32_t*& p : DejaVu.patterns) {
     p = static_cast<int32_t*>(std::calloc(entries ? entries : 1, sizeof(int32_t)));
     if (!p)
       sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "dejavu", 333,
                             "int InitDejaVuModule()");
   }
-  PatternCapacity = entries;
-  buildPath(DejaVuAccentPath, Config.accent_color_r, Config.accent_color_g,
-            Config.accent_color_b, barLength());
-  buildPath(DejaVuBasePath, Config.base_color_r, Config.base_color_g, Config.base_color_b,
+  DejaVu.patternCapacity = entries;
+  buildPath(DejaVu.accentPath, settings().accent_color_r, settings().accent_color_g,
+            settings().accent_color_b, barLength());
+  buildPath(DejaVu.basePath, settings().base_color_r, settings().base_color_g, settings().base_color_b,
             barLength());
-  registerEffect(StartDejaVu, StepDejaVu);
+  registerEffect(startDejaVu, stepDejaVu);
   return 0;
 }
 
-void ShutdownDejaVuModule() {
+void shutdownDejaVuModule() {
   freePatterns();
-  DejaVuAccentPath.resize(0);
-  DejaVuBasePath.resize(0);
+  DejaVu.accentPath.resize(0);
+  DejaVu.basePath.resize(0);
 }
 
-int StartDejaVu(int) {
-  std::memset(&DejaVu, 0, sizeof DejaVu);
+int startDejaVu(int) {
+  DejaVu.run = DejaVuRun{};
   const int screens = screenCount();
   // Screens without a usable grid get no bars, so they must not be waited for either.
   int usable = 0;
   for (int k = 0; k < screens; ++k) usable += screenBuffer(k) != nullptr;
-  const int32_t bars = Config.dejavu_bars;
+  const int32_t bars = settings().dejavu_bars;
   int64_t left = int64_t(usable) * (int64_t(bars / 2) + RandomInt(bars));
   if (left > INT32_MAX) left = INT32_MAX;
   if (left < INT32_MIN) left = INT32_MIN;
-  DejaVu.barsLeft = int32_t(left);
+  DejaVu.run.barsLeft = int32_t(left);
   if (screens > 1)
-    for (int k = 0; k < screens; ++k) DejaVu.screenDelay[k] = RandomInt(16);
-  if (!Config.dejavu_randomize) {
-    DejaVu.useAccent = !Config.dejavu_base_color;
-    DejaVu.solid = Config.dejavu_solid != 0;
-    DejaVu.sparse = Config.dejavu_sparse != 0;
+    for (int k = 0; k < screens; ++k) DejaVu.run.screenDelay[k] = RandomInt(16);
+  if (!settings().dejavu_randomize) {
+    DejaVu.run.useAccent = !settings().dejavu_base_color;
+    DejaVu.run.solid = settings().dejavu_solid != 0;
+    DejaVu.run.sparse = settings().dejavu_sparse != 0;
   } else {
-    DejaVu.useAccent = Config.dejavu_base_color ? RandomInt(2) : 1;
-    DejaVu.solid = Config.dejavu_solid ? RandomInt(2) : 0;
-    DejaVu.sparse = Config.dejavu_sparse ? RandomInt(2) : 0;
+    DejaVu.run.useAccent = settings().dejavu_base_color ? RandomInt(2) : 1;
+    DejaVu.run.solid = settings().dejavu_solid ? RandomInt(2) : 0;
+    DejaVu.run.sparse = settings().dejavu_sparse ? RandomInt(2) : 0;
   }
   return 0;
 }
 
-int StepDejaVu(int units) {
+int stepDejaVu(int units) {
   if (units < 0) units = 0;
   const int32_t length = barLength();
 
   // Generation ticks come every length / 2000 row crossings.
-  const int32_t before = DejaVu.clock;
-  DejaVu.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
+  const int32_t before = DejaVu.run.clock;
+  DejaVu.run.clock = int32_t(uint32_t(before) + uint32_t(units));  // wraps, never overflows
   bool tick = false;
-  if (before / 1000 != DejaVu.clock / 1000) {
-    if (DejaVuPace < length / 2000) {
-      DejaVuPace++;
+  if (before / kUnitsPerRow != DejaVu.run.clock / kUnitsPerRow) {
+    if (DejaVu.pace < length / 2000) {
+      DejaVu.pace++;
     } else {
-      DejaVuPace = 1;
+      DejaVu.pace = 1;
       tick = true;
     }
   }
@@ -290,28 +281,28 @@ int StepDejaVu(int units) {
     for (int k = 0; k < screens; ++k) generate(k);
 
   for (int s = 0; s < kDejaVuSlots; ++s) {
-    DejaVuSlot& slot = DejaVu.slots[s];
+    DejaVuSlot& slot = DejaVu.run.slots[s];
     if (!slot.active) continue;
     slot.timeLeft -= units;
     if (slot.timeLeft <= 0) {
       slot.active = 0;
-      DejaVu.barsLeft--;
-      if (DejaVu.barsLeft <= 0) break;
+      DejaVu.run.barsLeft--;
+      if (DejaVu.run.barsLeft <= 0) break;
       continue;
     }
-    if (Config.dejavu_rewrite && slot.timeLeft <= length / 2 && !slot.rewritten && tick) {
-      DejaVu.slots[s].rewritten = 1;
+    if (settings().dejavu_rewrite && slot.timeLeft <= length / 2 && !slot.rewritten && tick) {
+      DejaVu.run.slots[s].rewritten = 1;
       rewrite(s);
     }
   }
 
   bool anyActive = false;
-  for (const DejaVuSlot& slot : DejaVu.slots) anyActive = anyActive || slot.active;
+  for (const DejaVuSlot& slot : DejaVu.run.slots) anyActive = anyActive || slot.active;
   if (anyActive) {
     buildPlainGlyphTable();
     for (int s = 0; s < kDejaVuSlots; ++s)
-      if (DejaVu.slots[s].active) draw(s);
+      if (DejaVu.run.slots[s].active) draw(s);
   }
   // Also ends a run that never had a bar to wait for (no screens, or too few bars set).
-  return DejaVu.barsLeft <= 0 && !anyActive ? 1 : 0;
+  return DejaVu.run.barsLeft <= 0 && !anyActive ? 1 : 0;
 }

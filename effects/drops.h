@@ -19,20 +19,23 @@ struct Drop {
   int32_t* pattern;  // one entry per row: glyph 0..54 or -1
 };
 
+// Everything the drops keep.
 struct DropsState {
   int32_t slotCount;  // slots of this series
   int32_t current;
+  Drop drops[kDropSlots];
+  aPath glowPath, flarePath;
+  int32_t patternRows;  // entries in each pattern
 };
 
-extern Drop Drops[kDropSlots];
-extern DropsState DropRun;
-extern aPath DropGlowPath;
-extern aPath DropFlarePath;
+// The effect table calls start and step without a context, so the module's state is
+// process-wide.
+extern DropsState Drops;
 
 // Registers the effect, allocates the patterns for the tallest output (a failed
 // allocation is fatal) and builds the two colour paths from Config.
 int InitDropsModule();
-int StartDrops(int);
-int StepDrops(int units);
+int startDrops(int);
+int stepDrops(int units);
 // Frees the patterns and empties the paths (tests).
-void ShutdownDropsModule();
+void shutdownDropsModule();

@@ -2,11 +2,11 @@
 
 #include "render/texnames.h"
 
-uint16_t GlyphName(int set, int glyph) {
+uint16_t glyphName(int set, int glyph) {
   return texname::glyph(set, int(unsigned(glyph) % texname::kGlyphsPerSet));
 }
 
-int GlyphIn(int set, uint16_t name) {
+int glyphIn(int set, uint16_t name) {
   if (!texname::isGlyph(name) || texname::setOf(name) != set) return -1;
   return texname::glyphOf(name);
 }

@@ -8,6 +8,6 @@
 enum GlyphSet : int { kPlainSet = 0, kEraserSet = 1, kRotatorSet = 2, kGlowSet = 3 };
 
 // Name of glyph g (0..54, taken modulo the glyph count) of set s.
-uint16_t GlyphName(int set, int glyph);
+uint16_t glyphName(int set, int glyph);
 // Glyph number of name when it belongs to set, else -1 (letters, sprites, the blank).
-int GlyphIn(int set, uint16_t name);
+int glyphIn(int set, uint16_t name);

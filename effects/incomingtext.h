@@ -23,18 +23,15 @@ struct IncomingTextState {
   uint8_t batchDone[kTextBatches];
 };
 
+// The engine's text hook and the scheduler reach it without a context: process-wide.
+// Its events go to EffectCalls.textEvent.
 extern IncomingTextState IncomingText;
-
-// Told "start" (with the letters placed), "landed" (all of them in place) and "end"; null =
-// nobody listens.
-extern void (*TextEvent)(const char* event, int value);
 
 // A text may start again; every clock and count back to zero.
 void resetIncomingText();
-// Hands the text's state and step to the engine's hooks and its running flag to the
-// effect scheduler.
-void installIncomingText();
 
+// For the program's wiring: Hooks.text = &IncomingText.shared, Hooks.textStep = textStep,
+// EffectCalls.textRunning = incomingTextRunning.
 // One full-mode step of units engine units: waiting, start, zoom, hold, leave and end.
 void textStep(int units);
 // Places the letters of up to three lines (null or empty lines are skipped by the caller);
@@ -44,8 +41,8 @@ int startText(const char* line1, const char* line2, const char* line3);
 bool incomingTextRunning();
 
 // The column of letter i of a line of n letters on a grid of the given columns.
-inline int TextLetterColumn(int columns, int n, int i) { return columns / 2 - n + 2 * i; }
+inline int textLetterColumn(int columns, int n, int i) { return columns / 2 - n + 2 * i; }
 // The rows of the lines of a text of `lines` lines (1..3) on a grid of `rows` rows.
-int TextLineRow(int rows, int lines, int line);
+int textLineRow(int rows, int lines, int line);
 // The threshold of leave batch j (1..19) on the text clock.
-int32_t TextBatchThreshold(int j, bool doubleSpeedOut);
+int32_t textBatchThreshold(int j, bool doubleSpeedOut);

@@ -4,6 +4,7 @@
 // withdraw it towards the bottom. Each frame glows up in the accent colour while the one
 // before fades, and the code under the bolt is drawn again in its glow glyphs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "effects/apath.h"
@@ -21,7 +22,8 @@ struct BoltFrame {
   BoltCell* cells;  // room for the cap (columns x 8)
 };
 
-struct LightningState {
+// The running lightning, zeroed at every start.
+struct LightningRun {
   int32_t clock;  // units since start
   int32_t currentFrame;
   int32_t screen;
@@ -29,16 +31,28 @@ struct LightningState {
   uint8_t leftward;    // from the top-right corner towards the left
 };
 
-extern BoltFrame BoltFrames[kBoltFrames];
+// Everything the lightnings keep.
+struct LightningState {
+  LightningRun run;
+  BoltFrame frames[kBoltFrames];
+  aPath path;
+  int32_t cap;  // cells one frame may hold: columns x 8 of the widest output
+  // Cells already in the frame being built, one byte per cell of the largest grid: a bolt
+  // that doubles back over itself keeps one cell there.
+  uint8_t* taken;
+  size_t takenSize;
+};
+
+// The effect table calls start and step without a context, so the module's state is
+// process-wide.
 extern LightningState Lightning;
-extern aPath LightningPath;
 
 // Registers the effect, builds the colour path from Config and allocates the frames' cells
 // (a failed allocation is fatal).
 int InitLightningModule();
-int StartLightning(int);
-int StepLightning(int units);
+int startLightning(int);
+int stepLightning(int units);
 // Cells one frame may hold.
-int32_t BoltCap();
+int32_t boltCap();
 // Frees the cells and empties the path (tests).
-void ShutdownLightningModule();
+void shutdownLightningModule();

@@ -21,8 +21,8 @@ uint64_t bit(int screen) { return screen >= 0 && screen < 64 ? uint64_t(1) << sc
 
 }  // namespace
 
-uint64_t EffectScreensOf(int effect) {
-  const int screens = EffectScreenCount();
+uint64_t effectScreensOf(int effect) {
+  const int screens = effectScreenCount();
   uint64_t mask = 0;
   switch (effect) {
     case kEffectDejaVu:
@@ -31,17 +31,17 @@ uint64_t EffectScreensOf(int effect) {
     case kEffectMovementBurst:
     case kEffectStillBurst:
     case kEffectTraceBurst:
-      mask = bit(Burst.screen);
+      mask = bit(Bursts.run.screen);
       break;
     case kEffectSmallBursts:
-      for (int i = 0; i < SmallBurstCount && i < kSmallBurstSlots; ++i) mask |= bit(SmallBursts[i].screen);
+      for (int i = 0; i < SmallBursts.count && i < kSmallBurstSlots; ++i) mask |= bit(SmallBursts.bursts[i].screen);
       break;
     case kEffectDrops:
-      for (int i = 0; i < DropRun.slotCount && i < kDropSlots; ++i)
-        if (Drops[i].active) mask |= bit(Drops[i].screen);
+      for (int i = 0; i < Drops.slotCount && i < kDropSlots; ++i)
+        if (Drops.drops[i].active) mask |= bit(Drops.drops[i].screen);
       break;
     case kEffectLightnings:
-      mask = bit(Lightning.screen);
+      mask = bit(Lightning.run.screen);
       break;
     case kEffectCrash:
       if (Crash)

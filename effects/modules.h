@@ -16,4 +16,4 @@ extern int (*const kModuleInitialisers[kModuleCount])();
 
 // The outputs effect `effect` draws on as its last start chose them, one bit per output
 // (bit k: output k); Deja Vu uses every output. For the trace, which the tests read.
-uint64_t EffectScreensOf(int effect);
+uint64_t effectScreensOf(int effect);

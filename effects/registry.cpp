@@ -2,19 +2,16 @@
 
 #include <cstring>
 
-#include "engine/hooks.h"
 #include "engine/random.h"
-#include "settings/config.h"
+#include "engine/tracer.h"
+#include "settings/view.h"
 
 EffectRegistry Effects;
-int32_t EffectCounters[kKnownEffects];
-bool (*IncomingTextRunning)() = nullptr;
-void (*EffectEvent)(const char* event, int index) = nullptr;
+EffectHooks EffectCalls;
 
-void resetEffects() {
-  std::memset(&Effects, 0, sizeof Effects);
-  std::memset(EffectCounters, 0, sizeof EffectCounters);
-}
+void resetEffects() { Effects = EffectRegistry{}; }
+
+void resetEffectHooks() { EffectCalls = EffectHooks{}; }
 
 int registerEffect(EffectStart start, EffectStep step) {
   if (!start || !step) return -1;
@@ -34,7 +31,7 @@ bool effectRunning() { return Effects.running != 0; }
 
 void startEffect(int index) {
   if (Effects.running) return;
-  if (IncomingTextRunning && IncomingTextRunning()) return;
+  if (EffectCalls.textRunning && EffectCalls.textRunning()) return;
   if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
   Effects.current = index;
   Effects.running = 1;
@@ -42,7 +39,7 @@ void startEffect(int index) {
     Effects.running = 0;
     return;
   }
-  if (EffectEvent) EffectEvent("start", index);
+  if (EffectCalls.effectEvent) EffectCalls.effectEvent("start", index);
 }
 
 void stepEffects(int units) {
@@ -50,10 +47,10 @@ void stepEffects(int units) {
   const int index = Effects.current;
   if (index < 0 || index >= kMaxEffects || !Effects.steppers[index]) return;
   if (units < 0) units = 0;
-  if (units > 1000) units = 1000;
+  if (units > kUnitsPerRow) units = kUnitsPerRow;
   if (Effects.steppers[index](units) != 0) {
     Effects.running = 0;
-    if (EffectEvent) EffectEvent("end", index);
+    if (EffectCalls.effectEvent) EffectCalls.effectEvent("end", index);
   }
 }
 
@@ -71,30 +68,25 @@ namespace {
 // probability 1/5.
 void countFor(int index, bool enabled, int32_t interval) {
   if (!enabled || interval > 254) return;
-  const int32_t spacing = effectCheckSpacing(interval, Config.rows);
-  if (++EffectCounters[index] < spacing) return;
-  EffectCounters[index] = 0;
+  const int32_t spacing = effectCheckSpacing(interval, settings().rows);
+  if (++Effects.counters[index] < spacing) return;
+  Effects.counters[index] = 0;
   if (RandomInt(5) == 0) startEffect(index);
 }
 
 }  // namespace
 
 void stepEffectCounters() {
-  countFor(kEffectDejaVu, Config.dejavu_enabled, Config.dejavu_interval);
-  if (Config.bursts_enabled) {
-    countFor(kEffectMovementBurst, true, Config.bursts_interval_e);
-    countFor(kEffectStillBurst, true, Config.bursts_interval_r);
-    countFor(kEffectTraceBurst, true, Config.bursts_interval_t);
+  countFor(kEffectDejaVu, settings().dejavu_enabled, settings().dejavu_interval);
+  if (settings().bursts_enabled) {
+    countFor(kEffectMovementBurst, true, settings().bursts_interval_e);
+    countFor(kEffectStillBurst, true, settings().bursts_interval_r);
+    countFor(kEffectTraceBurst, true, settings().bursts_interval_t);
   }
-  countFor(kEffectSmallBursts, Config.smallb_enabled, Config.smallb_interval);
-  countFor(kEffectDrops, Config.drops_enabled, Config.drops_interval);
-  countFor(kEffectLightnings, Config.lightnings_enabled, Config.lightnings_interval);
-  countFor(kEffectSuperman, Config.superman_enabled, Config.superman_interval);
+  countFor(kEffectSmallBursts, settings().smallb_enabled, settings().smallb_interval);
+  countFor(kEffectDrops, settings().drops_enabled, settings().drops_interval);
+  countFor(kEffectLightnings, settings().lightnings_enabled, settings().lightnings_interval);
+  countFor(kEffectSuperman, settings().superman_enabled, settings().superman_interval);
 }
 
-void stepCrashCounter() { countFor(kEffectCrash, Config.crash_enabled, Config.crash_interval); }
-
-void installEffectHooks() {
-  Hooks.stepEffectCounters = stepEffectCounters;
-  Hooks.stepCrashCounter = stepCrashCounter;
-}
+void stepCrashCounter() { countFor(kEffectCrash, settings().crash_enabled, settings().crash_interval); }

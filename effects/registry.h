@@ -2,6 +2,7 @@
 // effect number, at most one running effect, and the automatic starts counted on the
 // engine clock. Main thread only (frame step and key handling), so there is no lock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Start: argument always 0; 0 = started, non-zero = refused.
@@ -31,8 +32,11 @@ struct EffectRegistry {
   int32_t count;    // next free number
   uint8_t running;  // an effect is running
   int32_t current;  // the running effect's number
+  int32_t counters[kKnownEffects];  // boundaries counted towards each automatic start
 };
 
+// Keys, the evaluator's hooks and the crash's chain all start effects without a context:
+// the one table is process-wide.
 extern EffectRegistry Effects;
 
 // Empties the table, stops the scheduler and zeroes the automatic start counters. The
@@ -51,18 +55,30 @@ void startEffect(int index);
 void stepEffects(int units);
 bool effectRunning();
 
-// Set by the incoming text while it runs; effects cannot start then. Null = no text.
-extern bool (*IncomingTextRunning)();
-// Told when an effect starts ("start") and when it ends ("end"); null = nobody listens.
-extern void (*EffectEvent)(const char* event, int index);
+// What the effects call outside themselves. The program's wiring installs them; every
+// member may be null (nobody listens, no text), resetEffectHooks puts the defaults back.
+struct EffectHooks {
+  bool (*textRunning)();  // the incoming text runs: no effect starts then
+  // Told when an effect starts ("start") and when it ends ("end").
+  void (*effectEvent)(const char* event, int index);
+  // The crash's steps: "link" n (effect n joins the chain), "end" n, "refused" n, "pause"
+  // units, "flash"/"dirty", "error" kind, "over" links.
+  void (*crashEvent)(const char* event, int value);
+  // The incoming text's "start" (with the letters placed), "landed" (all in place), "end".
+  void (*textEvent)(const char* event, int value);
+  // Where the modules get their maps (zero-filled; null = calloc), replaceable so the tests
+  // can show what a failed allocation does.
+  void* (*calloc)(size_t count, size_t size);
+};
 
-// The automatic starts, called by the evaluator on every crossing of a row boundary:
-// effects 0-6 and 8 on full steps only, the crash on every step.
-extern int32_t EffectCounters[kKnownEffects];
+// Installed once by the program's wiring, read by every module: process-wide.
+extern EffectHooks EffectCalls;
+void resetEffectHooks();
+
+// The automatic starts, for the evaluator's hooks (engine/hooks.h): called on every
+// crossing of a row boundary, effects 0-6 and 8 on full steps only, the crash on every step.
 void stepEffectCounters();
 void stepCrashCounter();
-// Hands the two above to the evaluator's hooks.
-void installEffectHooks();
 // Boundaries between two checks of an effect with interval setting v at rows rows per
 // screen; 0 when the effect only starts by key (v above 254).
 int32_t effectCheckSpacing(int32_t interval, int32_t rows);

@@ -2,20 +2,23 @@
 
 #include <cstdlib>
 
+#include "effects/registry.h"
 #include "render/buffer.h"
 
-void* (*EffectCalloc)(size_t count, size_t size) = std::calloc;
+void* effectCalloc(size_t count, size_t size) {
+  return EffectCalls.calloc ? EffectCalls.calloc(count, size) : std::calloc(count, size);
+}
 
-int EffectScreenCount() {
+int effectScreenCount() {
   int n = MonitorCount;
   if (n < 0) n = 0;
   if (n > kMaxOutputs) n = kMaxOutputs;
   return n;
 }
 
-void LargestGrid(int& columns, int& rows) {
+void largestGrid(int& columns, int& rows) {
   columns = rows = 0;
-  for (int k = 0; k < EffectScreenCount(); ++k) {
+  for (int k = 0; k < effectScreenCount(); ++k) {
     const Buffer* b = Buffers[k];
     if (!b) continue;
     if (b->columns > columns) columns = b->columns;
@@ -23,8 +26,8 @@ void LargestGrid(int& columns, int& rows) {
   }
 }
 
-Buffer* EffectScreen(int k, size_t capacity) {
-  if (k < 0 || k >= EffectScreenCount()) return nullptr;
+Buffer* effectScreen(int k, size_t capacity) {
+  if (k < 0 || k >= effectScreenCount()) return nullptr;
   Buffer* b = Buffers[k];
   if (!b || b->columns <= 0 || b->rows <= 0) return nullptr;
   if (size_t(b->columns) * size_t(b->rows) > capacity) return nullptr;

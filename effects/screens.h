@@ -6,13 +6,13 @@
 class Buffer;
 
 // Outputs the effects may draw on: MonitorCount within the buffer table.
-int EffectScreenCount();
+int effectScreenCount();
 // The largest column and row counts over the outputs that have a buffer (0 without any).
-void LargestGrid(int& columns, int& rows);
+void largestGrid(int& columns, int& rows);
 // Output k's buffer when it exists, has a grid and that grid fits a map of capacity cells
 // (a map sized at start-up); null otherwise, and the effect then leaves that output alone.
-Buffer* EffectScreen(int k, size_t capacity);
+Buffer* effectScreen(int k, size_t capacity);
 
-// Where the modules get their maps (zero-filled); replaceable so the tests can show what a
-// failed allocation does.
-extern void* (*EffectCalloc)(size_t count, size_t size);
+// Where the modules get their maps (zero-filled): EffectCalls.calloc when the tests have
+// put one there, else calloc.
+void* effectCalloc(size_t count, size_t size);

@@ -11,34 +11,24 @@
 #include "engine/random.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
-SmallBurst SmallBursts[kSmallBurstSlots];
-int32_t SmallBurstCount;
-aPath SmallBurstRisePath;
-aPath SmallBurstFadePath;
+SmallBurstsState SmallBursts;
 
 namespace {
 
 constexpr int kAllocError = IDS_BURSTS_ALLOC;
 constexpr const char* kInit = "int InitSmallBurstsModule()";
 
-size_t Capacity;  // cells in each map
 
-// The settings as the setup window's sliders bound them; a damaged stored value gives the
-// nearest one the window could have set.
-int32_t clampSetting(int64_t v, int32_t low, int32_t high) {
-  return int32_t(v < low ? low : v > high ? high : v);
-}
-int32_t ringWidth() { return clampSetting(Config.smallb_width, 1, 32); }
-int32_t growLength() { return clampSetting(Config.smallb_length, 2000, 27500); }
-int32_t burstsPerScreen() { return clampSetting(uint32_t(Config.smallb_bursts), 2, 65); }
-float sizeDivisor() {
-  const float v = Config.smallb_size;
-  if (!std::isfinite(v)) return 3.0f;
-  return v < 1.0f ? 1.0f : v > 4.98f ? 4.98f : v;
-}
+// A damaged stored value gives the nearest one the setup window could have set.
+int32_t ringWidth() { return bounded(&ConfigRecord::smallb_width); }
+int32_t growLength() { return bounded(&ConfigRecord::smallb_length); }
+int32_t burstsPerScreen() { return int32_t(bounded(&ConfigRecord::smallb_bursts)); }
+// The bursts' size never quite reaches the slider's top (4.984375): the look stops at 4.98.
+constexpr float kLargestSizeDivisor = 4.98f;
+float sizeDivisor() { return std::fmin(bounded(&ConfigRecord::smallb_size), kLargestSizeDivisor); }
 float glowSpan() { return float(ringWidth()) * float(growLength()) / 32000.0f; }
 
 size_t index(const Buffer& b, int x, int y) { return size_t(y) * size_t(b.columns) + size_t(x); }
@@ -80,7 +70,7 @@ void growRing(SmallBurst& s, const Buffer& b, int dt) {
   const int64_t x0 = s.centreColumn - hx, x1 = s.centreColumn + hx;
   // The columns and rows a cell may take.
   int64_t left = 0, right = C, top = 0, bottom = R;
-  if (!Config.smallb_blend_out) {
+  if (!settings().smallb_blend_out) {
     const int64_t lim = rowLimit(s, b);
     left = s.centreColumn - int64_t(s.sizeA);
     right = s.centreColumn + int64_t(s.sizeA);
@@ -123,7 +113,7 @@ float falloff(int64_t offset, int64_t limit, float limitF) {
 }
 
 float blendFactor(const SmallBurst& s, const Buffer& b, int x, int y) {
-  if (!Config.smallb_blend_out) return 1.0f;
+  if (!settings().smallb_blend_out) return 1.0f;
   const float limF = float(s.sizeA) * 4.0f * float(b.rows) / (3.0f * float(b.columns));
   return falloff(x - s.centreColumn, s.sizeA, float(s.sizeA)) *
          falloff(y - s.centreRow, rowLimit(s, b), limF);
@@ -139,7 +129,7 @@ float brightness(const Cell& c) {
 // burst's own character where there is no code.
 void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float span) {
   Cell* c = b.at(x, y);
-  const bool solid = Config.smallb_solid != 0;
+  const bool solid = settings().smallb_solid != 0;
   if (!c || (!c->active && !solid)) return;
   uint16_t name;
   int kind;
@@ -147,7 +137,7 @@ void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float 
   if (c->active && c->count >= 1 && c->layers[0].name != 0) {
     name = c->layers[0].name;
     kind = c->layers[0].kind;
-    level = GlyphIn(kRotatorSet, name) >= 0 ? 1.0f : brightness(*c);
+    level = glyphIn(kRotatorSet, name) >= 0 ? 1.0f : brightness(*c);
   } else {
     if (!solid) return;
     name = uint16_t(s.glyphMap[index(b, x, y)]);
@@ -155,13 +145,13 @@ void tint(const SmallBurst& s, Buffer& b, int x, int y, float a, float k, float 
     kind = 1;
     level = 1.0f;
   }
-  const PathValue p = a >= span + 1 ? SmallBurstFadePath.evaluate(a - span - 1)
-                                     : SmallBurstRisePath.evaluate(a);
+  const PathValue p = a >= span + 1 ? SmallBursts.fadePath.evaluate(a - span - 1)
+                                     : SmallBursts.risePath.evaluate(a);
   float f = 6.0f * k * level;
   if (f > 1) f = 1;
-  const int j = GlyphIn(kPlainSet, name);
+  const int j = glyphIn(kPlainSet, name);
   if (j >= 0) {
-    name = GlyphName(kGlowSet, j);
+    name = glyphName(kGlowSet, j);
     kind = 1;
   }
   b.pushLayer(x, y, name, float(p.a) * f, float(p.b) * f, float(p.c) * f, kind);
@@ -190,27 +180,27 @@ bool ageCells(SmallBurst& s, Buffer& b, int dt, float span) {
 // The burst's own characters, column by column like the code: a sixth of the columns
 // empty, most at the code's density and some at the sparse one.
 void fillGlyphs(SmallBurst& s, const Buffer& b) {
-  const int32_t positive = Config.positive_density, negative = Config.negative_density;
+  const int32_t positive = settings().positive_density, negative = settings().negative_density;
   for (int x = 0; x < b.columns; ++x) {
     const bool empty = RandomInt(6) == 0;
     const int32_t density = RandomInt(8) != 0 ? positive : negative;
     for (int y = 0; y < b.rows; ++y) {
       int32_t name = 0;
-      if (!empty && RandomInt(100) < density) name = GlyphName(kRotatorSet, RandomInt(texname::kGlyphsPerSet));
+      if (!empty && RandomInt(100) < density) name = glyphName(kRotatorSet, RandomInt(texname::kGlyphsPerSet));
       s.glyphMap[index(b, x, y)] = name;
     }
   }
 }
 
 void place(SmallBurst& s, int i, int screens) {
-  std::memset(s.ageMap, 0, Capacity * sizeof(float));
+  std::memset(s.ageMap, 0, SmallBursts.capacity * sizeof(float));
   s.clock = int32_t(-int64_t(growLength() >> 1) * i);
-  s.screen = Config.smallb_random_screen ? RandomInt(screens) : 0;
+  s.screen = settings().smallb_random_screen ? RandomInt(screens) : 0;
   s.lastHalfWidth = s.lastHalfHeight = 0;
   s.left = 0;
   s.right = -1;
   s.top = s.bottom = 0;
-  const Buffer* b = EffectScreen(s.screen, Capacity);
+  const Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
   if (!b) {
     s.sizeA = s.sizeB = 0;
     return;
@@ -218,87 +208,81 @@ void place(SmallBurst& s, int i, int screens) {
   s.centreColumn = RandomInt(b->columns);
   s.centreRow = RandomInt(b->rows);
   float f = 1.0f / sizeDivisor();
-  if (Config.smallb_random_sizes) f *= 1.2f - 0.1f * float(RandomInt(5));
+  if (settings().smallb_random_sizes) f *= 1.2f - 0.1f * float(RandomInt(5));
   s.sizeA = s.sizeB = int32_t(float(b->columns / 2) * f);
-  if (Config.smallb_solid) fillGlyphs(s, *b);
+  if (settings().smallb_solid) fillGlyphs(s, *b);
 }
 
 void freeMaps() {
-  for (SmallBurst& s : SmallBursts) {
+  for (SmallBurst& s : SmallBursts.bursts) {
     std::free(s.ageMap);
     std::free(s.glyphMap);
   }
-  std::memset(SmallBursts, 0, sizeof SmallBursts);
-  SmallBurstCount = 0;
-  Capacity = 0;
+  std::memset(SmallBursts.bursts, 0, sizeof SmallBursts.bursts);
+  SmallBursts.count = 0;
+  SmallBursts.capacity = 0;
 }
 
 void buildPaths() {
-  const double r = Config.accent_color_r, g = Config.accent_color_g, b = Config.accent_color_b;
-  SmallBurstRisePath.resize(0);
-  SmallBurstRisePath.addKey(0, 0, 0, 0);
-  SmallBurstRisePath.addKey(0.9, r * 0.5, g * 0.5, b * 0.5);
-  SmallBurstRisePath.addKey(1.0, r, g, b);
-  SmallBurstFadePath.resize(0);
-  SmallBurstFadePath.addKey(0, r, g, b);
-  SmallBurstFadePath.addKey(1.0, 0, 0, 0);
+  const double r = settings().accent_color_r, g = settings().accent_color_g, b = settings().accent_color_b;
+  buildRingGlowPaths(SmallBursts.risePath, SmallBursts.fadePath, r, g, b);
 }
 
 }  // namespace
 
 int InitSmallBurstsModule() {
-  registerEffect(StartSmallBursts, StepSmallBursts);
+  registerEffect(startSmallBursts, stepSmallBursts);
   freeMaps();
   int columns, rows;
-  LargestGrid(columns, rows);
+  largestGrid(columns, rows);
   const size_t cells = size_t(columns) * size_t(rows);
   const size_t n = cells ? cells : 1;
-  for (SmallBurst& s : SmallBursts) {
-    s.ageMap = static_cast<float*>(EffectCalloc(n, sizeof(float)));
+  for (SmallBurst& s : SmallBursts.bursts) {
+    s.ageMap = static_cast<float*>(effectCalloc(n, sizeof(float)));
     if (!s.ageMap) sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 42, kInit);
-    s.glyphMap = static_cast<int32_t*>(EffectCalloc(n, sizeof(int32_t)));
+    s.glyphMap = static_cast<int32_t*>(effectCalloc(n, sizeof(int32_t)));
     if (!s.glyphMap)
       sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 46, kInit);
   }
-  Capacity = cells;
+  SmallBursts.capacity = cells;
   buildPaths();
   return 0;
 }
 
-void ShutdownSmallBurstsModule() {
+void shutdownSmallBurstsModule() {
   freeMaps();
-  SmallBurstRisePath.resize(0);
-  SmallBurstFadePath.resize(0);
+  SmallBursts.risePath.resize(0);
+  SmallBursts.fadePath.resize(0);
 }
 
-int StartSmallBursts(int) {
-  const int screens = EffectScreenCount();
+int startSmallBursts(int) {
+  const int screens = effectScreenCount();
   const int64_t bursts = burstsPerScreen();
   int64_t count = (bursts / 2 + RandomInt(int(bursts))) * screens;
   if (count > kSmallBurstSlots) count = kSmallBurstSlots;
-  if (Capacity == 0) count = 0;
-  SmallBurstCount = int32_t(count);
-  for (int i = 0; i < SmallBurstCount; ++i) place(SmallBursts[i], i, screens);
+  if (SmallBursts.capacity == 0) count = 0;
+  SmallBursts.count = int32_t(count);
+  for (int i = 0; i < SmallBursts.count; ++i) place(SmallBursts.bursts[i], i, screens);
   return 0;
 }
 
-int StepSmallBursts(int units) {
+int stepSmallBursts(int units) {
   if (units < 0) units = 0;
   const int64_t L = growLength();
   const float span = glowSpan();
-  for (int i = 0; i < SmallBurstCount; ++i) {
-    SmallBurst& s = SmallBursts[i];
+  for (int i = 0; i < SmallBursts.count; ++i) {
+    SmallBurst& s = SmallBursts.bursts[i];
     const int64_t clock = int64_t(s.clock) + units;
     s.clock = int32_t(clock > INT32_MAX ? INT32_MAX : clock);
-    const Buffer* b = EffectScreen(s.screen, Capacity);
+    const Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
     if (b && s.clock >= 0 && s.clock <= 4 * L) growRing(s, *b, units);
   }
   // The series is over once its last burst has grown to its size and nothing glows any
   // more; a gap between two bursts that glow does not cut the series short.
-  bool finished = SmallBurstCount == 0 || SmallBursts[SmallBurstCount - 1].clock > L;
-  for (int i = 0; i < SmallBurstCount; ++i) {
-    SmallBurst& s = SmallBursts[i];
-    Buffer* b = EffectScreen(s.screen, Capacity);
+  bool finished = SmallBursts.count == 0 || SmallBursts.bursts[SmallBursts.count - 1].clock > L;
+  for (int i = 0; i < SmallBursts.count; ++i) {
+    SmallBurst& s = SmallBursts.bursts[i];
+    Buffer* b = effectScreen(s.screen, SmallBursts.capacity);
     if (!b || s.clock < 0 || s.clock > 4 * L) continue;
     if (ageCells(s, *b, units, span)) finished = false;
   }

@@ -4,6 +4,7 @@
 // may blend out softly beyond their size, and solid bursts carry their own characters,
 // which show where no code is.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "effects/apath.h"
@@ -24,15 +25,22 @@ struct SmallBurst {
   int32_t lastHalfWidth, lastHalfHeight;
 };
 
-extern SmallBurst SmallBursts[kSmallBurstSlots];
-extern int32_t SmallBurstCount;
-extern aPath SmallBurstRisePath;
-extern aPath SmallBurstFadePath;
+// Everything the small bursts keep.
+struct SmallBurstsState {
+  SmallBurst bursts[kSmallBurstSlots];
+  int32_t count;  // bursts of the running series
+  aPath risePath, fadePath;
+  size_t capacity;  // cells in each burst's maps
+};
+
+// The effect table calls start and step without a context, so the module's state is
+// process-wide.
+extern SmallBurstsState SmallBursts;
 
 // Registers the effect, allocates the records and their maps for the largest output
 // (a failed allocation is fatal) and builds the colour paths from Config.
 int InitSmallBurstsModule();
-int StartSmallBursts(int);
-int StepSmallBursts(int units);
+int startSmallBursts(int);
+int stepSmallBursts(int units);
 // Frees the maps and empties the paths (tests).
-void ShutdownSmallBurstsModule();
+void shutdownSmallBurstsModule();

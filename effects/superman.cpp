@@ -11,28 +11,21 @@
 #include "render/buffer.h"
 #include "resources/resource.h"
 #include "render/texnames.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 
-SupermanFrame SupermanFrames[kSupermanFrames];
 SupermanState Superman;
-aPath SupermanPath;
 
 namespace {
 
 constexpr int kAllocError = IDS_FLASH_ALLOC;
 
-int BandColumns;  // spans in each band
-
-// Units per frame as the setup window's slider bounds it (1000..13750).
-int32_t framePeriod() {
-  const int32_t v = Config.superman_speed;
-  return v < 1000 ? 1000 : v > 13750 ? 13750 : v;
-}
+// Units per frame as the setup window's slider bounds it.
+int32_t framePeriod() { return bounded(&ConfigRecord::superman_speed); }
 
 Buffer* screen() {
-  Buffer* b = EffectScreen(Superman.screen, size_t(-1));
-  return b && b->columns <= BandColumns ? b : nullptr;
+  Buffer* b = effectScreen(Superman.screen, size_t(-1));
+  return b && b->columns <= Superman.bandColumns ? b : nullptr;
 }
 
 // One band of one frame: a sine-shaped line around the middle of the screen with a wavy
@@ -68,85 +61,85 @@ void drawCell(Buffer& b, int x, int y, const PathValue& p, int blurred) {
     if (!texname::isGlyph(layer.name) || texname::setOf(layer.name) > kGlowSet) continue;
     top = texname::glyphOf(layer.name);
     const float k = float(layer.red + layer.green + layer.blue) / (3.0f * 255.0f);
-    b.pushLayer(x, y, GlyphName(kGlowSet, top), float(p.a) * k, float(p.b) * k, float(p.c) * k, 1);
+    b.pushLayer(x, y, glyphName(kGlowSet, top), float(p.a) * k, float(p.b) * k, float(p.c) * k, 1);
   }
   // A letter on top has no glyph to repeat.
-  if (top >= 0) b.pushLayer(x, y, GlyphName(kPlainSet, top), float(p.a), float(p.b), float(p.c), blurred);
+  if (top >= 0) b.pushLayer(x, y, glyphName(kPlainSet, top), float(p.a), float(p.b), float(p.c), blurred);
 }
 
 void drawFrame(Buffer& b, int f, double t) {
   if (f < 0 || f >= kSupermanFrames) return;
-  const PathValue p = SupermanPath.evaluate(t);
+  const PathValue p = Superman.path.evaluate(t);
   if (p.a <= 0 && p.b <= 0 && p.c <= 0) return;  // black layers would change nothing
-  const int blurred = Config.char_blur_level != 0 ? 1 : 0;
+  const int blurred = settings().char_blur_level != 0 ? 1 : 0;
   for (int j = 0; j < kSupermanBands; ++j) {
-    const BandSpan* spans = SupermanFrames[f].bands[j];
+    const BandSpan* spans = Superman.frames[f].bands[j];
     for (int k = 0; k < b.columns; ++k)
       for (int y = spans[k].top; y < spans[k].bottom; ++y) drawCell(b, k, y, p, blurred);
   }
 }
 
 void freeBands() {
-  for (SupermanFrame& f : SupermanFrames)
+  for (SupermanFrame& f : Superman.frames)
     for (BandSpan*& s : f.bands) std::free(s);
-  std::memset(SupermanFrames, 0, sizeof SupermanFrames);
-  BandColumns = 0;
+  std::memset(Superman.frames, 0, sizeof Superman.frames);
+  Superman.bandColumns = 0;
 }
 
 }  // namespace
 
 int InitSupermanModule() {
-  registerEffect(StartSuperman, StepSuperman);
-  SupermanPath.resize(0);
-  SupermanPath.addKey(0, 0, 0, 0);
-  SupermanPath.addKey(1.0, Config.accent_color_r, Config.accent_color_g, Config.accent_color_b);
-  SupermanPath.addKey(2.0, 0, 0, 0);
+  registerEffect(startSuperman, stepSuperman);
+  Superman.path.resize(0);
+  Superman.path.addKey(0, 0, 0, 0);
+  Superman.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g, settings().accent_color_b);
+  Superman.path.addKey(2.0, 0, 0, 0);
   freeBands();
   int columns, rows;
-  LargestGrid(columns, rows);
-  for (SupermanFrame& f : SupermanFrames)
+  largestGrid(columns, rows);
+  for (SupermanFrame& f : Superman.frames)
     for (BandSpan*& s : f.bands) {
-      s = static_cast<BandSpan*>(EffectCalloc(columns > 0 ? size_t(columns) : 1, sizeof(BandSpan)));
+      s = static_cast<BandSpan*>(effectCalloc(columns > 0 ? size_t(columns) : 1, sizeof(BandSpan)));
       if (!s)
         sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "superman", 164,
                               "int InitSupermanModule()");
     }
-  BandColumns = columns;
+  Superman.bandColumns = columns;
   return 0;
 }
 
-void ShutdownSupermanModule() {
+void shutdownSupermanModule() {
   freeBands();
-  SupermanPath.resize(0);
+  Superman.path.resize(0);
 }
 
-int StartSuperman(int) {
-  const int screens = EffectScreenCount();
+int startSuperman(int) {
+  const int screens = effectScreenCount();
   Superman.screen = RandomInt(screens);
   Superman.currentFrame = 1;
   Superman.frameCount = 48 + RandomInt(48);
   const Buffer* b = screen();
   const int32_t period = framePeriod();
   for (int i = 0; i < kSupermanFrames; ++i) {
-    SupermanFrame& f = SupermanFrames[i];
+    SupermanFrame& f = Superman.frames[i];
     f.timeLeft = period;
     const bool flat = i == 0 || i == Superman.frameCount - 1;
     for (int j = 0; j < kSupermanBands; ++j) {
       if (b) {
         shapeBand(f.bands[j], j, flat, b->columns, b->rows);
       } else if (f.bands[j]) {
-        std::memset(f.bands[j], 0, size_t(BandColumns) * sizeof(BandSpan));
+        std::memset(f.bands[j], 0, size_t(Superman.bandColumns) * sizeof(BandSpan));
       }
     }
   }
   return 0;
 }
 
-int StepSuperman(int units) {
+int stepSuperman(int units) {
   if (units < 0) units = 0;
   const int F = Superman.currentFrame;
   if (F < 1 || F >= kSupermanFrames || F >= Superman.frameCount) return 1;
-  SupermanFrame& frame = SupermanFrames[F];
+  SupermanFrame& frame = Superman.frames[F];
   frame.timeLeft -= units;
   const double p = double(frame.timeLeft) / framePeriod();
   if (Buffer* b = screen()) {

@@ -23,16 +23,19 @@ struct SupermanState {
   int32_t screen;
   int32_t currentFrame;
   int32_t frameCount;  // 48..95
+  SupermanFrame frames[kSupermanFrames];
+  aPath path;
+  int32_t bandColumns;  // spans in each band
 };
 
-extern SupermanFrame SupermanFrames[kSupermanFrames];
+// The effect table calls start and step without a context, so the module's state is
+// process-wide.
 extern SupermanState Superman;
-extern aPath SupermanPath;
 
 // Registers the effect, builds the colour path from Config and allocates the bands for the
 // widest output (a failed allocation is fatal).
 int InitSupermanModule();
-int StartSuperman(int);
-int StepSuperman(int units);
+int startSuperman(int);
+int stepSuperman(int units);
 // Frees the bands and empties the path (tests).
-void ShutdownSupermanModule();
+void shutdownSupermanModule();

@@ -4,12 +4,12 @@
 
 namespace {
 
-float Clamp01(float v) {
+float clamp01(float v) {
   if (!(v > 0.0f)) return 0.0f;  // also NaN
   return v > 1.0f ? 1.0f : v;
 }
 
-float HueToChannel(float p, float q, float t) {
+float hueToChannel(float p, float q, float t) {
   if (t < 0.0f) t += 1.0f;
   if (t > 1.0f) t -= 1.0f;
   if (t < 1.0f / 6.0f) return p + (q - p) * 6.0f * t;
@@ -21,9 +21,9 @@ float HueToChannel(float p, float q, float t) {
 }  // namespace
 
 void RgbToHsl(float r, float g, float b, float* h, float* s, float* l) {
-  r = Clamp01(r);
-  g = Clamp01(g);
-  b = Clamp01(b);
+  r = clamp01(r);
+  g = clamp01(g);
+  b = clamp01(b);
   const float mx = std::fmax(r, std::fmax(g, b));
   const float mn = std::fmin(r, std::fmin(g, b));
   const float light = (mx + mn) * 0.5f;
@@ -51,15 +51,15 @@ void HslToRgb(float h, float s, float l, float* r, float* g, float* b) {
   // Hue wraps; lightness and saturation are clamped so callers may pass sums freely.
   h = h - std::floor(h);
   if (!(h >= 0.0f && h < 1.0f)) h = 0.0f;  // NaN or a rounding edge
-  s = Clamp01(s);
-  l = Clamp01(l);
+  s = clamp01(s);
+  l = clamp01(l);
   if (s <= 0.0f) {
     *r = *g = *b = l;
     return;
   }
   const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
   const float p = 2.0f * l - q;
-  *r = HueToChannel(p, q, h + 1.0f / 3.0f);
-  *g = HueToChannel(p, q, h);
-  *b = HueToChannel(p, q, h - 1.0f / 3.0f);
+  *r = hueToChannel(p, q, h + 1.0f / 3.0f);
+  *g = hueToChannel(p, q, h);
+  *b = hueToChannel(p, q, h - 1.0f / 3.0f);
 }

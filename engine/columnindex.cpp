@@ -1,66 +1,58 @@
 #include "engine/columnindex.h"
 
-#include <cstdint>
 #include <cstdlib>
 
-#include "engine/tracer.h"
-#include "render/buffer.h"
-
 namespace {
-int32_t* ColumnFirst = nullptr;
-int ColumnCapacity = 0;
-int ColumnBase[kMaxOutputs + 1];
-int16_t NextInColumn[kTracerCount];
-bool ColumnIndexValid = false;
 
-inline int ColumnSlot(int b, int column) {
+inline int columnSlot(const ColumnIndex& ix, int b, int column) {
   if (b < 0 || b >= MonitorCount || b >= kMaxOutputs) return -1;
-  if (column < 0 || column >= ColumnBase[b + 1] - ColumnBase[b]) return -1;
-  return ColumnBase[b] + column;
+  if (column < 0 || column >= ix.base[b + 1] - ix.base[b]) return -1;
+  return ix.base[b] + column;
 }
+
 }  // namespace
 
-void BuildColumnIndex() {
-  ColumnIndexValid = false;
+void buildColumnIndex(ColumnIndex& ix, const Tracer* tracers) {
+  ix.valid = false;
   const int n = MonitorCount < kMaxOutputs ? MonitorCount : kMaxOutputs;
   int total = 0;
   for (int b = 0; b < n; ++b) {
-    ColumnBase[b] = total;
+    ix.base[b] = total;
     total += Buffers[b] ? Buffers[b]->columns : 0;
   }
-  ColumnBase[n > 0 ? n : 0] = total;
-  if (total > ColumnCapacity) {
+  ix.base[n > 0 ? n : 0] = total;
+  if (total > ix.capacity) {
     // Only when the outputs grow; without the index the pool scan still gives the answer.
-    auto* grown = static_cast<int32_t*>(std::realloc(ColumnFirst, sizeof(int32_t) * total));
+    auto* grown = static_cast<int32_t*>(std::realloc(ix.first, sizeof(int32_t) * total));
     if (!grown) return;
-    ColumnFirst = grown;
-    ColumnCapacity = total;
+    ix.first = grown;
+    ix.capacity = total;
   }
-  for (int i = 0; i < total; ++i) ColumnFirst[i] = -1;
+  for (int i = 0; i < total; ++i) ix.first[i] = -1;
   for (int s = kTracerCount - 1; s >= 0; --s) {
-    const Tracer& t = Tracers[s];
+    const Tracer& t = tracers[s];
     if (!t.active) continue;
-    const int c = ColumnSlot(t.buffer, t.column);
+    const int c = columnSlot(ix, t.buffer, t.column);
     if (c < 0) continue;
-    NextInColumn[s] = static_cast<int16_t>(ColumnFirst[c]);
-    ColumnFirst[c] = s;
+    ix.next[s] = static_cast<int16_t>(ix.first[c]);
+    ix.first[c] = s;
   }
-  ColumnIndexValid = true;
+  ix.valid = true;
 }
 
-void DropColumnIndex() { ColumnIndexValid = false; }
+void dropColumnIndex(ColumnIndex& ix) { ix.valid = false; }
 
-void FreeColumnIndex() {
-  std::free(ColumnFirst);
-  ColumnFirst = nullptr;
-  ColumnCapacity = 0;
-  ColumnIndexValid = false;
+void freeColumnIndex(ColumnIndex& ix) {
+  std::free(ix.first);
+  ix.first = nullptr;
+  ix.capacity = 0;
+  ix.valid = false;
 }
 
-ColumnSlots StreamsInColumn(int b, int column) {
-  const int c = ColumnIndexValid ? ColumnSlot(b, column) : -1;
-  if (c < 0) return ColumnSlots{0, false};
-  return ColumnSlots{ColumnFirst[c], true};
+ColumnSlots streamsInColumn(const ColumnIndex& ix, int b, int column) {
+  const int c = ix.valid ? columnSlot(ix, b, column) : -1;
+  if (c < 0) return ColumnSlots{&ix, 0, false};
+  return ColumnSlots{&ix, ix.first[c], true};
 }
 
-int ColumnSlots::next(int slot) const { return indexed ? NextInColumn[slot] : slot + 1; }
+int ColumnSlots::next(int slot) const { return indexed ? index->next[slot] : slot + 1; }

@@ -12,22 +12,22 @@ const CurvePoint kLetterHead[] = {{0, 0}, {0.5f, 1}, {1.5f, 1}, {2, 0}};
 const CurvePoint kLetterTrail[] = {{0, 0}, {1, 1}};
 
 template <int N>
-constexpr Curve Make(const CurvePoint (&p)[N], float before, float after) {
+constexpr Curve makeCurve(const CurvePoint (&p)[N], float before, float after) {
   return Curve{p, N, before, after};
 }
 }  // namespace
 
-const Curve GlowCurve = Make(kGlow, 0, 0);
-const Curve EraseCurve = Make(kErase, 1, 0);
-const Curve EraseBlurCurve = Make(kEraseBlur, 0, 0);
-const Curve RotateCurve = Make(kRotate, 1, 0);
-const Curve RotateBlurCurve = Make(kRotateBlur, 0, 0);
-const Curve LetterFadeCurve = Make(kLetterFade, 1, 0);
-const Curve LetterFlashCurve = Make(kLetterFlash, 0, 0);
-const Curve LetterHeadCurve = Make(kLetterHead, 0, 0);
-const Curve LetterTrailCurve = Make(kLetterTrail, 0, 1);
+const Curve GlowCurve = makeCurve(kGlow, 0, 0);
+const Curve EraseCurve = makeCurve(kErase, 1, 0);
+const Curve EraseBlurCurve = makeCurve(kEraseBlur, 0, 0);
+const Curve RotateCurve = makeCurve(kRotate, 1, 0);
+const Curve RotateBlurCurve = makeCurve(kRotateBlur, 0, 0);
+const Curve LetterFadeCurve = makeCurve(kLetterFade, 1, 0);
+const Curve LetterFlashCurve = makeCurve(kLetterFlash, 0, 0);
+const Curve LetterHeadCurve = makeCurve(kLetterHead, 0, 0);
+const Curve LetterTrailCurve = makeCurve(kLetterTrail, 0, 1);
 
-float Evaluate(const Curve& c, float t) {
+float evaluateCurve(const Curve& c, float t) {
   if (!(t >= c.points[0].x)) return c.before;  // also NaN
   if (t >= c.points[c.count - 1].x) return c.after;
   int i = 0;

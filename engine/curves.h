@@ -15,7 +15,7 @@ struct Curve {
 };
 
 // Linear between the last point with x <= t and the first point with x > t.
-float Evaluate(const Curve& c, float t);
+float evaluateCurve(const Curve& c, float t);
 
 extern const Curve GlowCurve;
 extern const Curve EraseCurve;

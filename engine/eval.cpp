@@ -10,15 +10,12 @@
 #include "engine/tracer.h"
 #include "render/buffer.h"
 #include "resources/resource.h"
-#include "settings/config.h"
+#include "settings/view.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
 #include "sys/workgroup.h"
 
-int64_t EngineClock = 0;
-int32_t RotatorPhase = 0;
-bool RotatorTick = false;
-int64_t ReleaseTick = 0;
+EngineState Engine;
 FanOut EvalFanOut = FanOut::Shared;
 
 namespace {
@@ -48,10 +45,10 @@ void RunItem(const WorkItem& w) {
   // give the same frames whatever thread runs first.
   RandomStreamScope stream(w.buffer);
   if (w.phase == kAdvance) {
-    for (Tracer& t : Tracers)
+    for (Tracer& t : Engine.tracers)
       if (t.active && t.buffer == w.buffer) t.advance(w.units);
   } else {
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (t.active && t.buffer == w.buffer) t.compose();
   }
 }
@@ -80,21 +77,21 @@ void RunPhase(Phase phase, int units) {
 
 // [SECTION] Release, rotators, sound, clean-up.
 
-inline int RowsOf(const Tracer& t) {
+inline int rowsOf(const Tracer& t) {
   return (t.buffer >= 0 && t.buffer < MonitorCount && Buffers[t.buffer])
              ? Buffers[t.buffer]->rows
              : 0;
 }
 
-void Release() {
-  const int shift = Config.release_shift;
+void releaseStreams() {
+  const int shift = settings().release_shift;
   const bool releases =
-      shift > 8 || shift <= 0 || (ReleaseTick & ((int64_t{1} << shift) - 1)) == 0;
+      shift > 8 || shift <= 0 || (Engine.ReleaseTick & ((int64_t{1} << shift) - 1)) == 0;
   if (!releases) return;
-  int64_t q = Config.release_count < 0 ? 0 : Config.release_count;
-  const uint32_t every = Config.splash_every;
+  int64_t q = settings().release_count < 0 ? 0 : settings().release_count;
+  const uint32_t every = settings().splash_every;
   if (RandomInt(every > INT_MAX ? INT_MAX : static_cast<int>(every)) == 0)
-    q *= Config.splash_factor < 0 ? 0 : Config.splash_factor;
+    q *= settings().splash_factor < 0 ? 0 : settings().splash_factor;
   // More than the pool can never start; this also keeps the draws in range.
   const int Q = q > kTracerCount ? kTracerCount : static_cast<int>(q);
   const int m = RandomInt(RandomInt(Q) + 1) + 1;
@@ -103,11 +100,11 @@ void Release() {
   const int n = MonitorCount * factor;
   int calls = 0;
   for (int s = 0; s < kTracerCount && calls < n; ++s) {
-    Tracer& t = Tracers[s];
+    Tracer& t = Engine.tracers[s];
     if (t.active) continue;
     ++calls;
     if (t.start() == 0) {
-      const int credit = static_cast<int>(EngineClock % 1000);
+      const int credit = static_cast<int>(Engine.EngineClock % kUnitsPerRow);
       t.head_acc = credit;
       t.tail_acc = credit;
       t.id = s;
@@ -115,18 +112,18 @@ void Release() {
   }
 }
 
-void NextRotatorGlyph(TraceCell& c) {
+void nextRotatorGlyph(TraceCell& c) {
   int next;
   do next = RandomInt(kGlyphCount);
   while (next == c.glyph);
   c.next = static_cast<uint8_t>(next);
 }
 
-void RotatorPass() {
-  for (Tracer& t : Tracers) {
+void rotatorPass() {
+  for (Tracer& t : Engine.tracers) {
     if (!t.active) continue;
-    int rows = RowsOf(t);
-    if (rows > CellRows) rows = CellRows;
+    int rows = rowsOf(t);
+    if (rows > Engine.cellRows) rows = Engine.cellRows;
     const int from = t.tail + 3 > 0 ? t.tail + 3 : 0;
     const int to = t.head - 5 < rows - 1 ? t.head - 5 : rows - 1;
     for (int r = from; r <= to; ++r) {
@@ -134,7 +131,7 @@ void RotatorPass() {
       switch (c.rotator) {
         case kRotatorChanging:
           c.glyph = c.next;
-          NextRotatorGlyph(c);
+          nextRotatorGlyph(c);
           break;
         case kRotatorLast:
           c.rotator = kPlain;
@@ -152,70 +149,73 @@ void RotatorPass() {
   }
 }
 
-void TracerSound() {
+void tracerSound() {
   int L = 0;
   int64_t S = 0;
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (!t.active || !t.glowing || t.is_letter || t.head_pause != 0) continue;
-    if (t.head < 0 || t.head >= RowsOf(t)) continue;
+    if (t.head < 0 || t.head >= rowsOf(t)) continue;
     ++L;
     S += t.column;
   }
-  const int columns = Config.columns;
+  const int columns = settings().columns;
   if (L > 0 && columns != 0 && Hooks.setTracerPan)
     Hooks.setTracerPan(static_cast<float>(S * 2) / (static_cast<float>(L) * columns) - 1.0f);
   const int64_t cells = static_cast<int64_t>(columns) * MonitorCount;
   if (cells == 0 || !Hooks.setTracerVolume) return;
-  bool set = !Config.console_start;
+  // The boot animation is silent: the streams are heard only once it (and the jump-in
+  // that follows, four rows' time for every screen row) is over.
+  constexpr int64_t kConsoleStartUnits = 54 * kUnitsPerRow;
+  constexpr int64_t kJumpInUnitsPerRow = 4 * kUnitsPerRow;
+  bool set = !settings().console_start;
   if (!set) {
     const int64_t after =
-        Config.jumpin_start ? 54000 + 4000 * static_cast<int64_t>(Config.rows) : 54000;
-    set = EngineClock > after;
+        settings().jumpin_start ? kConsoleStartUnits + kJumpInUnitsPerRow * settings().rows
+                                : kConsoleStartUnits;
+    set = Engine.EngineClock > after;
   }
   if (set) Hooks.setTracerVolume(static_cast<float>(L) / static_cast<float>(cells));
 }
 
-void CleanUp() {
-  for (Tracer& t : Tracers)
-    if (t.active && t.tail > RowsOf(t) + 4) t.active = 0;
+void cleanUp() {
+  for (Tracer& t : Engine.tracers)
+    if (t.active && t.tail > rowsOf(t) + 4) t.active = 0;
 }
 
 // [SECTION] Allocation.
 
-TraceCell* CellBlock = nullptr;
-
-void FreeAll() {
-  FreeColumnIndex();
-  std::free(CellBlock);
-  CellBlock = nullptr;
-  for (Tracer& t : Tracers) t = Tracer{};
-  for (auto& p : PatternMemory) {
+void freeAll() {
+  freeColumnIndex(Engine.columnIndex);
+  std::free(Engine.cellBlock);
+  Engine.cellBlock = nullptr;
+  for (Tracer& t : Engine.tracers) t = Tracer{};
+  for (auto& p : Engine.PatternMemory) {
     std::free(p);
     p = nullptr;
   }
-  CellRows = 0;
+  Engine.cellRows = 0;
 }
 
 }  // namespace
 
-void ShutdownEvaluator() { FreeAll(); }
+void shutdownEvaluator() { freeAll(); }
 
 int InitEvaluator() {
   const uint32_t t = sys::tickMs();
-  return InitEvaluatorSeeded(static_cast<int>(sys::tickMs() % 31329), static_cast<int>(t % 30081));
+  return initEvaluatorSeeded(static_cast<int>(sys::tickMs() % 31329), static_cast<int>(t % 30081));
 }
 
-int InitEvaluatorSeeded(int ij, int kl) {
-  SeedRandom(ij, kl);
-  FreeAll();
-  EngineClock = 0;
-  RotatorPhase = 0;
-  RotatorTick = false;
-  ReleaseTick = 0;
+int initEvaluatorSeeded(int ij, int kl) {
+  seedRandom(ij, kl);
+  freeAll();
+  Engine.EngineClock = 0;
+  Engine.RotatorPhase = 0;
+  Engine.RotatorTick = false;
+  Engine.ReleaseTick = 0;
 
   // Every tracer's rows: four screens of the configured height, and at least the rows of
   // the tallest output (a secondary display can have far more rows than the primary).
-  const int rows = Config.rows > 1 ? Config.rows : 1;
+  const int rows = settings().rows > 1 ? settings().rows : 1;
   int64_t cellRows = 4 * static_cast<int64_t>(rows);
   const int outputs = MonitorCount < kMaxOutputs ? MonitorCount : kMaxOutputs;
   for (int i = 0; i < outputs; ++i)
@@ -223,26 +223,26 @@ int InitEvaluatorSeeded(int ij, int kl) {
   if (cellRows > INT_MAX / kTracerCount / static_cast<int64_t>(sizeof(TraceCell)))
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
                           "int Tracer::alloc()");
-  CellBlock = static_cast<TraceCell*>(
+  Engine.cellBlock = static_cast<TraceCell*>(
       std::calloc(static_cast<size_t>(cellRows) * kTracerCount, sizeof(TraceCell)));
-  if (!CellBlock)
+  if (!Engine.cellBlock)
     sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
                           "int Tracer::alloc()");
-  CellRows = static_cast<int>(cellRows);
-  for (int s = 0; s < kTracerCount; ++s) Tracers[s].cells = CellBlock + static_cast<size_t>(s) * CellRows;
+  Engine.cellRows = static_cast<int>(cellRows);
+  for (int s = 0; s < kTracerCount; ++s) Engine.tracers[s].cells = Engine.cellBlock + static_cast<size_t>(s) * Engine.cellRows;
 
-  if (Config.keep_pattern) {
+  if (settings().keep_pattern) {
     for (int i = 0; i < outputs; ++i) {
       Buffer* b = Buffers[i];
       if (!b) continue;
       const size_t n = static_cast<size_t>(b->columns) * b->rows;
-      PatternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
-      if (!PatternMemory[i])
+      Engine.PatternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
+      if (!Engine.PatternMemory[i])
         sys::ReportFatalError(sys::kErrorNotEnoughMemory, kPatternAllocError, "eval", 181,
                               "int InitEvaluator()");
       for (size_t e = 0; e < n; ++e) {
-        PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
-        PatternMemory[i][e].rotator = RandomInt(10) < Config.rotators;
+        Engine.PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
+        Engine.PatternMemory[i][e].rotator = RandomInt(10) < settings().rotators;
       }
     }
   }
@@ -250,38 +250,41 @@ int InitEvaluatorSeeded(int ij, int kl) {
 }
 
 void EvaluateStep(int units, bool quick) {
+  // Changes to Config since the last step (the speed keys) reach a laid overlay's view
+  // before any worker reads it.
+  refreshSettings();
   // A step carries at most one row; longer frames come as several steps.
   if (units < 0) units = 0;
-  if (units > 1000) units = 1000;
-  const int64_t old = EngineClock;
-  EngineClock += units;
-  const bool tick = old % 1000 >= EngineClock % 1000;
+  if (units > kUnitsPerRow) units = kUnitsPerRow;
+  const int64_t old = Engine.EngineClock;
+  Engine.EngineClock += units;
+  const bool tick = old % kUnitsPerRow >= Engine.EngineClock % kUnitsPerRow;
 
   if (!quick && Hooks.textStep) Hooks.textStep(units);
 
-  if (tick && !Text().holdRelease) {
-    Release();
-    ReleaseTick++;
+  if (tick && !textShared().holdRelease) {
+    releaseStreams();
+    Engine.ReleaseTick++;
   }
 
-  const int32_t p = static_cast<int32_t>(EngineClock % 3000);
-  RotatorTick = p < RotatorPhase;
-  RotatorPhase = p;
+  const int32_t p = static_cast<int32_t>(Engine.EngineClock % kRotatorPeriod);
+  Engine.RotatorTick = p < Engine.RotatorPhase;
+  Engine.RotatorPhase = p;
 
-  BuildColumnIndex();
+  buildColumnIndex(Engine.columnIndex, Engine.tracers);
   RunPhase(kAdvance, units);
-  DropColumnIndex();
-  if (RotatorTick) RotatorPass();
+  dropColumnIndex(Engine.columnIndex);
+  if (Engine.RotatorTick) rotatorPass();
 
   if (quick) {
     if (tick && Hooks.stepCrashCounter) Hooks.stepCrashCounter();
   } else {
     RunPhase(kCompose, units);
     if (tick) {
-      TracerSound();
+      tracerSound();
       if (Hooks.stepEffectCounters) Hooks.stepEffectCounters();
       if (Hooks.stepCrashCounter) Hooks.stepCrashCounter();
     }
   }
-  CleanUp();
+  cleanUp();
 }

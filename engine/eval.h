@@ -5,20 +5,38 @@
 #pragma once
 #include <cstdint>
 
-// Units since start (1,000 units move a head one row). 64 bits, so a saver left running
-// for weeks never wraps its clock.
-extern int64_t EngineClock;
-extern int32_t RotatorPhase;  // EngineClock mod 3,000 after the previous step
-extern bool RotatorTick;      // the last step crossed a multiple of 3,000
-extern int64_t ReleaseTick;   // ticks seen by the release rule
+#include "engine/columnindex.h"
+#include "engine/tracer.h"
+
+// Everything the code rain keeps between steps; InitEvaluator sets it up, shutdownEvaluator
+// frees what it allocated. The evaluator's own fields keep the names its description gives.
+struct EngineState {
+  // Units since start (kUnitsPerRow move a head one row). 64 bits, so a saver left running
+  // for weeks never wraps its clock.
+  int64_t EngineClock;
+  int32_t RotatorPhase;  // EngineClock mod kRotatorPeriod after the previous step
+  bool RotatorTick;      // the last step crossed a multiple of kRotatorPeriod
+  int64_t ReleaseTick;   // ticks seen by the release rule
+  Tracer tracers[kTracerCount];
+  // Rows in every tracer's cell array: at least 4 x Config.rows, and never fewer than the
+  // rows of the largest output.
+  int cellRows;
+  TraceCell* cellBlock;  // every slot's cells, cellRows each
+  PatternEntry* PatternMemory[kPatternOutputs];
+  ColumnIndex columnIndex;
+};
+
+// The pool's work items, the effects and the incoming text all reach into the one code
+// rain without a context: process-wide.
+extern EngineState Engine;
 
 // Seeds the generator from the tick count, allocates the tracers' cells and the pattern
 // memory for the outputs in Buffers / MonitorCount, and resets the engine state. Returns 0.
 int InitEvaluator();
 // The same with a fixed seed (tests and the headless tools).
-int InitEvaluatorSeeded(int ij, int kl);
+int initEvaluatorSeeded(int ij, int kl);
 // Frees what InitEvaluator allocated.
-void ShutdownEvaluator();
+void shutdownEvaluator();
 
 // One step of 0..1,000 units; quick steps (the whole slices of a long frame) skip the
 // composition into the Buffers. Main thread only.

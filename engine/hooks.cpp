@@ -7,7 +7,7 @@ struct NameTables {
   uint16_t letters[texname::kLetterFonts][texname::kLetterCodes];
 };
 
-constexpr NameTables MakeNames() {
+constexpr NameTables makeNames() {
   NameTables t{};
   for (int s = 0; s < texname::kGlyphSets; ++s)
     for (int g = 0; g < kGlyphCount; ++g) t.glyphs[s][g] = texname::glyph(s, g);
@@ -16,8 +16,7 @@ constexpr NameTables MakeNames() {
   return t;
 }
 
-constexpr NameTables kNames = MakeNames();
-TextShared gNoText;
+constexpr NameTables kNames = makeNames();
 
 }  // namespace
 
@@ -26,15 +25,14 @@ const uint16_t (&kDefaultLetterNames)[texname::kLetterFonts][texname::kLetterCod
     kNames.letters;
 
 // Constant-initialised, so the defaults hold before any other initialiser runs.
-EngineHooks Hooks = {kNames.glyphs, kNames.letters, &gNoText, nullptr, nullptr,
-                     nullptr,       nullptr,         nullptr,  nullptr};
+EngineHooks Hooks = {kNames.glyphs, kNames.letters, &Hooks.noText, nullptr, nullptr,
+                     nullptr,       nullptr,         nullptr,       nullptr, {}};
 
-void ResetEngineHooks() {
-  gNoText = TextShared{};
+void resetEngineHooks() {
   Hooks = EngineHooks{};
   Hooks.glyphSets = kNames.glyphs;
   Hooks.letterFonts = kNames.letters;
-  Hooks.text = &gNoText;
+  Hooks.text = &Hooks.noText;
 }
 
-TextShared& Text() { return Hooks.text ? *Hooks.text : gNoText; }
+TextShared& textShared() { return Hooks.text ? *Hooks.text : Hooks.noText; }

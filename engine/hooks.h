@@ -34,16 +34,20 @@ struct EngineHooks {
 
   void (*stepEffectCounters)();  // automatic starts of effects 0-6 and 8 (full mode, tick)
   void (*stepCrashCounter)();    // automatic start of the crash (every tick)
+
+  TextShared noText;  // what text points to while no incoming text is wired in
 };
 
+// Installed once by the program's wiring and read by the engine on every thread:
+// process-wide.
 extern EngineHooks Hooks;
 
 // Puts every hook back to its default.
-void ResetEngineHooks();
+void resetEngineHooks();
 
 // The fixed texture names of texnames.h, every letter assumed to have an image.
 extern const uint16_t (&kDefaultGlyphNames)[texname::kGlyphSets][kGlyphCount];
 extern const uint16_t (&kDefaultLetterNames)[texname::kLetterFonts][texname::kLetterCodes];
 
 // The incoming text's shared state; never null (the default when no text is installed).
-TextShared& Text();
+TextShared& textShared();

@@ -14,17 +14,23 @@ struct Ranmar {
   bool seeded;
 };
 
-Ranmar g;
-Ranmar Streams[kRandomStreams];  // [0] unused: stream 0 is g
-int StreamSeedIj = -1, StreamSeedKl = -1;
-thread_local Ranmar* Current = nullptr;  // null: the main generator
+struct Generators {
+  Ranmar main;
+  Ranmar streams[kRandomStreams];  // [0] unused: stream 0 is main
+  int streamSeedIj, streamSeedKl;  // the last seed, for streams seeded on first use
+};
 
-sys::Lock& RandomLock() {
+// The one generator of the program: every subsystem draws from it without a context.
+Generators Random = {{}, {}, -1, -1};
+// The stream this thread draws from; null: the main generator. Per thread by its nature.
+thread_local Ranmar* Current = nullptr;
+
+sys::Lock& randomLock() {
   static sys::Lock lock;  // built on first use, so drawing from static initialisers works
   return lock;
 }
 
-void SeedLocked(Ranmar& r, int ij, int kl) {
+void seedLocked(Ranmar& r, int ij, int kl) {
   int i, j, k, l;
   if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
     i = 12;
@@ -58,8 +64,8 @@ void SeedLocked(Ranmar& r, int ij, int kl) {
   r.seeded = true;
 }
 
-float DrawLocked(Ranmar& r) {
-  if (!r.seeded) SeedLocked(r, -1, -1);
+float drawLocked(Ranmar& r) {
+  if (!r.seeded) seedLocked(r, -1, -1);
   float uni = r.u[r.i97] - r.u[r.j97];
   if (uni < 0.0f) uni += 1.0f;
   r.u[r.i97] = uni;
@@ -74,22 +80,22 @@ float DrawLocked(Ranmar& r) {
 
 // Stream n's seed: the main seed moved along both ranges by n steps of two primes, so
 // every stream starts its own sequence and the same seed always gives the same streams.
-void SeedStream(int n, int ij, int kl) {
+void seedStream(int n, int ij, int kl) {
   if (ij < 0 || ij > 31328 || kl < 0 || kl > 30081) {
     ij = 1802;  // the published default seed (12, 34, 56, 78) in this form
     kl = 9373;
   }
-  SeedLocked(Streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
+  seedLocked(Random.streams[n], (ij + 997 * n) % 31329, (kl + 1999 * n) % 30082);
 }
 
 }  // namespace
 
-void SeedRandom(int ij, int kl) {
-  sys::Hold h(RandomLock());
-  SeedLocked(g, ij, kl);
-  for (int n = 1; n < kRandomStreams; ++n) SeedStream(n, ij, kl);
-  StreamSeedIj = ij;
-  StreamSeedKl = kl;
+void seedRandom(int ij, int kl) {
+  sys::Hold h(randomLock());
+  seedLocked(Random.main, ij, kl);
+  for (int n = 1; n < kRandomStreams; ++n) seedStream(n, ij, kl);
+  Random.streamSeedIj = ij;
+  Random.streamSeedKl = kl;
 }
 
 RandomStreamScope::RandomStreamScope(int stream) : previous_(Current) {
@@ -98,19 +104,19 @@ RandomStreamScope::RandomStreamScope(int stream) : previous_(Current) {
     return;
   }
   {
-    sys::Hold h(RandomLock());
-    if (!Streams[stream].seeded) SeedStream(stream, StreamSeedIj, StreamSeedKl);
+    sys::Hold h(randomLock());
+    if (!Random.streams[stream].seeded) seedStream(stream, Random.streamSeedIj, Random.streamSeedKl);
   }
-  Current = &Streams[stream];
+  Current = &Random.streams[stream];
 }
 
 RandomStreamScope::~RandomStreamScope() { Current = static_cast<Ranmar*>(previous_); }
 
 float RandomUnit() {
   // A stream belongs to one thread at a time: no lock.
-  if (Ranmar* stream = Current) return DrawLocked(*stream);
-  sys::Hold h(RandomLock());
-  return DrawLocked(g);
+  if (Ranmar* stream = Current) return drawLocked(*stream);
+  sys::Hold h(randomLock());
+  return drawLocked(Random.main);
 }
 
 int RandomInt(int n) {

@@ -8,7 +8,7 @@
 // Seeds with ij in 0..31328 and kl in 0..30081; out-of-range seeds fall back to the
 // algorithm's published default seed. Drawing before any seeding uses that default too.
 // The streams are seeded with it, each from the seed and its own number.
-void SeedRandom(int ij, int kl);
+void seedRandom(int ij, int kl);
 
 // Streams 1 .. kRandomStreams - 1; stream 0 is the main generator itself.
 constexpr int kRandomStreams = 64;

@@ -11,11 +11,7 @@
 #include "engine/hooks.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "settings/config.h"
-
-Tracer Tracers[kTracerCount];
-int CellRows = 0;
-PatternEntry* PatternMemory[64];
+#include "settings/view.h"
 
 namespace {
 
@@ -23,33 +19,33 @@ namespace {
 // live for days from overflowing.
 constexpr int32_t kTimeCap = 1 << 30;
 
-inline int32_t AddTime(int32_t t, int u) {
+inline int32_t addTime(int32_t t, int u) {
   int64_t v = static_cast<int64_t>(t) + u;
   return v > kTimeCap ? kTimeCap : static_cast<int32_t>(v);
 }
 
-inline Buffer* Output(int b) {
+inline Buffer* outputBuffer(int b) {
   return (b >= 0 && b < MonitorCount && b < kMaxOutputs) ? Buffers[b] : nullptr;
 }
 
 // Rows of output b that the tracers' cell arrays cover.
-inline int RowsOf(int b) {
-  Buffer* o = Output(b);
+inline int rowsOf(int b) {
+  Buffer* o = outputBuffer(b);
   if (!o) return 0;
-  return o->rows < CellRows ? o->rows : CellRows;
+  return o->rows < Engine.cellRows ? o->rows : Engine.cellRows;
 }
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-inline int ClampProduct(int64_t v) {
+inline int clampProduct(int64_t v) {
   return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
 }
 
 // Odds of a random pause per row: 1 in (R / 2) x length_spread. A stored spread below 1
 // would make every row pause, so it counts as 1.
-inline int PauseOdds(int rows) {
-  int spread = Config.length_spread < 1 ? 1 : Config.length_spread;
-  return ClampProduct(static_cast<int64_t>(rows / 2) * spread);
+inline int pauseOdds(int rows) {
+  int spread = settings().length_spread < 1 ? 1 : settings().length_spread;
+  return clampProduct(static_cast<int64_t>(rows / 2) * spread);
 }
 
 // Stored rows, lengths and columns can be huge, so spans derived from them are computed in
@@ -57,56 +53,57 @@ inline int PauseOdds(int rows) {
 // rows of arithmetic done around a head or a tail.
 constexpr int64_t kLowestRow = INT_MIN / 2;
 constexpr int64_t kHighestRow = INT_MAX / 2;
-inline int32_t ClampRow(int64_t v) {
+inline int32_t clampRow(int64_t v) {
   return static_cast<int32_t>(v < kLowestRow ? kLowestRow : (v > kHighestRow ? kHighestRow : v));
 }
 
-inline int32_t FadeStart(int32_t acc) { return acc > 0 ? acc : 1; }
+inline int32_t fadeStart(int32_t acc) { return acc > 0 ? acc : 1; }
 
-inline uint16_t GlyphName(int set, int glyph) {
+inline uint16_t glyphName(int set, int glyph) {
   return Hooks.glyphSets[set][static_cast<unsigned>(glyph) % kGlyphCount];
 }
 
-inline uint16_t LetterName(int font, int letter) {
+inline uint16_t letterName(int font, int letter) {
   return Hooks.letterFonts[font][letter & 0xff];
 }
 
 }  // namespace
 
 int Tracer::slot() const {
-  if (this >= Tracers && this < Tracers + kTracerCount) return static_cast<int>(this - Tracers);
+  if (this >= Engine.tracers && this < Engine.tracers + kTracerCount) return static_cast<int>(this - Engine.tracers);
   return -1;
 }
 
-int TracersInUse() {
+int tracersInUse() {
   int n = 0;
-  for (const Tracer& t : Tracers) n += t.active != 0;
+  for (const Tracer& t : Engine.tracers) n += t.active != 0;
   return n;
 }
 
 int ChooseColumn(int b) {
-  Buffer* o = Output(b);
+  Buffer* o = outputBuffer(b);
   if (!o || o->columns <= 0) return -1;
   const int C = o->columns;
-  if (Config.allow_overwrite) return RandomInt(C);
+  if (settings().allow_overwrite) return RandomInt(C);
 
   constexpr int kMaxCandidates = 1024;
+  // A column whose stream has barely started outweighs every neighbour bonus.
+  constexpr int kTakenColumnPenalty = 1000;
   int K = C / 8 > 2 ? C / 8 : 2;
   if (K > kMaxCandidates) K = kMaxCandidates;
-  static int candidate[kMaxCandidates];
-  static int score[kMaxCandidates];
+  int candidate[kMaxCandidates];
+  int score[kMaxCandidates];
   for (int i = 0; i < K; ++i) {
     candidate[i] = RandomInt(C);
     score[i] = 0;
   }
 
-  // One pass over the pool collects this output's streams (main thread only, so the
-  // scratch can be static).
-  static int16_t streamColumn[kTracerCount];
-  static uint8_t streamNearTop[kTracerCount];
+  // One pass over the pool collects this output's streams.
+  int16_t streamColumn[kTracerCount];
+  uint8_t streamNearTop[kTracerCount];
   int n = 0;
   bool headAtTop = false;
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (!t.active || t.buffer != b) continue;
     streamColumn[n] = t.column;
     streamNearTop[n] = t.tail <= 2;
@@ -118,7 +115,7 @@ int ChooseColumn(int b) {
     const int c = candidate[i];
     for (int j = 0; j < n; ++j)
       if (streamColumn[j] == c && streamNearTop[j]) {
-        score[i] -= 1000;
+        score[i] -= kTakenColumnPenalty;
         break;
       }
     if (RandomInt(K) != 0) {
@@ -137,9 +134,9 @@ int ChooseColumn(int b) {
 }
 
 void Tracer::fillRows(int rows, int density) {
-  Buffer* o = Output(buffer);
+  Buffer* o = outputBuffer(buffer);
   const PatternEntry* pattern =
-      (Config.keep_pattern && o && column >= 0 && column < o->columns) ? PatternMemory[buffer]
+      (settings().keep_pattern && o && column >= 0 && column < o->columns) ? Engine.PatternMemory[buffer]
                                                                        : nullptr;
   for (int r = 0; r < rows; ++r) {
     TraceCell& c = cells[r];
@@ -151,7 +148,7 @@ void Tracer::fillRows(int rows, int density) {
       rotator = e.rotator != 0;
       glyph = e.glyph;
     } else {
-      rotator = RandomInt(10) < Config.rotators;
+      rotator = RandomInt(10) < settings().rotators;
       glyph = RandomInt(kGlyphCount);
     }
     c.glyph = static_cast<uint8_t>(glyph);
@@ -170,26 +167,26 @@ int Tracer::start() {
   *this = Tracer{};
   cells = keep;
   if (!cells || MonitorCount <= 0) return 2;
-  std::memset(cells, 0, sizeof(TraceCell) * CellRows);
+  std::memset(cells, 0, sizeof(TraceCell) * Engine.cellRows);
 
   buffer = static_cast<int16_t>(RandomInt(MonitorCount));
   const int c = ChooseColumn(buffer);
   if (c < 0) return 2;
   column = static_cast<int16_t>(c);
 
-  const int rows = Config.rows;
-  const int length = Config.stream_length < 0 ? 0 : Config.stream_length;
+  const int rows = settings().rows;
+  const int length = settings().stream_length < 0 ? 0 : settings().stream_length;
   head = -1;
-  tail = ClampRow(-static_cast<int64_t>(rows / 2) -
-                  RandomInt(ClampProduct(static_cast<int64_t>(rows) * length)));
+  tail = clampRow(-static_cast<int64_t>(rows / 2) -
+                  RandomInt(clampProduct(static_cast<int64_t>(rows) * length)));
 
-  const int density = RandomInt(8) == 0 ? Config.negative_density : Config.positive_density;
-  fillRows(RowsOf(buffer), density);
+  const int density = RandomInt(8) == 0 ? settings().negative_density : settings().positive_density;
+  fillRows(rowsOf(buffer), density);
 
-  glowing = RandomInt(10) < Config.glowing_tracers;
+  glowing = RandomInt(10) < settings().glowing_tracers;
 
   // Above ten tenths the slow side would turn negative and run streams backwards.
-  const int V = Clamp(Config.speed_variability, 0, 10);
+  const int V = bounded(&ConfigRecord::speed_variability);
   if (V == 0)
     speed_factor = 1.0f;
   else if (RandomInt(10) != 0)
@@ -197,38 +194,37 @@ int Tracer::start() {
   else
     speed_factor = static_cast<float>(1.0 - 0.1 * RandomInt(V));
 
-  colour[0] = Config.base_color_r;
-  colour[1] = Config.base_color_g;
-  colour[2] = Config.base_color_b;
-  if (Config.intensity_variance > 0 || Config.reserved_2d0 > 0 || Config.color_variance > 0) {
-    // A stream that follows another in the same column keeps its colour.
-    const Tracer* same = nullptr;
-    for (const Tracer& t : Tracers)
-      if (&t != this && t.active && t.buffer == buffer && t.column == column) {
-        same = &t;
-        break;
-      }
-    if (same) {
-      std::memcpy(colour, same->colour, sizeof colour);
-    } else {
-      float h, s, l;
-      RgbToHsl(colour[0], colour[1], colour[2], &h, &s, &l);
-      const float cv = Config.color_variance;
-      if (cv > 0) {
-        h += cv * (RandomUnit() - 0.5f);
-        if (h < 0) h += 1;
-        else if (h > 1) h -= 1;
-      }
-      const float iv = Config.intensity_variance;
-      if (iv > 0) {
-        l += (RandomUnit() - 0.5f) * iv;
-        l = l < 0 ? 0 : (l > 1 ? 1 : l);
-      }
-      HslToRgb(h, s, l, &colour[0], &colour[1], &colour[2]);
-    }
-  }
+  chooseColour();
   active = 1;
   return 0;
+}
+
+void Tracer::chooseColour() {
+  colour[0] = settings().base_color_r;
+  colour[1] = settings().base_color_g;
+  colour[2] = settings().base_color_b;
+  if (!(settings().intensity_variance > 0 || settings().reserved_2d0 > 0 || settings().color_variance > 0))
+    return;
+  // A stream that follows another in the same column keeps its colour.
+  for (const Tracer& t : Engine.tracers)
+    if (&t != this && t.active && t.buffer == buffer && t.column == column) {
+      std::memcpy(colour, t.colour, sizeof colour);
+      return;
+    }
+  float h, s, l;
+  RgbToHsl(colour[0], colour[1], colour[2], &h, &s, &l);
+  const float cv = settings().color_variance;
+  if (cv > 0) {
+    h += cv * (RandomUnit() - 0.5f);
+    if (h < 0) h += 1;
+    else if (h > 1) h -= 1;
+  }
+  const float iv = settings().intensity_variance;
+  if (iv > 0) {
+    l += (RandomUnit() - 0.5f) * iv;
+    l = l < 0 ? 0 : (l > 1 ? 1 : l);
+  }
+  HslToRgb(h, s, l, &colour[0], &colour[1], &colour[2]);
 }
 
 int Tracer::startLetter(int ch, int col, int stopRow) {
@@ -238,34 +234,34 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
   cells = keep;
   id = keepId;
   if (!cells) return 0;
-  std::memset(cells, 0, sizeof(TraceCell) * CellRows);
+  std::memset(cells, 0, sizeof(TraceCell) * Engine.cellRows);
 
-  column = static_cast<int16_t>(Clamp(col, INT16_MIN, INT16_MAX));
+  column = static_cast<int16_t>(clampInt(col, INT16_MIN, INT16_MAX));
   buffer = 0;
   is_letter = 1;
   letter = static_cast<int16_t>(ch);
-  stop_row = static_cast<int16_t>(Clamp(stopRow, INT16_MIN, INT16_MAX));
+  stop_row = static_cast<int16_t>(clampInt(stopRow, INT16_MIN, INT16_MAX));
 
-  const int rows = Config.rows;
+  const int rows = settings().rows;
   // Start above the screen, and above every stream of this column whose eraser is
   // already past the starting row. Kept well inside 16 bits.
   constexpr int64_t kHighestStart = INT16_MIN / 2;
-  const int span = ClampProduct(2 * static_cast<int64_t>(rows));
+  const int span = clampProduct(2 * static_cast<int64_t>(rows));
   int64_t h = -1 - static_cast<int64_t>(RandomInt(span));
   if (h < kHighestStart) h = kHighestStart;
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (&t != this && t.active && t.buffer == buffer && t.column == column && t.tail <= h) {
       h -= RandomInt(span);
       if (h < kHighestStart) h = kHighestStart;
     }
   head = static_cast<int16_t>(h);
   glowing = 1;
-  tail = ClampRow(static_cast<int64_t>(head) - RandomInt(rows / 2) - 12);
+  tail = clampRow(static_cast<int64_t>(head) - RandomInt(rows / 2) - 12);
 
-  int fill = stop_row < RowsOf(0) ? stop_row : RowsOf(0);
-  fillRows(fill > 0 ? fill : 0, Config.positive_density);
+  int fill = stop_row < rowsOf(0) ? stop_row : rowsOf(0);
+  fillRows(fill > 0 ? fill : 0, settings().positive_density);
 
-  speed_factor = Config.text_double_speed_in ? 2.0f : 1.0f;
+  speed_factor = settings().text_double_speed_in ? 2.0f : 1.0f;
   active = 1;
   return 0;
 }
@@ -273,47 +269,47 @@ int Tracer::startLetter(int ch, int col, int stopRow) {
 int Tracer::advance(int units) {
   double v = static_cast<double>(units) * speed_factor;
   int u = v >= INT_MAX ? INT_MAX : (v <= 0 ? 0 : static_cast<int>(v));
-  if (u > 1000) {
+  if (u > kUnitsPerRow) {
     // A fast tracer moves in whole rows, so no head row, pause or collision is skipped.
-    const int k = (u - 1) / 1000;
-    for (int i = 0; i < k && active; ++i) advanceSlice(1000);
-    if (active) advanceSlice(u - 1000 * k);
+    const int k = (u - 1) / kUnitsPerRow;
+    for (int i = 0; i < k && active; ++i) advanceSlice(kUnitsPerRow);
+    if (active) advanceSlice(u - kUnitsPerRow * k);
     return active ? 0 : -1;
   }
   return advanceSlice(u);
 }
 
 void Tracer::startFade() {
-  if (fade_timer == 0) fade_timer = FadeStart(head_acc);
+  if (fade_timer == 0) fade_timer = fadeStart(head_acc);
 }
 
 void Tracer::land() {
   landed = 1;
   if (Hooks.playLanding) Hooks.playLanding(column);
-  TextShared& text = Text();
+  TextShared& text = textShared();
   text.landedCount++;
   // Clear some room around the text: a few long or resting streams fade out.
-  int64_t quota = Config.columns / (text.letterCount > 1 ? text.letterCount : 1) + int64_t{1};
-  for (Tracer& t : Tracers) {
+  int64_t quota = settings().columns / (text.letterCount > 1 ? text.letterCount : 1) + int64_t{1};
+  for (Tracer& t : Engine.tracers) {
     if (quota <= 0) break;
     if (!t.active || t.is_letter || t.fade_timer != 0) continue;
-    if (t.head - t.tail > Config.rows / 4 || t.head_pause != 0 || t.tail_pause != 0) {
-      t.fade_timer = FadeStart(t.head_acc);
+    if (t.head - t.tail > settings().rows / 4 || t.head_pause != 0 || t.tail_pause != 0) {
+      t.fade_timer = fadeStart(t.head_acc);
       --quota;
     }
   }
-  if (Config.text_hide_trailer) startFade();
+  if (settings().text_hide_trailer) startFade();
 }
 
 // Returns true when this stream merged into another and ended.
 bool Tracer::collide(int rows) {
-  const ColumnSlots walk = StreamsInColumn(buffer, column);
+  const ColumnSlots walk = streamsInColumn(Engine.columnIndex, buffer, column);
   for (int s = walk.first; s >= 0 && s < kTracerCount; s = walk.next(s)) {
-    Tracer& t = Tracers[s];
+    Tracer& t = Engine.tracers[s];
     if (&t == this || !t.active || t.buffer != buffer || t.column != column) continue;
     if (!(t.tail <= head && head <= t.head)) continue;
     if (is_letter) {
-      if (t.fade_timer == 0) t.fade_timer = FadeStart(head_acc);
+      if (t.fade_timer == 0) t.fade_timer = fadeStart(head_acc);
     } else if (t.is_letter) {
       startFade();
     } else {
@@ -330,26 +326,26 @@ bool Tracer::collide(int rows) {
 }
 
 bool Tracer::advanceHead(int u, int rows) {
-  head_acc = AddTime(head_acc, u);
-  while (head_acc > 1000) {
+  head_acc = addTime(head_acc, u);
+  while (head_acc > kUnitsPerRow) {
     if (is_letter && head >= stop_row) {
-      head_acc = 1000;  // a placed letter stays; its accumulator must not grow for ever
+      head_acc = kUnitsPerRow;  // a placed letter stays; its accumulator must not grow for ever
       break;
     }
-    head_acc -= 1000;
+    head_acc -= kUnitsPerRow;
     head++;
     if (is_letter && head >= stop_row) {
       head = stop_row;
       if (!landed) land();
       break;
     }
-    if (head >= 0 && head < rows) cells[head].head_time = head_acc;
-    if (!is_letter && head_pause == 0 && !Text().holdRelease &&
-        RandomInt(PauseOdds(rows)) == 0)
+    if (head >= 0 && head < rows) cells[head].headTime = head_acc;
+    if (!is_letter && head_pause == 0 && !textShared().holdRelease &&
+        RandomInt(pauseOdds(rows)) == 0)
       head_pause = (RandomInt(rows) / 2 + rows / 2) * 2000;
-    if (!Config.allow_overwrite && collide(rows)) return false;
-    if (!is_letter && Config.fade_out_bottom && head == rows && fade_timer == 0)
-      fade_timer = FadeStart(head_acc);
+    if (!settings().allow_overwrite && collide(rows)) return false;
+    if (!is_letter && settings().fade_out_bottom && head == rows && fade_timer == 0)
+      fade_timer = fadeStart(head_acc);
   }
   return true;
 }
@@ -361,9 +357,9 @@ void Tracer::advanceTail(int u, int rows, int columns) {
     return;
   }
   if (catch_count > 1) return;
-  tail_acc = AddTime(tail_acc, u);
-  while (tail_acc > 1000) {
-    tail_acc -= 1000;
+  tail_acc = addTime(tail_acc, u);
+  while (tail_acc > kUnitsPerRow) {
+    tail_acc -= kUnitsPerRow;
     tail++;
     if (tail == head) {
       // The eraser caught up with the head: it waits, and the head rests a while.
@@ -373,31 +369,31 @@ void Tracer::advanceTail(int u, int rows, int columns) {
         head_pause = 0;
         tail_pause = 0;
       } else {
-        if (Text().holdRelease) startFade();
-        if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tail_time = tail_acc;
-        const int length = Config.stream_length < 0 ? 0 : Config.stream_length;
-        head_pause = ClampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * 1000);
-        tail_pause = ClampProduct(
+        if (textShared().holdRelease) startFade();
+        if (tail + 1 >= 0 && tail + 1 < rows) cells[tail + 1].tailTime = tail_acc;
+        const int length = settings().stream_length < 0 ? 0 : settings().stream_length;
+        head_pause = clampProduct(static_cast<int64_t>(RandomInt(columns / 2)) * kUnitsPerRow);
+        tail_pause = clampProduct(
             head_pause +
-            (static_cast<int64_t>(RandomInt(ClampProduct(static_cast<int64_t>(columns) * length))) +
-             10) * 1000);
+            (static_cast<int64_t>(RandomInt(clampProduct(static_cast<int64_t>(columns) * length))) +
+             10) * kUnitsPerRow);
       }
       break;
     }
-    if (tail >= 0 && tail < rows) cells[tail].tail_time = tail_acc;
-    if (!is_letter && catch_count == 0 && tail_pause == 0 && !Text().holdRelease &&
-        RandomInt(PauseOdds(rows)) == 0)
+    if (tail >= 0 && tail < rows) cells[tail].tailTime = tail_acc;
+    if (!is_letter && catch_count == 0 && tail_pause == 0 && !textShared().holdRelease &&
+        RandomInt(pauseOdds(rows)) == 0)
       tail_pause = (rows / 2 + RandomInt(rows) / 2) * 2000;
   }
 }
 
 int Tracer::advanceSlice(int u) {
-  Buffer* o = Output(buffer);
-  const int rows = RowsOf(buffer);
+  Buffer* o = outputBuffer(buffer);
+  const int rows = rowsOf(buffer);
   const int columns = o ? o->columns : 0;
 
   if (fade_timer != 0) {
-    fade_timer = AddTime(fade_timer, u);
+    fade_timer = addTime(fade_timer, u);
     if (fade_timer > 2500 && !is_letter) {
       active = 0;
       return -1;
@@ -421,7 +417,7 @@ int Tracer::advanceSlice(int u) {
   }
 
   if (!headPaused && dissolve != 0) {
-    const float speed = Config.speed;
+    const float speed = settings().speed;
     const float x = speed != 0 ? 0.002f / speed * u : 0.0f;
     dissolve += x < 0.001f ? 0.0005f : x * 0.5f;
   }
@@ -430,10 +426,10 @@ int Tracer::advanceSlice(int u) {
 
   for (int r = 0; r < rows; ++r) {
     TraceCell& c = cells[r];
-    if (c.head_time) c.head_time = AddTime(c.head_time, u);
-    if (c.tail_time) {
-      c.tail_time = AddTime(c.tail_time, u);
-      if (c.tail_time > 4000) c.visible = 0;
+    if (c.headTime) c.headTime = addTime(c.headTime, u);
+    if (c.tailTime) {
+      c.tailTime = addTime(c.tailTime, u);
+      if (c.tailTime > 4000) c.visible = 0;
     }
   }
   return 0;
@@ -452,39 +448,39 @@ struct Paint {
 };
 
 // Pushes texture `name` at row r in colour c scaled by w.
-inline void PushScaled(const Paint& p, int r, uint16_t name, const float c[3], float w,
+inline void pushScaled(const Paint& p, int r, uint16_t name, const float c[3], float w,
                        int kind) {
   p.o->pushLayer(p.x, r, name, c[0] * w, c[1] * w, c[2] * w, kind);
 }
 
-inline bool InEraser(const Tracer& t, int r) { return r >= t.tail - 4 && r <= t.tail + 1; }
+inline bool inEraser(const Tracer& t, int r) { return r >= t.tail - 4 && r <= t.tail + 1; }
 
 // A falling letter: the placed letter (dissolving once the text leaves), and the letter
 // at the head rows over the stream's own trail.
-void ComposeLetter(const Tracer& t, const Paint& p) {
+void composeLetter(const Tracer& t, const Paint& p) {
   if (t.head == t.stop_row && t.dissolve == 0)
-    PushScaled(p, t.stop_row, LetterName(0, t.letter), p.A, 1, 1);
+    pushScaled(p, t.stop_row, letterName(0, t.letter), p.A, 1, 1);
   if (t.dissolve != 0) {
-    const float f = Evaluate(LetterFadeCurve, t.dissolve);
-    const float g = Evaluate(LetterFlashCurve, t.dissolve);
-    PushScaled(p, t.stop_row, LetterName(0, t.letter), p.A, f, 1);
-    PushScaled(p, t.stop_row, LetterName(1, t.letter), p.A, g, 1);
+    const float f = evaluateCurve(LetterFadeCurve, t.dissolve);
+    const float g = evaluateCurve(LetterFlashCurve, t.dissolve);
+    pushScaled(p, t.stop_row, letterName(0, t.letter), p.A, f, 1);
+    pushScaled(p, t.stop_row, letterName(1, t.letter), p.A, g, 1);
   }
   const int from = t.head - 2 > 0 ? t.head - 2 : 0;
   const int to = t.head < p.rows - 1 ? t.head : p.rows - 1;
   for (int r = from; r <= to; ++r) {
-    if (InEraser(t, r)) continue;
+    if (inEraser(t, r)) continue;
     const TraceCell& c = t.cells[r];
-    const float time = c.head_time / 1000.0f;
-    PushScaled(p, r, LetterName(0, t.letter), p.A, Evaluate(LetterHeadCurve, time), 1);
+    const float time = c.headTime / float(kUnitsPerRow);
+    pushScaled(p, r, letterName(0, t.letter), p.A, evaluateCurve(LetterHeadCurve, time), 1);
     if (c.visible)
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, Evaluate(LetterTrailCurve, time), p.kind);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, evaluateCurve(LetterTrailCurve, time), p.kind);
   }
 }
 
 // The colour of a glowing head row at time t (rows since the head entered it): black, then
 // half the accent at 0.9, the accent at 1.0 and the stream's colour at 2.
-float GlowingHeadChannel(float t, float accent, float colour) {
+float glowingHeadChannel(float t, float accent, float colour) {
   if (t < 0) return 0;
   if (t < 0.9f) return 0.5f * accent * (t / 0.9f);
   if (t < 1.0f) return 0.5f * accent + 0.5f * accent * ((t - 0.9f) / 0.1f);
@@ -493,69 +489,69 @@ float GlowingHeadChannel(float t, float accent, float colour) {
 }
 
 // The three head rows of a stream.
-void ComposeHeads(const Tracer& t, const Paint& p, float fade) {
+void composeHeads(const Tracer& t, const Paint& p, float fade) {
   const int from = t.head - 2 > 0 ? t.head - 2 : 0;
   const int to = t.head < p.rows - 1 ? t.head : p.rows - 1;
   for (int r = from; r <= to; ++r) {
     const TraceCell& c = t.cells[r];
-    if (!c.visible || InEraser(t, r)) continue;
-    const float time = c.head_time / 1000.0f;
+    if (!c.visible || inEraser(t, r)) continue;
+    const float time = c.headTime / float(kUnitsPerRow);
     if (!t.glowing) {
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, c.head_time < 1000 ? time : 1.0f, p.kind);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, c.headTime < kUnitsPerRow ? time : 1.0f, p.kind);
       continue;
     }
     float col[3];
-    for (int i = 0; i < 3; ++i) col[i] = GlowingHeadChannel(time, p.A[i], t.colour[i]) * fade;
-    PushScaled(p, r, GlyphName(0, c.glyph), col, 1, p.kind);
-    const float gi = Config.glow_intensity;
+    for (int i = 0; i < 3; ++i) col[i] = glowingHeadChannel(time, p.A[i], t.colour[i]) * fade;
+    pushScaled(p, r, glyphName(0, c.glyph), col, 1, p.kind);
+    const float gi = settings().glow_intensity;
     if (gi > 0) {
-      const float w = Evaluate(GlowCurve, time) * (gi < 1 ? gi : 1.0f) * fade;
-      PushScaled(p, r, GlyphName(3, c.glyph), t.colour, w, 1);
+      const float w = evaluateCurve(GlowCurve, time) * (gi < 1 ? gi : 1.0f) * fade;
+      pushScaled(p, r, glyphName(3, c.glyph), t.colour, w, 1);
     }
   }
 }
 
 // The eraser rows: the characters fade (and, unless erasers are simple, dissolve).
-void ComposeErasers(const Tracer& t, const Paint& p) {
+void composeErasers(const Tracer& t, const Paint& p) {
   const int from = t.tail - 3 > 0 ? t.tail - 3 : 0;
   const int to = t.tail + 1 < p.rows - 1 ? t.tail + 1 : p.rows - 1;
-  const bool simple = Config.simple_erasers != 0;
+  const bool simple = settings().simple_erasers != 0;
   for (int r = from; r <= to; ++r) {
     const TraceCell& c = t.cells[r];
     if (!c.visible) continue;
     if (simple) {
-      if (c.tail_time <= 4000)
-        PushScaled(p, r, GlyphName(0, c.glyph), p.k, 1.0f - c.tail_time * 0.00025f, p.kind);
+      if (c.tailTime <= 4000)
+        pushScaled(p, r, glyphName(0, c.glyph), p.k, 1.0f - c.tailTime * 0.00025f, p.kind);
     } else {
-      const float time = c.tail_time / 1000.0f;
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, Evaluate(EraseCurve, time), p.kind);
-      PushScaled(p, r, GlyphName(1, c.glyph), p.k, Evaluate(EraseBlurCurve, time), 1);
+      const float time = c.tailTime / float(kUnitsPerRow);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, evaluateCurve(EraseCurve, time), p.kind);
+      pushScaled(p, r, glyphName(1, c.glyph), p.k, evaluateCurve(EraseBlurCurve, time), 1);
     }
   }
 }
 
 // The body rows between eraser and head; changing rotators cross-fade on a 3-row cycle.
-void ComposeBodies(const Tracer& t, const Paint& p) {
+void composeBodies(const Tracer& t, const Paint& p) {
   const int from = t.tail + 2 > 0 ? t.tail + 2 : 0;
   const int to = t.head - 3 < p.rows - 1 ? t.head - 3 : p.rows - 1;
   if (from > to) return;
-  const float s = static_cast<float>(EngineClock % 3000) / 1000.0f;
-  const bool plain = Config.plain_rotators != 0;
-  const float r1 = Evaluate(RotateCurve, s), r2 = Evaluate(RotateCurve, 3 - s);
-  const float b1 = Evaluate(RotateBlurCurve, s), b2 = Evaluate(RotateBlurCurve, 3 - s);
+  const float s = static_cast<float>(Engine.EngineClock % kRotatorPeriod) / float(kUnitsPerRow);
+  const bool plain = settings().plain_rotators != 0;
+  const float r1 = evaluateCurve(RotateCurve, s), r2 = evaluateCurve(RotateCurve, 3 - s);
+  const float b1 = evaluateCurve(RotateBlurCurve, s), b2 = evaluateCurve(RotateBlurCurve, 3 - s);
   for (int r = from; r <= to; ++r) {
     const TraceCell& c = t.cells[r];
     if (!c.visible) continue;
     if (c.rotator < kRotatorChanging) {
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, 1, p.kind);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, 1, p.kind);
     } else if (!plain) {
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, r1, p.kind);
-      PushScaled(p, r, GlyphName(0, c.next), p.k, r2, p.kind);
-      PushScaled(p, r, GlyphName(2, c.glyph), p.k, b1, 1);
-      PushScaled(p, r, GlyphName(2, c.next), p.k, b2, 1);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, r1, p.kind);
+      pushScaled(p, r, glyphName(0, c.next), p.k, r2, p.kind);
+      pushScaled(p, r, glyphName(2, c.glyph), p.k, b1, 1);
+      pushScaled(p, r, glyphName(2, c.next), p.k, b2, 1);
     } else {
-      PushScaled(p, r, GlyphName(0, c.glyph), p.k, r1 + b1, p.kind);
-      PushScaled(p, r, GlyphName(0, c.next), p.k, r2 + b2, p.kind);
+      pushScaled(p, r, glyphName(0, c.glyph), p.k, r1 + b1, p.kind);
+      pushScaled(p, r, glyphName(0, c.next), p.k, r2 + b2, p.kind);
     }
   }
 }
@@ -563,19 +559,19 @@ void ComposeBodies(const Tracer& t, const Paint& p) {
 }  // namespace
 
 void Tracer::compose() const {
-  Buffer* o = Output(buffer);
+  Buffer* o = outputBuffer(buffer);
   if (!o || !cells) return;
   const float fade = fade_timer != 0 ? (2500 - fade_timer) * 0.0004f : 1.0f;
   const Paint p = {o,
                    column,
-                   RowsOf(buffer),
+                   rowsOf(buffer),
                    {colour[0] * fade, colour[1] * fade, colour[2] * fade},
-                   Config.char_blur_level != 0 ? 1 : 0,
-                   {Config.accent_color_r, Config.accent_color_g, Config.accent_color_b}};
+                   settings().char_blur_level != 0 ? 1 : 0,
+                   {settings().accent_color_r, settings().accent_color_g, settings().accent_color_b}};
   if (is_letter)
-    ComposeLetter(*this, p);
+    composeLetter(*this, p);
   else
-    ComposeHeads(*this, p, fade);
-  ComposeErasers(*this, p);
-  ComposeBodies(*this, p);
+    composeHeads(*this, p, fade);
+  composeErasers(*this, p);
+  composeBodies(*this, p);
 }

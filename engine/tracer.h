@@ -4,14 +4,19 @@
 #pragma once
 #include <cstdint>
 
+// Engine time: this many units move a head one row.
+constexpr int kUnitsPerRow = 1000;
+// Rotators change glyph once every this many units.
+constexpr int kRotatorPeriod = 3 * kUnitsPerRow;
+
 // The state of one row of a tracer's column.
 struct TraceCell {
   uint8_t visible;   // the row holds a character
   uint8_t glyph;     // 0..54
   uint8_t rotator;   // 0 plain, 1 rotator at rest, 2 changing, 3 changing a last time
   uint8_t next;      // a rotator's next glyph, never equal to glyph
-  int32_t head_time; // units since the head entered the row (0 = not yet)
-  int32_t tail_time; // units since the eraser passed the row (0 = not yet)
+  int32_t headTime; // units since the head entered the row (0 = not yet)
+  int32_t tailTime; // units since the eraser passed the row (0 = not yet)
 };
 static_assert(sizeof(TraceCell) == 12, "a trace cell is 12 bytes");
 
@@ -52,7 +57,7 @@ class Tracer {
   int16_t stop_row;
   float dissolve;
   float colour[3];
-  TraceCell* cells;  // CellRows entries, owned by the pool
+  TraceCell* cells;  // Engine.cellRows entries, owned by the pool
 
  private:
   int advanceSlice(int u);
@@ -62,14 +67,10 @@ class Tracer {
   bool collide(int rows);
   void startFade();
   void fillRows(int rows, int density);
+  void chooseColour();  // the base colour, varied as the settings ask
 };
 
 constexpr int kTracerCount = 2048;
-extern Tracer Tracers[kTracerCount];
-
-// Rows in every tracer's cell array: at least 4 x Config.rows, and never fewer than the
-// rows of the largest output. Set by InitEvaluator.
-extern int CellRows;
 
 // Per output, columns x rows pattern entries (column-major) when the pattern is kept,
 // else null: every stream that passes a cell then shows the same character there.
@@ -77,10 +78,10 @@ struct PatternEntry {
   uint8_t glyph;
   uint8_t rotator;
 };
-extern PatternEntry* PatternMemory[64];
+constexpr int kPatternOutputs = 64;
 
 // A free column for a new stream of output b, or -1 when every candidate is taken.
 int ChooseColumn(int b);
 
 // Counts for the counters line and the tools.
-int TracersInUse();
+int tracersInUse();

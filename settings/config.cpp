@@ -8,14 +8,14 @@
 namespace {
 
 template <size_t N>
-constexpr void copy_text(char (&dst)[N], const char* src) {
+constexpr void copyText(char (&dst)[N], const char* src) {
   size_t i = 0;
   for (; src[i] != '\0' && i + 1 < N; ++i) dst[i] = src[i];
   for (; i < N; ++i) dst[i] = '\0';
 }
 
-constexpr ConfigRecord make_default_config() {
-  ConfigRecord c{};
+// The defaults in record order, in four spans so each reads as one page.
+constexpr void setRainDefaults(ConfigRecord& c) {
   c.speed = 20.0f;
   c.columns = 120;
   c.rows = 42;
@@ -43,14 +43,17 @@ constexpr ConfigRecord make_default_config() {
   c.halo = 72;
   c.simple_erasers = 0;
   c.keep_pattern = 1;
+}
+
+constexpr void setTextAndDejaVuDefaults(ConfigRecord& c) {
   c.text_enabled = 1;
   c.text_hide_trailer = 1;
   c.text_double_speed_in = 1;
   c.text_repeat = 0;
   c.text_interval = 15;
-  copy_text(c.text_line1, "THE KORVEX PELLORY");
-  copy_text(c.text_line2, "SCREENSAVER ");
-  copy_text(c.text_line3, "");
+  copyText(c.text_line1, "THE KORVEX PELLORY");
+  copyText(c.text_line2, "SCREENSAVER ");
+  copyText(c.text_line3, "");
   c.text_double_speed_out = 0;
   c.dejavu_enabled = 1;
   c.dejavu_key = 1;
@@ -58,6 +61,9 @@ constexpr ConfigRecord make_default_config() {
   c.dejavu_rewrite = 1;
   c.dejavu_length = 4000;
   c.plain_rotators = 0;
+}
+
+constexpr void setBurstDefaults(ConfigRecord& c) {
   c.bursts_enabled = 1;
   c.bursts_key_e = 1;
   c.bursts_key_r = 1;
@@ -88,6 +94,9 @@ constexpr ConfigRecord make_default_config() {
   c.smallb_random_sizes = 1;
   c.smallb_blend_out = 0;
   c.smallb_solid = 0;
+}
+
+constexpr void setEffectDefaults(ConfigRecord& c) {
   c.console_start = 0;
   c.jumpin_start = 0;
   c.radial_blur = 1;
@@ -126,10 +135,18 @@ constexpr ConfigRecord make_default_config() {
   c.intensity_variance = 0.1f;
   c.reserved_2d0 = 0.0f;
   c.color_variance = 0.0f;
+}
+
+constexpr ConfigRecord makeDefaultConfig() {
+  ConfigRecord c{};
+  setRainDefaults(c);
+  setTextAndDejaVuDefaults(c);
+  setBurstDefaults(c);
+  setEffectDefaults(c);
   return c;
 }
 
-constexpr LocalConfigRecord make_default_local_config() {
+constexpr LocalConfigRecord makeDefaultLocalConfig() {
   LocalConfigRecord l{};
   l.reduce_hw_usage = 1;
   l.show_fps = 0;
@@ -160,19 +177,21 @@ constexpr LocalConfigRecord make_default_local_config() {
 }  // namespace
 
 // Constant-initialised, so any reader sees the defaults even before load_config runs.
-constexpr ConfigRecord kDefaultConfig = make_default_config();
-constexpr LocalConfigRecord kDefaultLocalConfig = make_default_local_config();
+constexpr ConfigRecord kDefaultConfig = makeDefaultConfig();
+constexpr LocalConfigRecord kDefaultLocalConfig = makeDefaultLocalConfig();
 
-ConfigRecord Config = make_default_config();
-LocalConfigRecord LocalConfig = make_default_local_config();
+// The one copy of the stored settings, which loading, the setup window and every reader
+// (through settings/view.h) share: process-wide.
+ConfigRecord Config = makeDefaultConfig();
+LocalConfigRecord LocalConfig = makeDefaultLocalConfig();
 
-void fill_default_config(ConfigRecord& c) { std::memcpy(&c, &kDefaultConfig, sizeof c); }
+void fillDefaultConfig(ConfigRecord& c) { std::memcpy(&c, &kDefaultConfig, sizeof c); }
 
-void fill_default_local_config(LocalConfigRecord& l) {
+void fillDefaultLocalConfig(LocalConfigRecord& l) {
   std::memcpy(&l, &kDefaultLocalConfig, sizeof l);
 }
 
-bool config_is_valid(const ConfigRecord& c) {
+bool configIsValid(const ConfigRecord& c) {
   const float speed = c.speed;
   // A NaN or infinite speed would poison every engine clock computation, and a negative
   // one runs time backwards; neither can come from the slider or the speed keys.
@@ -180,7 +199,7 @@ bool config_is_valid(const ConfigRecord& c) {
   return c.columns > 7 && c.rows > 5;
 }
 
-bool local_config_is_valid(const LocalConfigRecord& l) {
+bool localConfigIsValid(const LocalConfigRecord& l) {
   // The width/height/bits comparisons are signed on purpose: stored "negative" values have
   // always passed and their readers fall back to the desktop mode.
   if (l.volume > 256) return false;
@@ -192,7 +211,7 @@ bool local_config_is_valid(const LocalConfigRecord& l) {
   return true;
 }
 
-void seal_text_lines(ConfigRecord& c) {
+void sealTextLines(ConfigRecord& c) {
   c.text_line1[sizeof c.text_line1 - 1] = '\0';
   c.text_line2[sizeof c.text_line2 - 1] = '\0';
   c.text_line3[sizeof c.text_line3 - 1] = '\0';
@@ -200,39 +219,39 @@ void seal_text_lines(ConfigRecord& c) {
 
 namespace {
 
-enum class Loaded { Read, Failed, NoKey };
+enum class Loaded { kRead, kFailed, kNoKey };
 
 // Reads one record image over the defaults already in place: a shorter (older) image
 // overrides only its leading fields.
-Loaded load_record(ValueStore& store, const char* subkey, void* record, uint32_t size) {
+Loaded loadRecord(ValueStore& store, const char* subkey, void* record, uint32_t size) {
   ReadResult r = store.read(subkey, nullptr, record, size);
   switch (r.status) {
-    case ReadStatus::Ok: return Loaded::Read;
-    case ReadStatus::NoKey: return Loaded::NoKey;
-    default: return Loaded::Failed;
+    case ReadStatus::kOk: return Loaded::kRead;
+    case ReadStatus::kNoKey: return Loaded::kNoKey;
+    default: return Loaded::kFailed;
   }
 }
 
 }  // namespace
 
 int load_config(ValueStore& store) {
-  fill_default_config(Config);
-  fill_default_local_config(LocalConfig);
+  fillDefaultConfig(Config);
+  fillDefaultLocalConfig(LocalConfig);
 
-  const Loaded main = load_record(store, kMainKey, &Config, kConfigSize);
-  const Loaded global = load_record(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
+  const Loaded main = loadRecord(store, kMainKey, &Config, kConfigSize);
+  const Loaded global = loadRecord(store, kGlobalKey, &LocalConfig, kLocalConfigSize);
 
-  if (main == Loaded::Failed || !config_is_valid(Config)) {
-    fill_default_config(Config);
+  if (main == Loaded::kFailed || !configIsValid(Config)) {
+    fillDefaultConfig(Config);
     store.write(kMainKey, nullptr, &Config, kConfigSize);
   }
-  seal_text_lines(Config);
+  sealTextLines(Config);
 
   // The built-in preset always exists and always matches this program's defaults.
   store.write(kMainKey, kDefaultPresetName, &kDefaultConfig, kConfigSize);
 
-  if (global == Loaded::Failed || !local_config_is_valid(LocalConfig)) {
-    fill_default_local_config(LocalConfig);
+  if (global == Loaded::kFailed || !localConfigIsValid(LocalConfig)) {
+    fillDefaultLocalConfig(LocalConfig);
     store.write(kGlobalKey, nullptr, &LocalConfig, kLocalConfigSize);
   }
   return 0;
@@ -247,8 +266,8 @@ int read_binary_value(ValueStore& store, const char* value_name, const char* sub
                       void* buffer, uint32_t size) {
   ReadResult r = store.read(subkey, value_name, buffer, size);
   switch (r.status) {
-    case ReadStatus::Ok: return 0;
-    case ReadStatus::TooLarge: return r.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(r.size);
+    case ReadStatus::kOk: return 0;
+    case ReadStatus::kTooLarge: return r.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(r.size);
     default: return -1;
   }
 }

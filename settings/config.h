@@ -374,8 +374,8 @@ extern LocalConfigRecord LocalConfig;
 extern const ConfigRecord kDefaultConfig;
 extern const LocalConfigRecord kDefaultLocalConfig;
 
-void fill_default_config(ConfigRecord& c);
-void fill_default_local_config(LocalConfigRecord& l);
+void fillDefaultConfig(ConfigRecord& c);
+void fillDefaultLocalConfig(LocalConfigRecord& l);
 
 // Registry layout, all under HKEY_CURRENT_USER.
 constexpr const char* kMainKey = "Software\\Halvek\\The Korvex Pellory Screensaver";
@@ -388,12 +388,12 @@ class ValueStore;
 // positive finite number; LocalConfig when volume > 256, texture_filter is outside 0..3,
 // screen_bits > 64, screen_width > 65535 or screen_height >= 65536 (signed comparisons,
 // so a "negative" width or volume passes and its reader copes).
-bool config_is_valid(const ConfigRecord& c);
-bool local_config_is_valid(const LocalConfigRecord& l);
+bool configIsValid(const ConfigRecord& c);
+bool localConfigIsValid(const LocalConfigRecord& l);
 
 // Forces a NUL into the last byte of each incoming-text line, so a damaged record can never
 // send a string reader past its buffer. Call after filling Config from outside.
-void seal_text_lines(ConfigRecord& c);
+void sealTextLines(ConfigRecord& c);
 
 // Fills Config and LocalConfig from the store: a value shorter than its record overrides
 // only its leading bytes; a missing, oversized, non-binary or invalid value is replaced by

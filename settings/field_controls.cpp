@@ -7,14 +7,14 @@
 namespace {
 
 template <typename T>
-constexpr FieldType type_of() {
-  if constexpr (std::is_same_v<T, f32u>) return FieldType::F32;
-  else if constexpr (std::is_same_v<T, i32u>) return FieldType::I32;
-  else if constexpr (std::is_same_v<T, u32u>) return FieldType::U32;
-  else if constexpr (std::is_same_v<T, uint8_t>) return FieldType::U8;
-  else if constexpr (std::is_same_v<T, char[128]>) return FieldType::Text;
-  else if constexpr (std::is_same_v<std::remove_extent_t<T>, u32u>) return FieldType::U32Array;
-  else return FieldType::Bytes;
+constexpr FieldType typeOf() {
+  if constexpr (std::is_same_v<T, f32u>) return FieldType::kF32;
+  else if constexpr (std::is_same_v<T, i32u>) return FieldType::kI32;
+  else if constexpr (std::is_same_v<T, u32u>) return FieldType::kU32;
+  else if constexpr (std::is_same_v<T, uint8_t>) return FieldType::kU8;
+  else if constexpr (std::is_same_v<T, char[128]>) return FieldType::kText;
+  else if constexpr (std::is_same_v<std::remove_extent_t<T>, u32u>) return FieldType::kU32Array;
+  else return FieldType::kBytes;
 }
 
 struct Meta {
@@ -27,44 +27,44 @@ struct Meta {
 
 #define C(name)                                                                         \
   Meta {                                                                                \
-    #name, FieldRecord::Config, offsetof(ConfigRecord, name), sizeof(ConfigRecord::name), \
-        type_of<decltype(ConfigRecord::name)>()                                         \
+    #name, FieldRecord::kConfig, offsetof(ConfigRecord, name), sizeof(ConfigRecord::name), \
+        typeOf<decltype(ConfigRecord::name)>()                                         \
   }
 #define L(name)                                                                       \
   Meta {                                                                              \
-    #name, FieldRecord::Local, offsetof(LocalConfigRecord, name),                     \
-        sizeof(LocalConfigRecord::name), type_of<decltype(LocalConfigRecord::name)>() \
+    #name, FieldRecord::kLocal, offsetof(LocalConfigRecord, name),                     \
+        sizeof(LocalConfigRecord::name), typeOf<decltype(LocalConfigRecord::name)>() \
   }
 
 constexpr FieldControl make(Meta m, ControlKind k) {
   return FieldControl{m.field, nullptr, m.record, m.offset, m.size, m.type, k,
                       0,       1,       1,        0,        0,      1.0,    0.0};
 }
-constexpr FieldControl none(Meta m) { return make(m, ControlKind::None); }
-constexpr FieldControl check(Meta m) { return make(m, ControlKind::CheckBox); }
-constexpr FieldControl check_not(Meta m) { return make(m, ControlKind::CheckBoxNot); }
+constexpr FieldControl none(Meta m) { return make(m, ControlKind::kNone); }
+constexpr FieldControl check(Meta m) { return make(m, ControlKind::kCheckBox); }
+constexpr FieldControl checkNot(Meta m) { return make(m, ControlKind::kCheckBoxNot); }
 
-// v = (p + p_add) * mul / div + base;  p = (v - base) * div / mul + pos_add
-constexpr FieldControl islider(Meta m, int32_t p_add, int32_t mul, int32_t div, int32_t base,
-                               int32_t pos_add, const char* variant = nullptr) {
-  FieldControl f = make(m, ControlKind::IntSlider);
+// v = (p + pAdd) * mul / div + base;  p = (v - base) * div / mul + posAdd
+constexpr FieldControl islider(Meta m, int32_t pAdd, int32_t mul, int32_t div, int32_t base,
+                               int32_t posAdd, const char* variant = nullptr) {
+  FieldControl f = make(m, ControlKind::kIntSlider);
   f.variant = variant;
-  f.p_add = p_add;
+  f.pAdd = pAdd;
   f.mul = mul;
   f.div = div;
   f.base = base;
-  f.pos_add = pos_add;
+  f.posAdd = posAdd;
   return f;
 }
 // v = p (0..255), the plain sliders of intervals, halo and volume.
 constexpr FieldControl direct(Meta m) { return islider(m, 0, 1, 1, 0, 0); }
 
-// v = (p + p_add) / scale + base;  p = (v - base) * scale - p_add
-constexpr FieldControl fslider(Meta m, int32_t p_add, double scale, double base) {
-  FieldControl f = make(m, ControlKind::FloatSlider);
-  f.p_add = p_add;
+// v = (p + pAdd) / scale + base;  p = (v - base) * scale - pAdd
+constexpr FieldControl fslider(Meta m, int32_t pAdd, double scale, double base) {
+  FieldControl f = make(m, ControlKind::kFloatSlider);
+  f.pAdd = pAdd;
   f.scale = scale;
-  f.fbase = base;
+  f.fBase = base;
   return f;
 }
 
@@ -83,11 +83,11 @@ const FieldControl kFieldControls[] = {
     islider(C(rotators), 0, 1, 25, 0, 0),            // p x 0.04 truncated;  25v
     islider(C(positive_density), 0, 100, 255, 0, 0), // p x 100/255 truncated;  v x 2.55
     islider(C(negative_density), 0, 100, 255, 0, 0),
-    make(C(base_color_r), ControlKind::ColourMenu),
-    make(C(base_color_g), ControlKind::ColourMenu),
-    make(C(base_color_b), ControlKind::ColourMenu),
+    make(C(base_color_r), ControlKind::kColourMenu),
+    make(C(base_color_g), ControlKind::kColourMenu),
+    make(C(base_color_b), ControlKind::kColourMenu),
     islider(C(glowing_tracers), 0, 1, 25, 0, 0),
-    check_not(C(allow_overwrite)),                   // "Overwrite testing"
+    checkNot(C(allow_overwrite)),                   // "Overwrite testing"
     none(C(reserved_36)),
     islider(C(stream_length), 0, 1, 16, 0, 0),       // p / 16;  16v
     none(C(length_spread)),
@@ -101,16 +101,16 @@ const FieldControl kFieldControls[] = {
     check(C(fade_out_bottom)),
     fslider(C(glow_intensity), 0, 255.0, 0.0),       // p / 255;  255v
     direct(C(halo)),
-    check_not(C(simple_erasers)),                    // "Dissolving erasers"
+    checkNot(C(simple_erasers)),                    // "Dissolving erasers"
     check(C(keep_pattern)),
     check(C(text_enabled)),
     check(C(text_hide_trailer)),
     check(C(text_double_speed_in)),
     check(C(text_repeat)),
     direct(C(text_interval)),
-    make(C(text_line1), ControlKind::EditText),
-    make(C(text_line2), ControlKind::EditText),
-    make(C(text_line3), ControlKind::EditText),
+    make(C(text_line1), ControlKind::kEditText),
+    make(C(text_line2), ControlKind::kEditText),
+    make(C(text_line3), ControlKind::kEditText),
     check(C(text_double_speed_out)),
     none(C(reserved_1ec)),
     check(C(dejavu_enabled)),
@@ -119,7 +119,7 @@ const FieldControl kFieldControls[] = {
     check(C(dejavu_rewrite)),
     islider(C(dejavu_length), 0, 40, 1, 2000, 0),    // 40p + 2000;  (v - 2000) / 40
     none(C(reserved_1fc)),
-    check_not(C(plain_rotators)),                    // "Crossfading rotators"
+    checkNot(C(plain_rotators)),                    // "Crossfading rotators"
     none(C(reserved_201)),
     check(C(bursts_enabled)),
     check(C(bursts_key_e)),
@@ -133,9 +133,9 @@ const FieldControl kFieldControls[] = {
     direct(C(bursts_interval_t)),
     islider(C(dejavu_bars), 0, 1, 1, 4, 0),          // p + 4
     check(C(bursts_random_screen)),
-    make(C(accent_color_r), ControlKind::ColourMenu),
-    make(C(accent_color_g), ControlKind::ColourMenu),
-    make(C(accent_color_b), ControlKind::ColourMenu),
+    make(C(accent_color_r), ControlKind::kColourMenu),
+    make(C(accent_color_g), ControlKind::kColourMenu),
+    make(C(accent_color_b), ControlKind::kColourMenu),
     check(C(text_zoom)),
     check(C(render_last_frame)),
     check(C(sharper_vertical_blur)),
@@ -200,13 +200,13 @@ const FieldControl kFieldControls[] = {
     check(L(low_textures)),
     check(L(allow_keyboard)),
     check(L(allow_mouse)),
-    make(L(custom_colors), ControlKind::ColourChooser),
+    make(L(custom_colors), ControlKind::kColourChooser),
     islider(L(texture_filter), 0, 1, 80, 0, 0),      // p / 80;  80v
     check(L(anisotropic)),
-    make(L(screen_width), ControlKind::ModeList),
-    make(L(screen_height), ControlKind::ModeList),
-    make(L(screen_bits), ControlKind::ModeList),
-    make(L(screen_frequency), ControlKind::ModeList),
+    make(L(screen_width), ControlKind::kModeList),
+    make(L(screen_height), ControlKind::kModeList),
+    make(L(screen_bits), ControlKind::kModeList),
+    make(L(screen_frequency), ControlKind::kModeList),
     none(L(reserved_60)),
     none(L(reserved_61)),
     none(L(compressed_blur_textures)),
@@ -226,7 +226,7 @@ const FieldControl kFieldControls[] = {
 
 const size_t kFieldControlCount = sizeof kFieldControls / sizeof kFieldControls[0];
 
-const FieldControl* find_field_control(const char* field, const char* variant) {
+const FieldControl* findFieldControl(const char* field, const char* variant) {
   for (const FieldControl& fc : kFieldControls) {
     if (std::strcmp(fc.field, field) != 0) continue;
     if ((variant == nullptr) != (fc.variant == nullptr)) continue;
@@ -236,51 +236,51 @@ const FieldControl* find_field_control(const char* field, const char* variant) {
   return nullptr;
 }
 
-bool is_slider(const FieldControl& fc) {
-  return fc.kind == ControlKind::IntSlider || fc.kind == ControlKind::FloatSlider;
+bool isSlider(const FieldControl& fc) {
+  return fc.kind == ControlKind::kIntSlider || fc.kind == ControlKind::kFloatSlider;
 }
 
-bool is_check_box(const FieldControl& fc) {
-  return fc.kind == ControlKind::CheckBox || fc.kind == ControlKind::CheckBoxNot;
+bool isCheckBox(const FieldControl& fc) {
+  return fc.kind == ControlKind::kCheckBox || fc.kind == ControlKind::kCheckBoxNot;
 }
 
 namespace {
 
-int clamp_position(int64_t p, int hi) { return p < 0 ? 0 : p > hi ? hi : static_cast<int>(p); }
+int clampPosition(int64_t p, int hi) { return p < 0 ? 0 : p > hi ? hi : static_cast<int>(p); }
 
 }  // namespace
 
-double value_for_position(const FieldControl& fc, int p) {
+double valueForPosition(const FieldControl& fc, int p) {
   switch (fc.kind) {
-    case ControlKind::CheckBox: return p != 0 ? 1.0 : 0.0;
-    case ControlKind::CheckBoxNot: return p != 0 ? 0.0 : 1.0;
-    case ControlKind::IntSlider: {
-      const int64_t q = clamp_position(p, kSliderMax);
-      return static_cast<double>((q + fc.p_add) * fc.mul / fc.div + fc.base);
+    case ControlKind::kCheckBox: return p != 0 ? 1.0 : 0.0;
+    case ControlKind::kCheckBoxNot: return p != 0 ? 0.0 : 1.0;
+    case ControlKind::kIntSlider: {
+      const int64_t q = clampPosition(p, kSliderMax);
+      return static_cast<double>((q + fc.pAdd) * fc.mul / fc.div + fc.base);
     }
-    case ControlKind::FloatSlider: {
-      const int q = clamp_position(p, kSliderMax);
+    case ControlKind::kFloatSlider: {
+      const int q = clampPosition(p, kSliderMax);
       // Rounded to the stored single precision, so what is shown is what gets stored.
-      return static_cast<float>((q + fc.p_add) / fc.scale + fc.fbase);
+      return static_cast<float>((q + fc.pAdd) / fc.scale + fc.fBase);
     }
     default: return 0.0;
   }
 }
 
-int position_for_value(const FieldControl& fc, double v) {
+int positionForValue(const FieldControl& fc, double v) {
   switch (fc.kind) {
-    case ControlKind::CheckBox: return v != 0.0 ? 1 : 0;
-    case ControlKind::CheckBoxNot: return v != 0.0 ? 0 : 1;
-    case ControlKind::IntSlider: {
+    case ControlKind::kCheckBox: return v != 0.0 ? 1 : 0;
+    case ControlKind::kCheckBoxNot: return v != 0.0 ? 0 : 1;
+    case ControlKind::kIntSlider: {
       if (!(v >= -2147483648.0 && v <= 4294967295.0)) return v > 0 ? kSliderMax : 0;
       const int64_t iv = static_cast<int64_t>(v);
-      return clamp_position((iv - fc.base) * fc.div / fc.mul + fc.pos_add, kSliderMax);
+      return clampPosition((iv - fc.base) * fc.div / fc.mul + fc.posAdd, kSliderMax);
     }
-    case ControlKind::FloatSlider: {
+    case ControlKind::kFloatSlider: {
       if (!std::isfinite(v)) return v > 0 ? kSliderMax : 0;  // NaN lands at the left end
       // Truncated like every other mapping; the small bias keeps a stored float that is a
       // hair under its exact value (0.6f is 0.59999996) on the position it came from.
-      const double p = (v - fc.fbase) * fc.scale - fc.p_add + 1e-3;
+      const double p = (v - fc.fBase) * fc.scale - fc.pAdd + 1e-3;
       if (p <= 0.0) return 0;
       if (p >= kSliderMax) return kSliderMax;
       return static_cast<int>(p);
@@ -291,55 +291,55 @@ int position_for_value(const FieldControl& fc, double v) {
 
 namespace {
 
-uint8_t* field_bytes(const FieldControl& fc, ConfigRecord& c, LocalConfigRecord& l) {
-  uint8_t* base = fc.record == FieldRecord::Config ? reinterpret_cast<uint8_t*>(&c)
+uint8_t* fieldBytes(const FieldControl& fc, ConfigRecord& c, LocalConfigRecord& l) {
+  uint8_t* base = fc.record == FieldRecord::kConfig ? reinterpret_cast<uint8_t*>(&c)
                                                    : reinterpret_cast<uint8_t*>(&l);
   return base + fc.offset;
 }
 
-const uint8_t* field_bytes(const FieldControl& fc, const ConfigRecord& c,
+const uint8_t* fieldBytes(const FieldControl& fc, const ConfigRecord& c,
                            const LocalConfigRecord& l) {
-  const uint8_t* base = fc.record == FieldRecord::Config
+  const uint8_t* base = fc.record == FieldRecord::kConfig
                             ? reinterpret_cast<const uint8_t*>(&c)
                             : reinterpret_cast<const uint8_t*>(&l);
   return base + fc.offset;
 }
 
-double read_field(const FieldControl& fc, const uint8_t* at) {
+double readField(const FieldControl& fc, const uint8_t* at) {
   switch (fc.type) {
-    case FieldType::U8: return *at;
-    case FieldType::I32: { int32_t v; std::memcpy(&v, at, 4); return v; }
-    case FieldType::U32: { uint32_t v; std::memcpy(&v, at, 4); return v; }
-    case FieldType::F32: { float v; std::memcpy(&v, at, 4); return v; }
+    case FieldType::kU8: return *at;
+    case FieldType::kI32: { int32_t v; std::memcpy(&v, at, 4); return v; }
+    case FieldType::kU32: { uint32_t v; std::memcpy(&v, at, 4); return v; }
+    case FieldType::kF32: { float v; std::memcpy(&v, at, 4); return v; }
     default: return 0.0;
   }
 }
 
-void write_field(const FieldControl& fc, uint8_t* at, double v) {
+void writeField(const FieldControl& fc, uint8_t* at, double v) {
   switch (fc.type) {
-    case FieldType::U8: *at = static_cast<uint8_t>(v); break;
-    case FieldType::I32: { int32_t x = static_cast<int32_t>(v); std::memcpy(at, &x, 4); break; }
-    case FieldType::U32: { uint32_t x = static_cast<uint32_t>(v); std::memcpy(at, &x, 4); break; }
-    case FieldType::F32: { float x = static_cast<float>(v); std::memcpy(at, &x, 4); break; }
+    case FieldType::kU8: *at = static_cast<uint8_t>(v); break;
+    case FieldType::kI32: { int32_t x = static_cast<int32_t>(v); std::memcpy(at, &x, 4); break; }
+    case FieldType::kU32: { uint32_t x = static_cast<uint32_t>(v); std::memcpy(at, &x, 4); break; }
+    case FieldType::kF32: { float x = static_cast<float>(v); std::memcpy(at, &x, 4); break; }
     default: break;
   }
 }
 
 }  // namespace
 
-int position_of(const FieldControl& fc, const ConfigRecord& c, const LocalConfigRecord& l) {
-  if (!is_slider(fc) && !is_check_box(fc)) return 0;
-  return position_for_value(fc, read_field(fc, field_bytes(fc, c, l)));
+int positionOf(const FieldControl& fc, const ConfigRecord& c, const LocalConfigRecord& l) {
+  if (!isSlider(fc) && !isCheckBox(fc)) return 0;
+  return positionForValue(fc, readField(fc, fieldBytes(fc, c, l)));
 }
 
-bool set_from_position(const FieldControl& fc, ConfigRecord& c, LocalConfigRecord& l, int p) {
-  if (!is_slider(fc) && !is_check_box(fc)) return false;
-  write_field(fc, field_bytes(fc, c, l), value_for_position(fc, p));
+bool setFromPosition(const FieldControl& fc, ConfigRecord& c, LocalConfigRecord& l, int p) {
+  if (!isSlider(fc) && !isCheckBox(fc)) return false;
+  writeField(fc, fieldBytes(fc, c, l), valueForPosition(fc, p));
   return true;
 }
 
-int position_of(const FieldControl& fc) { return position_of(fc, Config, LocalConfig); }
+int positionOf(const FieldControl& fc) { return positionOf(fc, Config, LocalConfig); }
 
-bool set_from_position(const FieldControl& fc, int p) {
-  return set_from_position(fc, Config, LocalConfig, p);
+bool setFromPosition(const FieldControl& fc, int p) {
+  return setFromPosition(fc, Config, LocalConfig, p);
 }

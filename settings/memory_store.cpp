@@ -18,15 +18,15 @@ bool MemoryStore::refused(const std::string& key) const {
 ReadResult MemoryStore::read(const char* subkey, const char* value, void* buffer,
                              uint32_t size) {
   std::string key = fold(subkey);
-  if (refused(key)) return {ReadStatus::NoKey, 0};
+  if (refused(key)) return {ReadStatus::kNoKey, 0};
   auto& values = keys_[key];  // opening creates the key, as the registry does
   auto it = values.find(fold(value));
-  if (it == values.end()) return {ReadStatus::NoValue, 0};
+  if (it == values.end()) return {ReadStatus::kNoValue, 0};
   const Value& v = it->second;
-  if (v.type != kBinary) return {ReadStatus::WrongType, static_cast<uint32_t>(v.data.size())};
-  if (v.data.size() > size) return {ReadStatus::TooLarge, static_cast<uint32_t>(v.data.size())};
+  if (v.type != kBinary) return {ReadStatus::kWrongType, static_cast<uint32_t>(v.data.size())};
+  if (v.data.size() > size) return {ReadStatus::kTooLarge, static_cast<uint32_t>(v.data.size())};
   if (!v.data.empty()) std::memcpy(buffer, v.data.data(), v.data.size());
-  return {ReadStatus::Ok, static_cast<uint32_t>(v.data.size())};
+  return {ReadStatus::kOk, static_cast<uint32_t>(v.data.size())};
 }
 
 bool MemoryStore::write(const char* subkey, const char* value, const void* data,
@@ -59,7 +59,7 @@ const MemoryStore::Value* MemoryStore::find(const char* subkey, const char* valu
   return v == k->second.end() ? nullptr : &v->second;
 }
 
-bool MemoryStore::has_key(const char* subkey) const { return keys_.count(fold(subkey)) != 0; }
+bool MemoryStore::hasKey(const char* subkey) const { return keys_.count(fold(subkey)) != 0; }
 
 bool MemoryStore::list(const char* subkey, bool (*visit)(void* ctx, const char* name),
                        void* ctx) {

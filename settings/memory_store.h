@@ -31,9 +31,9 @@ class MemoryStore : public ValueStore {
   void put(const char* subkey, const char* value, const void* data, uint32_t size,
            uint32_t type = kBinary);
   const Value* find(const char* subkey, const char* value) const;
-  bool has_key(const char* subkey) const;
-  void refuse_key(const char* subkey) { refused_.push_back(fold(subkey)); }
-  void fail_writes(bool on) { fail_writes_ = on; }
+  bool hasKey(const char* subkey) const;
+  void refuseKey(const char* subkey) { refused_.push_back(fold(subkey)); }
+  void failWrites(bool on) { fail_writes_ = on; }
   int removals() const { return removals_; }
 
  private:

@@ -8,16 +8,16 @@
 
 namespace {
 
-bool usable_name(const char* name) {
+bool usableName(const char* name) {
   if (!name || !name[0]) return false;
   return strnlen(name, kPresetNameMax + 1) <= kPresetNameMax;
 }
 
-void put_u32(uint8_t* p, uint32_t v) {
+void putU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t get_u32(const uint8_t* p) {
+uint32_t getU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -41,8 +41,8 @@ struct File {
 
 }  // namespace
 
-bool save_preset(ValueStore& store, const char* name, const void* body, uint32_t size) {
-  if (!usable_name(name) || !body) return false;
+bool savePreset(ValueStore& store, const char* name, const void* body, uint32_t size) {
+  if (!usableName(name) || !body) return false;
   return store.write(kMainKey, name, body, size);
 }
 
@@ -60,41 +60,41 @@ int list_presets(ValueStore& store, void (*add)(void* ctx, const char* name), vo
   return state.count;
 }
 
-bool delete_preset(ValueStore& store, const char* name) {
+bool deletePreset(ValueStore& store, const char* name) {
   if (!name || !name[0]) return false;  // the default value holds the current settings
   return store.remove(kMainKey, name);
 }
 
-ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord& config) {
-  if (!name || !name[0]) return ActivateResult::Ignored;
+ActivateResult activatePreset(ValueStore& store, const char* name, ConfigRecord& config) {
+  if (!name || !name[0]) return ActivateResult::kIgnored;
   ConfigRecord next = kDefaultConfig;
   ConfigRecord base = kDefaultConfig;
   if (read_binary_value(store, kDefaultPresetName, kMainKey, &base, kConfigSize) == 0 &&
-      config_is_valid(base))
+      configIsValid(base))
     next = base;
 
   std::vector<uint8_t> body(kMaxPresetBody);
   ReadResult r = store.read(kMainKey, name, body.data(), uint32_t(body.size()));
-  if (r.status == ReadStatus::NoValue || r.status == ReadStatus::NoKey)
-    return ActivateResult::Missing;
-  if (r.status != ReadStatus::Ok) {
+  if (r.status == ReadStatus::kNoValue || r.status == ReadStatus::kNoKey)
+    return ActivateResult::kMissing;
+  if (r.status != ReadStatus::kOk) {
     config = next;
-    seal_text_lines(config);
-    return ActivateResult::Unreadable;
+    sealTextLines(config);
+    return ActivateResult::kUnreadable;
   }
   std::memcpy(&next, body.data(), r.size < kConfigSize ? r.size : kConfigSize);
-  seal_text_lines(next);
-  if (!config_is_valid(next)) {
+  sealTextLines(next);
+  if (!configIsValid(next)) {
     config = base;
-    if (!config_is_valid(config)) config = kDefaultConfig;
-    seal_text_lines(config);
-    return ActivateResult::Invalid;
+    if (!configIsValid(config)) config = kDefaultConfig;
+    sealTextLines(config);
+    return ActivateResult::kInvalid;
   }
   config = next;
-  return ActivateResult::Activated;
+  return ActivateResult::kActivated;
 }
 
-void propose_export_name(const char* name, char* out, size_t out_size) {
+void proposeExportName(const char* name, char* out, size_t out_size) {
   if (!out_size) return;
   size_t n = 0;
   for (const char* p = name ? name : ""; *p && n + 1 < out_size; ++p, ++n) {
@@ -104,7 +104,7 @@ void propose_export_name(const char* name, char* out, size_t out_size) {
   out[n] = 0;
 }
 
-void propose_import_name(const char* path, char* out, size_t out_size) {
+void proposeImportName(const char* path, char* out, size_t out_size) {
   if (!out_size) return;
   if (!path) path = "";
   size_t end = std::strlen(path);
@@ -118,37 +118,80 @@ void propose_import_name(const char* path, char* out, size_t out_size) {
   out[n] = 0;
 }
 
-void make_preset_header(uint32_t body_length, uint8_t out[kPresetHeaderSize]) {
+void makePresetHeader(uint32_t body_length, uint8_t out[kPresetHeaderSize]) {
   std::memcpy(out, kPresetFileMagic, kPresetMagicSize);
   const float version = kProgramVersion;
   uint32_t bits;
   std::memcpy(&bits, &version, 4);
-  put_u32(out + 38, bits);
-  put_u32(out + 42, body_length);
-  put_u32(out + 46, 0);
-  put_u32(out + 50, 0);
+  putU32(out + 38, bits);
+  putU32(out + 42, body_length);
+  putU32(out + 46, 0);
+  putU32(out + 50, 0);
 }
 
-ExportResult export_preset(ValueStore& store, const char* name, const char* path) {
-  if (!name || !name[0]) return ExportResult::NoPreset;
+ExportResult exportPreset(ValueStore& store, const char* name, const char* path) {
+  if (!name || !name[0]) return ExportResult::kNoPreset;
   std::vector<uint8_t> body(kMaxPresetBody);
   ReadResult r = store.read(kMainKey, name, body.data(), uint32_t(body.size()));
-  if (r.status == ReadStatus::TooLarge) return ExportResult::TooLarge;
-  if (r.status != ReadStatus::Ok) return ExportResult::NoPreset;
+  if (r.status == ReadStatus::kTooLarge) return ExportResult::kTooLarge;
+  if (r.status != ReadStatus::kOk) return ExportResult::kNoPreset;
 
   std::FILE* f = path && path[0] ? std::fopen(path, "wb") : nullptr;
-  if (!f) return ExportResult::CannotWrite;
+  if (!f) return ExportResult::kCannotWrite;
   uint8_t header[kPresetHeaderSize];
-  make_preset_header(r.size, header);
+  makePresetHeader(r.size, header);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             std::fwrite(body.data(), 1, r.size, f) == r.size;
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) {
     std::remove(path);
-    return ExportResult::CannotWrite;
+    return ExportResult::kCannotWrite;
   }
-  return ExportResult::Written;
+  return ExportResult::kWritten;
 }
+
+namespace {
+
+// The header of an opened preset file up to the body: magic, version (the user may accept
+// another), body length (a longer one only when accepted). False when the import stops;
+// every refusal has been reported.
+bool readPresetHeader(File& file, PresetPrompts& prompts, uint32_t* length) {
+  uint8_t magic[kPresetMagicSize];
+  if (!file.read(magic, sizeof magic)) {
+    // A directory opens on some systems but cannot be read.
+    prompts.error(file.failed() ? kTextCannotOpen : kTextNotPresetFile);
+    return false;
+  }
+  if (std::memcmp(magic, kPresetFileMagic, kPresetMagicSize) != 0) {
+    prompts.error(kTextNotPresetFile);
+    return false;
+  }
+
+  uint8_t word[4];
+  if (!file.read(word, 4)) {
+    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
+    return false;
+  }
+  float version;
+  const uint32_t bits = getU32(word);
+  std::memcpy(&version, &bits, 4);
+  if (!(version == kProgramVersion) && !prompts.acceptVersion(version, kProgramVersion))
+    return false;
+
+  uint8_t rest[12];  // body length and the two reserved words
+  if (!file.read(rest, sizeof rest)) {
+    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
+    return false;
+  }
+  *length = getU32(rest);
+  if (*length > kMaxPresetBody) {
+    prompts.error(kTextBodyTooLarge);
+    return false;
+  }
+  return *length <= kConfigSize || prompts.acceptLongerBody(*length);
+}
+
+}  // namespace
 
 int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* path) {
   if (!path || !path[0]) {
@@ -160,40 +203,8 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
     prompts.error(kTextCannotOpen);
     return 0;
   }
-
-  uint8_t magic[kPresetMagicSize];
-  if (!file.read(magic, sizeof magic)) {
-    // A directory opens on some systems but cannot be read.
-    prompts.error(file.failed() ? kTextCannotOpen : kTextNotPresetFile);
-    return 0;
-  }
-  if (std::memcmp(magic, kPresetFileMagic, kPresetMagicSize) != 0) {
-    prompts.error(kTextNotPresetFile);
-    return 0;
-  }
-
-  uint8_t word[4];
-  if (!file.read(word, 4)) {
-    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
-    return 0;
-  }
-  float version;
-  const uint32_t bits = get_u32(word);
-  std::memcpy(&version, &bits, 4);
-  if (!(version == kProgramVersion) && !prompts.accept_version(version, kProgramVersion))
-    return 0;
-
-  uint8_t rest[12];  // body length and the two reserved words
-  if (!file.read(rest, sizeof rest)) {
-    prompts.error(file.failed() ? kTextCannotOpen : kTextDamagedFile);
-    return 0;
-  }
-  const uint32_t length = get_u32(rest);
-  if (length > kMaxPresetBody) {
-    prompts.error(kTextBodyTooLarge);
-    return 0;
-  }
-  if (length > kConfigSize && !prompts.accept_longer_body(length)) return 0;
+  uint32_t length = 0;
+  if (!readPresetHeader(file, prompts, &length)) return 0;
 
   // Read the body before asking for a name: a file that ends early stores nothing.
   std::vector<uint8_t> body(length ? length : 1);
@@ -205,12 +216,12 @@ int import_preset_file(ValueStore& store, PresetPrompts& prompts, const char* pa
   file.f = nullptr;
 
   char proposed[kPresetNameMax + 1];
-  propose_import_name(path, proposed, sizeof proposed);
+  proposeImportName(path, proposed, sizeof proposed);
   char name[kPresetNameSize] = {};
-  if (!prompts.choose_name(proposed, name)) return 0;
+  if (!prompts.chooseName(proposed, name)) return 0;
   name[kPresetNameSize - 1] = 0;
   if (!name[0]) return 0;
-  if (!save_preset(store, name, body.data(), length)) {
+  if (!savePreset(store, name, body.data(), length)) {
     prompts.error(kTextCannotStore);
     return 0;
   }

@@ -54,7 +54,7 @@ enum PresetText : unsigned {
 
 // Stores a Config image under name. Refuses an empty name, one longer than kPresetNameMax
 // characters, and nullptr. Returns false when refused or the store failed.
-bool save_preset(ValueStore& store, const char* name, const void* body, uint32_t size);
+bool savePreset(ValueStore& store, const char* name, const void* body, uint32_t size);
 
 // Calls add(ctx, name) for every preset (each named value of the main key) in the store's
 // order, at most kMaxListedPresets of them; the default value is not a preset. Returns the
@@ -62,14 +62,14 @@ bool save_preset(ValueStore& store, const char* name, const void* body, uint32_t
 int list_presets(ValueStore& store, void (*add)(void* ctx, const char* name), void* ctx);
 
 // Deletes the named preset; false when it is not there or cannot be deleted.
-bool delete_preset(ValueStore& store, const char* name);
+bool deletePreset(ValueStore& store, const char* name);
 
 enum class ActivateResult : uint8_t {
-  Activated,   // config holds the preset over the built-in defaults
-  Missing,     // no such preset (deleted since it was listed): config untouched
-  Unreadable,  // there, but not binary data or too long to read: config holds the defaults
-  Invalid,     // the preset would make an unusable record: config holds the defaults
-  Ignored,     // empty name: config untouched
+  kActivated,   // config holds the preset over the built-in defaults
+  kMissing,     // no such preset (deleted since it was listed): config untouched
+  kUnreadable,  // there, but not binary data or too long to read: config holds the defaults
+  kInvalid,     // the preset would make an unusable record: config holds the defaults
+  kIgnored,     // empty name: config untouched
 };
 
 // Fills config from "Default preset" (the built-in defaults when that cannot be read whole)
@@ -77,24 +77,24 @@ enum class ActivateResult : uint8_t {
 // a longer one (written by a later version) gives its first 728 bytes. Text lines are
 // always sealed. A preset that is not there changes nothing: the settings are never
 // replaced by the defaults in the name of a preset that was not found.
-ActivateResult activate_preset(ValueStore& store, const char* name, ConfigRecord& config);
+ActivateResult activatePreset(ValueStore& store, const char* name, ConfigRecord& config);
 
 // The file name proposed when exporting: name with " ' * / : < > ? \ | and control
 // characters replaced by '_'. out holds at most out_size - 1 characters and its NUL.
-void propose_export_name(const char* name, char* out, size_t out_size);
+void proposeExportName(const char* name, char* out, size_t out_size);
 
 // The preset name proposed when importing path: the last part of the path without its
 // extension (the last four characters when they are a dot and three more).
-void propose_import_name(const char* path, char* out, size_t out_size);
+void proposeImportName(const char* path, char* out, size_t out_size);
 
 // The 54-byte file header for a body of the given length.
-void make_preset_header(uint32_t body_length, uint8_t out[kPresetHeaderSize]);
+void makePresetHeader(uint32_t body_length, uint8_t out[kPresetHeaderSize]);
 
-enum class ExportResult : uint8_t { Written, NoPreset, TooLarge, CannotWrite };
+enum class ExportResult : uint8_t { kWritten, kNoPreset, kTooLarge, kCannotWrite };
 
 // Writes the named preset to a preset file at path. A file that cannot be written whole is
 // removed rather than left half-written.
-ExportResult export_preset(ValueStore& store, const char* name, const char* path);
+ExportResult exportPreset(ValueStore& store, const char* name, const char* path);
 
 // The questions and messages of an import, answered by the user.
 class PresetPrompts {
@@ -103,12 +103,12 @@ class PresetPrompts {
   // An error box with string id; the import stops.
   virtual void error(unsigned text_id) = 0;
   // Yes/No questions; true = go on.
-  virtual bool accept_version(float file_version, float program_version) = 0;
-  virtual bool accept_longer_body(uint32_t length) = 0;
+  virtual bool acceptVersion(float file_version, float program_version) = 0;
+  virtual bool acceptLongerBody(uint32_t length) = 0;
   // The name dialog, with proposed filled in. Returns true with a non-empty name in
   // name (kPresetNameSize bytes) on OK, false on Cancel. A name longer than kPresetNameMax
   // is refused like a failed store.
-  virtual bool choose_name(const char* proposed, char* name) = 0;
+  virtual bool chooseName(const char* proposed, char* name) = 0;
 };
 
 // Imports the preset file at path: checks it, asks what needs asking, proposes a name and

@@ -8,11 +8,11 @@
 namespace {
 
 // Kept from the first releases: the class string is stored with every key we create.
-char kKeyClass[] = "REG_DWORD";
+const char kKeyClass[] = "REG_DWORD";
 
-HKEY open_key(const char* subkey, REGSAM access) {
+HKEY openKey(const char* subkey, REGSAM access) {
   HKEY key = nullptr;
-  LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, subkey, 0, kKeyClass, 0, access, nullptr, &key,
+  LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, subkey, 0, const_cast<char*>(kKeyClass), 0, access, nullptr, &key,
                             nullptr);
   return rc == ERROR_SUCCESS ? key : nullptr;
 }
@@ -20,36 +20,36 @@ HKEY open_key(const char* subkey, REGSAM access) {
 class RegistryStore : public ValueStore {
  public:
   ReadResult read(const char* subkey, const char* value, void* buffer, uint32_t size) override {
-    HKEY key = open_key(subkey, KEY_QUERY_VALUE);
-    if (!key) return {ReadStatus::NoKey, 0};
+    HKEY key = openKey(subkey, KEY_QUERY_VALUE);
+    if (!key) return {ReadStatus::kNoKey, 0};
     // The system leaves the buffer undefined when the value does not fit, so read into
     // scratch and hand over only a complete value.
     BYTE* scratch = static_cast<BYTE*>(std::malloc(size ? size : 1));
     if (!scratch) {
       RegCloseKey(key);
-      return {ReadStatus::Failed, 0};
+      return {ReadStatus::kFailed, 0};
     }
     DWORD type = REG_NONE;
     DWORD got = size;
     LONG rc = RegQueryValueExA(key, value, nullptr, &type, scratch, &got);
     RegCloseKey(key);
-    ReadResult r{ReadStatus::Failed, 0};
+    ReadResult r{ReadStatus::kFailed, 0};
     if (rc == ERROR_SUCCESS && type != REG_BINARY) {
-      r = {ReadStatus::WrongType, got};
+      r = {ReadStatus::kWrongType, got};
     } else if (rc == ERROR_SUCCESS && got <= size) {
       if (got) std::memcpy(buffer, scratch, got);
-      r = {ReadStatus::Ok, got};
+      r = {ReadStatus::kOk, got};
     } else if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && got > size)) {
-      r = {ReadStatus::TooLarge, got};
+      r = {ReadStatus::kTooLarge, got};
     } else if (rc == ERROR_FILE_NOT_FOUND) {
-      r = {ReadStatus::NoValue, 0};
+      r = {ReadStatus::kNoValue, 0};
     }
     std::free(scratch);
     return r;
   }
 
   bool write(const char* subkey, const char* value, const void* data, uint32_t size) override {
-    HKEY key = open_key(subkey, KEY_WRITE);
+    HKEY key = openKey(subkey, KEY_WRITE);
     if (!key) return false;
     LONG rc = RegSetValueExA(key, value, 0, REG_BINARY, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
@@ -85,7 +85,7 @@ class RegistryStore : public ValueStore {
 
 }  // namespace
 
-ValueStore& registry_store() {
+ValueStore& registryStore() {
   static RegistryStore store;
   return store;
 }

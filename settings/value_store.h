@@ -5,12 +5,12 @@
 #include <cstdint>
 
 enum class ReadStatus : uint8_t {
-  Ok,         // the value was read; size = its length (<= the offered size)
-  NoKey,      // the key could not be opened or created
-  NoValue,    // the key exists but the value does not
-  TooLarge,   // the value is longer than offered; size = its stored length
-  WrongType,  // the value exists but is not binary data
-  Failed,     // any other read error
+  kOk,         // the value was read; size = its length (<= the offered size)
+  kNoKey,      // the key could not be opened or created
+  kNoValue,    // the key exists but the value does not
+  kTooLarge,   // the value is longer than offered; size = its stored length
+  kWrongType,  // the value exists but is not binary data
+  kFailed,     // any other read error
 };
 
 struct ReadResult {
@@ -46,4 +46,4 @@ class ValueStore {
 // registry_store_win32.cpp). Keys are opened with RegCreateKeyExA (a missing key is
 // created), for KEY_QUERY_VALUE to read and KEY_WRITE to write, and closed again after the
 // one read or write.
-ValueStore& registry_store();
+ValueStore& registryStore();

@@ -58,7 +58,7 @@ INT_PTR CALLBACK nameProc(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
           SetFocus(GetDlgItem(dialog, IDC_PRESET_NAME));
           return TRUE;
         }
-        if (d->body) d->stored = save_preset(registry_store(), d->name, d->body, d->size);
+        if (d->body) d->stored = savePreset(registryStore(), d->name, d->body, d->size);
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -84,7 +84,7 @@ class WindowsPrompts : public PresetPrompts {
 
   void error(unsigned id) override { box(owner_, id, MB_OK | MB_ICONERROR); }
 
-  bool accept_version(float fileVersion, float programVersion) override {
+  bool acceptVersion(float fileVersion, float programVersion) override {
     char format[512], message[600];
     text(kTextOtherVersion, format, sizeof format);
     std::snprintf(message, sizeof message, format, double(fileVersion),
@@ -92,11 +92,11 @@ class WindowsPrompts : public PresetPrompts {
     return MessageBoxA(owner_, message, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
 
-  bool accept_longer_body(uint32_t) override {
+  bool acceptLongerBody(uint32_t) override {
     return box(owner_, kTextLongerBody, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
 
-  bool choose_name(const char* proposed, char* name) override {
+  bool chooseName(const char* proposed, char* name) override {
     // Stored by the caller, so that a failed store is reported rather than swallowed.
     NameDialog d{proposed, {}, nullptr, 0, false};
     if (runNameDialog(owner_, d) != IDOK) return false;
@@ -112,7 +112,7 @@ class WindowsPrompts : public PresetPrompts {
 
 int import_preset_file(void* owner, const char* path) {
   WindowsPrompts prompts(static_cast<HWND>(owner));
-  return import_preset_file(registry_store(), prompts, path);
+  return import_preset_file(registryStore(), prompts, path);
 }
 
 int save_preset_dialog(void* owner) {
@@ -151,13 +151,13 @@ int exportPresetDialog(void* owner, const char* name) {
   }
   // A file name has at most 255 characters; a longer preset name is proposed cut.
   char file[kPresetNameSize] = {};
-  propose_export_name(name, file, 201);
+  proposeExportName(name, file, 201);
   if (!pickFile(w, kTextExportTitle, file, true)) return 0;
-  switch (export_preset(registry_store(), name, file)) {
-    case ExportResult::Written: break;
-    case ExportResult::TooLarge: box(w, kTextExportTooLarge, MB_OK | MB_ICONERROR); break;
-    case ExportResult::NoPreset:
-    case ExportResult::CannotWrite: box(w, kTextCannotWrite, MB_OK | MB_ICONERROR); break;
+  switch (exportPreset(registryStore(), name, file)) {
+    case ExportResult::kWritten: break;
+    case ExportResult::kTooLarge: box(w, kTextExportTooLarge, MB_OK | MB_ICONERROR); break;
+    case ExportResult::kNoPreset:
+    case ExportResult::kCannotWrite: box(w, kTextCannotWrite, MB_OK | MB_ICONERROR); break;
   }
   return 0;
 }
@@ -170,7 +170,7 @@ int deletePresetDialog(void* owner, const char* name) {
   if (MessageBoxA(static_cast<HWND>(owner), message, kCaption,
                   MB_OKCANCEL | MB_ICONWARNING) != IDOK)
     return 0;
-  delete_preset(registry_store(), name);
+  deletePreset(registryStore(), name);
   return 1;
 }
 

@@ -67,7 +67,7 @@ void fillPresetList(SetupState& s) {
   if (!list) return;
   SendMessageA(list, ctl::list::kClear, 0, 0);
   SendMessageA(list, ctl::list::kSetLastRow, kPresetRowsWhileFilling, 0);
-  list_presets(registry_store(), addPresetRow, &s.presetNames);
+  list_presets(registryStore(), addPresetRow, &s.presetNames);
   const int rows = int(s.presetNames.size());
   for (int k = 0; k < rows; ++k)
     SendMessageA(list, ctl::list::kSetItem, WPARAM(k),
@@ -79,7 +79,7 @@ void fillPresetList(SetupState& s) {
 void activateSelected(SetupState& s) {
   const std::string name = selectedPreset(s);
   if (name.empty()) return;
-  if (activate_preset(registry_store(), name.c_str(), Config) == ActivateResult::Missing) {
+  if (activatePreset(registryStore(), name.c_str(), Config) == ActivateResult::kMissing) {
     // Gone since the list was filled (another instance deleted it): say so, and show
     // what is there now.
     MessageBoxA(s.window, LoadResString(kTextPresetMissing), kSetupCaption, MB_OK | MB_ICONERROR);

@@ -29,12 +29,12 @@ void setPosition(SetupState& s, size_t i, int p) {
 int positionFromRecords(const ControlSpec& c) {
   switch (c.action) {
     case CtlAction::kField: {
-      const FieldControl* fc = find_field_control(c.field, c.variant);
-      return fc ? position_of(*fc) : -1;
+      const FieldControl* fc = findFieldControl(c.field, c.variant);
+      return fc ? positionOf(*fc) : -1;
     }
     case CtlAction::kCharacters: {
-      const FieldControl* fc = find_field_control("columns");
-      return fc ? position_of(*fc) : -1;
+      const FieldControl* fc = findFieldControl("columns");
+      return fc ? positionOf(*fc) : -1;
     }
     case CtlAction::kDensity: return densityPositionForLevel(densityLevelOf(Config));
     case CtlAction::kLowQuality: return showsLowQuality(Config) ? 1 : 0;
@@ -171,7 +171,7 @@ void sliderMoved(SetupState& s, size_t i, HWND w) {
   s.positions[i] = p;
   switch (c.action) {
     case CtlAction::kField:
-      if (const FieldControl* fc = find_field_control(c.field, c.variant)) set_from_position(*fc, p);
+      if (const FieldControl* fc = findFieldControl(c.field, c.variant)) setFromPosition(*fc, p);
       break;
     case CtlAction::kCharacters: {
       const GridSize g = charactersForPosition(p, desktopAspect());
@@ -198,7 +198,7 @@ void boxClicked(SetupState& s, size_t i, HWND w) {
   s.positions[i] = state;
   switch (c.action) {
     case CtlAction::kField:
-      if (const FieldControl* fc = find_field_control(c.field, c.variant)) set_from_position(*fc, state);
+      if (const FieldControl* fc = findFieldControl(c.field, c.variant)) setFromPosition(*fc, state);
       break;
     case CtlAction::kLowQuality: applyLowQuality(Config, state != 0); break;
     case CtlAction::kBootEffect: applyBootEffect(Config, state != 0); break;

@@ -14,6 +14,7 @@
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
+#include "engine/hooks.h"
 #include "engine/random.h"
 #include "stats/statistics.h"
 #include "render/buffer.h"
@@ -49,7 +50,7 @@ void traceEffect(const char* event, int index) {
   // Which outputs it chose, so a test can look for its light there and nowhere else.
   char list[64 * 3 + 1] = "";
   size_t used = 0;
-  const uint64_t mask = EffectScreensOf(index);
+  const uint64_t mask = effectScreensOf(index);
   for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
     if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
   testlog::line("effect screens %d %s", index, used ? list : "none");
@@ -62,11 +63,14 @@ void traceText(const char* event, int letters) {
 }
 
 void installEffectTrace() {
-  installEffectHooks();
-  EffectEvent = traceEffect;
-  installIncomingText();
-  TextEvent = traceText;
-  CrashEvent = traceCrash;
+  Hooks.stepEffectCounters = stepEffectCounters;
+  Hooks.stepCrashCounter = stepCrashCounter;
+  Hooks.text = &IncomingText.shared;
+  Hooks.textStep = textStep;
+  EffectCalls.textRunning = incomingTextRunning;
+  EffectCalls.effectEvent = traceEffect;
+  EffectCalls.textEvent = traceText;
+  EffectCalls.crashEvent = traceCrash;
 }
 
 // The boot animation draws from the renderer and its sounds come from the sound module.
@@ -150,7 +154,7 @@ void buildBuffers() {
 void initEngineAndEffects() {
   int ij = 0, kl = 0;
   if (testlog::seed(&ij, &kl)) {
-    InitEvaluatorSeeded(ij, kl);
+    initEvaluatorSeeded(ij, kl);
   } else {
     InitEvaluator();
   }

@@ -76,7 +76,7 @@ class WinFrameWork : public FrameWork {
 
   int tracersInUse() override {
     int n = 0;
-    for (int i = 0; i < kTracerCount; ++i) n += Tracers[i].active != 0;
+    for (int i = 0; i < kTracerCount; ++i) n += Engine.tracers[i].active != 0;
     return n;
   }
 

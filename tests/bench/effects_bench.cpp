@@ -60,7 +60,7 @@ void Run(benchmark::State& state, int outputs, int columns, int rows) {
   Config.rows = rows;
   MonitorCount = outputs;
   for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
-  InitEvaluatorSeeded(1802, 9373);
+  initEvaluatorSeeded(1802, 9373);
   EvalFanOut = FanOut::Direct;
   resetEffects();
   InitDejaVuModule();
@@ -69,21 +69,21 @@ void Run(benchmark::State& state, int outputs, int columns, int rows) {
     EvaluateStep(kFrameUnits, false);
   };
   for (int i = 0; i < 20 * 60; ++i) frame();
-  StartDejaVu(0);
+  startDejaVu(0);
   long long bars = 0, frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
     frame();
     state.ResumeTiming();
-    if (StepDejaVu(kFrameUnits)) StartDejaVu(0);
+    if (stepDejaVu(kFrameUnits)) startDejaVu(0);
     state.PauseTiming();
-    for (const DejaVuSlot& s : DejaVu.slots) bars += s.active;
+    for (const DejaVuSlot& s : DejaVu.run.slots) bars += s.active;
     ++frames;
     state.ResumeTiming();
   }
   state.counters["bars"] = frames ? double(bars) / double(frames) : 0;
-  ShutdownDejaVuModule();
-  ShutdownEvaluator();
+  shutdownDejaVuModule();
+  shutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];
     Buffers[i] = nullptr;
@@ -123,7 +123,7 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   if (settings) settings();
   MonitorCount = outputs;
   for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
-  InitEvaluatorSeeded(1802, 9373);
+  initEvaluatorSeeded(1802, 9373);
   EvalFanOut = FanOut::Direct;
   for (int i = 0; i < 20 * 60; ++i) {
     for (int k = 0; k < outputs; ++k) Buffers[k]->clearAll();
@@ -135,7 +135,7 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   e.init();
 
   // First pass: which step of a run takes longest.
-  SeedRandom(77, 88);
+  seedRandom(77, 88);
   e.start(0);
   int busiest = 0, steps = 0;
   double longest = 0;
@@ -153,7 +153,7 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   long long allocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SeedRandom(77, 88);
+    seedRandom(77, 88);
     e.start(0);
     for (int i = 0; i < busiest; ++i) {
       code.show();
@@ -170,14 +170,14 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   state.counters["busiest_step"] = busiest;
   state.counters["steps"] = steps;
   state.counters["allocs"] = double(allocs);
-  ShutdownBurstsModule();
-  ShutdownSmallBurstsModule();
-  ShutdownDropsModule();
-  ShutdownLightningModule();
-  ShutdownSupermanModule();
-  ShutdownDejaVuModule();
-  ShutdownCrashModule();
-  ShutdownEvaluator();
+  shutdownBurstsModule();
+  shutdownSmallBurstsModule();
+  shutdownDropsModule();
+  shutdownLightningModule();
+  shutdownSupermanModule();
+  shutdownDejaVuModule();
+  shutdownCrashModule();
+  shutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];
     Buffers[i] = nullptr;
@@ -187,32 +187,32 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
 }
 
 void BM_MovementBurst(benchmark::State& s) {
-  RunBusiest(s, {InitBurstsModule, StartMovementBurst, StepMovementBurst}, nullptr);
+  RunBusiest(s, {InitBurstsModule, startMovementBurst, stepMovementBurst}, nullptr);
 }
 void BM_StillBurst(benchmark::State& s) {
-  RunBusiest(s, {InitBurstsModule, StartMovementBurst, StepStillBurst}, nullptr);
+  RunBusiest(s, {InitBurstsModule, startMovementBurst, stepStillBurst}, nullptr);
 }
 void BM_TraceBurst(benchmark::State& s) {
-  RunBusiest(s, {InitBurstsModule, StartTraceBurst, StepStillBurst}, nullptr);
+  RunBusiest(s, {InitBurstsModule, startTraceBurst, stepStillBurst}, nullptr);
 }
 void BM_SmallBursts(benchmark::State& s) {
-  RunBusiest(s, {InitSmallBurstsModule, StartSmallBursts, StepSmallBursts}, nullptr);
+  RunBusiest(s, {InitSmallBurstsModule, startSmallBursts, stepSmallBursts}, nullptr);
 }
 // Blending out and solid: every burst touches twice its size and the empty cells too.
 void BM_SmallBurstsBlendOutSolid(benchmark::State& s) {
-  RunBusiest(s, {InitSmallBurstsModule, StartSmallBursts, StepSmallBursts}, [] {
+  RunBusiest(s, {InitSmallBurstsModule, startSmallBursts, stepSmallBursts}, [] {
     Config.smallb_blend_out = 1;
     Config.smallb_solid = 1;
   });
 }
 void BM_Drops(benchmark::State& s) {
-  RunBusiest(s, {InitDropsModule, StartDrops, StepDrops}, nullptr);
+  RunBusiest(s, {InitDropsModule, startDrops, stepDrops}, nullptr);
 }
 void BM_Lightning(benchmark::State& s) {
-  RunBusiest(s, {InitLightningModule, StartLightning, StepLightning}, nullptr);
+  RunBusiest(s, {InitLightningModule, startLightning, stepLightning}, nullptr);
 }
 void BM_Superman(benchmark::State& s) {
-  RunBusiest(s, {InitSupermanModule, StartSuperman, StepSuperman}, nullptr);
+  RunBusiest(s, {InitSupermanModule, startSuperman, stepSuperman}, nullptr);
 }
 
 // Every module registered, so the crash's chain runs the real effects; a short chain keeps
@@ -222,7 +222,7 @@ int InitAllModules() {
   return 0;
 }
 void BM_Crash(benchmark::State& s) {
-  RunBusiest(s, {InitAllModules, StartCrash, StepCrash}, [] {
+  RunBusiest(s, {InitAllModules, startCrash, stepCrash}, [] {
     Config.crash_effects = 3;
     Config.crash_flashes = Config.crash_dirty_flashes = Config.crash_error_flashes = 1;
     Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 1;

@@ -19,12 +19,12 @@ struct Scene {
     Config.rows = rows;
     MonitorCount = outputs;
     for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
-    InitEvaluatorSeeded(1802, 9373);
+    initEvaluatorSeeded(1802, 9373);
     EvalFanOut = mode;
     for (int i = 0; i < 20 * 60; ++i) Frame();
   }
   ~Scene() {
-    ShutdownEvaluator();
+    shutdownEvaluator();
     for (int i = 0; i < MonitorCount; ++i) {
       delete Buffers[i];
       Buffers[i] = nullptr;
@@ -45,7 +45,7 @@ void Run(benchmark::State& state, int outputs, int columns, int rows, FanOut mod
   long long tracers = 0, layers = 0;
   for (int f = 0; f < 60; ++f) {
     scene.Frame();
-    tracers += TracersInUse();
+    tracers += tracersInUse();
     for (int i = 0; i < outputs; ++i) layers += Buffers[i]->layersInUse();
   }
   state.counters["tracers"] = tracers / 60.0;

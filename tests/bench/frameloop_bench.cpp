@@ -2,7 +2,7 @@
 // arithmetic and the figures, with every piece of engine, effect and drawing work empty.
 #include <benchmark/benchmark.h>
 
-#include "engine/tracer.h"
+#include "engine/eval.h"
 #include "render/buffer.h"
 #include "shell/frameloop.h"
 
@@ -51,7 +51,7 @@ class CountingWork : public EmptyWork {
   }
   int tracersInUse() override {
     int n = 0;
-    for (int i = 0; i < kTracerCount; ++i) n += Tracers[i].active != 0;
+    for (int i = 0; i < kTracerCount; ++i) n += Engine.tracers[i].active != 0;
     return n;
   }
   uint32_t layersInUse() override { return uint32_t(buffer_.layersInUse()); }

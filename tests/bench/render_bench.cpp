@@ -22,7 +22,7 @@ struct Scene {
     Config.rows = rows;
     MonitorCount = 1;
     Buffers[0] = new Buffer(columns, rows);
-    InitEvaluatorSeeded(1802, 9373);
+    initEvaluatorSeeded(1802, 9373);
     for (int i = 0; i < 20 * 60; ++i) Frame();
     // The default 1920 x 1080 monitor and its quads.
     MonitorGeometry& g = state.layout.monitors[0];
@@ -34,7 +34,7 @@ struct Scene {
     reserveBatches(state, 1);
   }
   ~Scene() {
-    ShutdownEvaluator();
+    shutdownEvaluator();
     delete Buffers[0];
     Buffers[0] = nullptr;
     MonitorCount = 0;

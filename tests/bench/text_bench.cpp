@@ -21,6 +21,7 @@
 #include "render/buffer.h"
 #include "render/consolestart.h"
 #include "settings/config.h"
+#include "tests/unit/effects/wiring.h"
 
 long long HeapCalls = 0;
 extern "C" {
@@ -72,11 +73,11 @@ void BM_TextCourse(benchmark::State& state) {
   Config.text_repeat = 1;
   MonitorCount = 1;
   Buffers[0] = new Buffer(Config.columns, Config.rows);
-  InitEvaluatorSeeded(1802, 9373);
+  initEvaluatorSeeded(1802, 9373);
   EvalFanOut = FanOut::Direct;
   resetEffects();
   resetIncomingText();
-  installIncomingText();
+  wireIncomingText();
   Hooks.textStep = TimedTextStep;
   auto frame = [] {
     Buffers[0]->clearAll();
@@ -90,8 +91,8 @@ void BM_TextCourse(benchmark::State& state) {
   state.counters["mean_us"] = Steps ? 1e6 * StepSeconds / double(Steps) : 0;
   state.counters["slowest_us"] = 1e6 * SlowestStep;
   state.counters["allocs"] = double(StepAllocs);
-  ShutdownEvaluator();
-  ResetEngineHooks();
+  shutdownEvaluator();
+  resetEngineHooks();
   delete Buffers[0];
   Buffers[0] = nullptr;
   MonitorCount = 0;

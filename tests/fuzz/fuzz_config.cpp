@@ -25,14 +25,14 @@ void putValue(MemoryStore& store, const char* key, uint8_t how, Bytes& in) {
   switch (how & 3) {
     case 0: store.put(key, nullptr, value.data(), uint32_t(value.size())); break;
     case 1: store.put(key, nullptr, value.data(), uint32_t(value.size()), MemoryStore::kString); break;
-    case 2: store.refuse_key(key); break;
+    case 2: store.refuseKey(key); break;
     default: break;  // missing
   }
 }
 
 void checkRecords() {
-  KP_FUZZ_CHECK(config_is_valid(Config));
-  KP_FUZZ_CHECK(local_config_is_valid(LocalConfig));
+  KP_FUZZ_CHECK(configIsValid(Config));
+  KP_FUZZ_CHECK(localConfigIsValid(LocalConfig));
   KP_FUZZ_CHECK(sealed(Config));
 }
 
@@ -41,27 +41,27 @@ void moveEveryControl() {
   const LocalConfigRecord loadedLocal = LocalConfig;
   for (size_t i = 0; i < kFieldControlCount; ++i) {
     const FieldControl& fc = kFieldControls[i];
-    const int shown = position_of(fc, Config, LocalConfig);
-    if (is_check_box(fc)) {
+    const int shown = positionOf(fc, Config, LocalConfig);
+    if (isCheckBox(fc)) {
       KP_FUZZ_CHECK(shown == 0 || shown == 1);
     } else {
       KP_FUZZ_CHECK(shown >= 0 && shown <= kSliderMax);
     }
-    if (!is_slider(fc) && !is_check_box(fc)) continue;
-    const int last = is_check_box(fc) ? 1 : kSliderMax;
+    if (!isSlider(fc) && !isCheckBox(fc)) continue;
+    const int last = isCheckBox(fc) ? 1 : kSliderMax;
     for (int p = 0; p <= last; ++p) {
       ConfigRecord c = Config;
       LocalConfigRecord l = LocalConfig;
-      KP_FUZZ_CHECK(set_from_position(fc, c, l, p));
+      KP_FUZZ_CHECK(setFromPosition(fc, c, l, p));
       // No control can make a record that loading would throw away.
-      KP_FUZZ_CHECK(config_is_valid(c) && local_config_is_valid(l));
-      const int back = position_of(fc, c, l);
+      KP_FUZZ_CHECK(configIsValid(c) && localConfigIsValid(l));
+      const int back = positionOf(fc, c, l);
       KP_FUZZ_CHECK(back >= 0 && back <= last);
     }
     // Positions outside a slider's range are clamped, never extrapolated.
-    if (is_slider(fc)) {
-      KP_FUZZ_CHECK(value_for_position(fc, -1000000) == value_for_position(fc, 0));
-      KP_FUZZ_CHECK(value_for_position(fc, 1000000) == value_for_position(fc, last));
+    if (isSlider(fc)) {
+      KP_FUZZ_CHECK(valueForPosition(fc, -1000000) == valueForPosition(fc, 0));
+      KP_FUZZ_CHECK(valueForPosition(fc, 1000000) == valueForPosition(fc, last));
     }
   }
   KP_FUZZ_CHECK(std::memcmp(&loaded, &Config, kConfigSize) == 0);

@@ -22,6 +22,7 @@
 #include "settings/config.h"
 #include "shell/frameloop.h"
 #include "tests/fuzz/harnesses.h"
+#include "tests/unit/effects/wiring.h"
 
 namespace kpfuzz {
 
@@ -48,15 +49,15 @@ int engine(const uint8_t* data, size_t size) {
 
   Config = kDefaultConfig;
   in.take(&Config, kConfigSize);
-  if (!config_is_valid(Config)) Config = kDefaultConfig;
-  seal_text_lines(Config);
+  if (!configIsValid(Config)) Config = kDefaultConfig;
+  sealTextLines(Config);
   const int columns = Config.columns, rows = Config.rows;
   if (columns > kMaxFuzzColumns || rows > kMaxFuzzRows) {
     Config = kDefaultConfig;
     return 0;
   }
 
-  ResetEngineHooks();
+  resetEngineHooks();
   // On this thread, so that a kept input replays the same run.
   EvalFanOut = FanOut::Direct;
   MonitorCount = outputs;
@@ -66,12 +67,12 @@ int engine(const uint8_t* data, size_t size) {
     const int r = i == 0 ? rows : 6 + (rows * (2 * i + 1)) % (4 * rows);
     Buffers[i] = new Buffer(c, r);
   }
-  InitEvaluatorSeeded(ij % 31329, kl % 30082);
+  initEvaluatorSeeded(ij % 31329, kl % 30082);
   resetEffects();
   for (auto init : kModuleInitialisers) init();
-  installEffectHooks();
+  wireEffectCounters();
   resetIncomingText();
-  installIncomingText();
+  wireIncomingText();
 
   for (int frame = 0; frame < kFrames; ++frame) {
     // Mostly ordinary frames, now and then a stall that is caught up in quick slices.
@@ -87,21 +88,21 @@ int engine(const uint8_t* data, size_t size) {
     }
     EvaluateStep(int(u.lastSlice), false);
     stepEffects(int(u.lastSlice));
-    KP_FUZZ_CHECK(TracersInUse() >= 0 && TracersInUse() <= kTracerCount);
+    KP_FUZZ_CHECK(tracersInUse() >= 0 && tracersInUse() <= kTracerCount);
   }
 
-  ShutdownDejaVuModule();
-  ShutdownBurstsModule();
-  ShutdownSmallBurstsModule();
-  ShutdownDropsModule();
-  ShutdownLightningModule();
-  ShutdownSupermanModule();
-  ShutdownCrashModule();
+  shutdownDejaVuModule();
+  shutdownBurstsModule();
+  shutdownSmallBurstsModule();
+  shutdownDropsModule();
+  shutdownLightningModule();
+  shutdownSupermanModule();
+  shutdownCrashModule();
   resetEffects();
   resetIncomingText();
-  IncomingTextRunning = nullptr;
-  ResetEngineHooks();
-  ShutdownEvaluator();
+  EffectCalls.textRunning = nullptr;
+  resetEngineHooks();
+  shutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];
     Buffers[i] = nullptr;

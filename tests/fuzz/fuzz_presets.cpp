@@ -42,12 +42,12 @@ struct YesPrompts : PresetPrompts {
   int errors = 0;
   std::string stored;
   void error(unsigned) override { ++errors; }
-  bool accept_version(float, float) override { return true; }
-  bool accept_longer_body(uint32_t length) override {
+  bool acceptVersion(float, float) override { return true; }
+  bool acceptLongerBody(uint32_t length) override {
     KP_FUZZ_CHECK(length <= kMaxPresetBody);
     return true;
   }
-  bool choose_name(const char* proposed, char* name) override {
+  bool chooseName(const char* proposed, char* name) override {
     KP_FUZZ_CHECK(std::strlen(proposed) < kPresetNameSize);
     std::snprintf(name, kPresetNameSize, "%s", proposed[0] ? proposed : "Imported");
     stored = name;
@@ -61,10 +61,10 @@ bool sealed(const ConfigRecord& c) {
 
 void checkActivate(MemoryStore& store, const char* name) {
   ConfigRecord c = kDefaultConfig;
-  const ActivateResult r = activate_preset(store, name, c);
-  KP_FUZZ_CHECK(r != ActivateResult::Ignored);
+  const ActivateResult r = activatePreset(store, name, c);
+  KP_FUZZ_CHECK(r != ActivateResult::kIgnored);
   // Whatever the preset held, what is left is a usable record.
-  KP_FUZZ_CHECK(config_is_valid(c));
+  KP_FUZZ_CHECK(configIsValid(c));
   KP_FUZZ_CHECK(sealed(c));
 }
 
@@ -95,9 +95,9 @@ int presets(const uint8_t* data, size_t size) {
     checkActivate(store, prompts.stored.c_str());
 
     char exportName[kPresetNameSize];
-    propose_export_name(prompts.stored.c_str(), exportName, sizeof exportName);
-    KP_FUZZ_CHECK(export_preset(store, prompts.stored.c_str(), out.c_str()) ==
-                  ExportResult::Written);
+    proposeExportName(prompts.stored.c_str(), exportName, sizeof exportName);
+    KP_FUZZ_CHECK(exportPreset(store, prompts.stored.c_str(), out.c_str()) ==
+                  ExportResult::kWritten);
     YesPrompts again;
     MemoryStore second;
     KP_FUZZ_CHECK(import_preset_file(second, again, out.c_str()) == 1);
@@ -127,9 +127,9 @@ int presets(const uint8_t* data, size_t size) {
   // Names a user can type: whatever comes first in the input.
   std::string name(reinterpret_cast<const char*>(data), size < 300 ? size : 300);
   char proposal[64];
-  propose_export_name(name.c_str(), proposal, sizeof proposal);
+  proposeExportName(name.c_str(), proposal, sizeof proposal);
   KP_FUZZ_CHECK(std::strlen(proposal) < sizeof proposal);
-  propose_import_name(name.c_str(), proposal, sizeof proposal);
+  proposeImportName(name.c_str(), proposal, sizeof proposal);
   KP_FUZZ_CHECK(std::strlen(proposal) < sizeof proposal);
   return 0;
 }

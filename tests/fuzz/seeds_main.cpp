@@ -39,7 +39,7 @@ Blob text(const char* s, size_t n) { return Blob(s, s + n); }
 
 Blob presetFile(uint32_t length, float version, const ConfigRecord& c) {
   uint8_t header[kPresetHeaderSize];
-  make_preset_header(length, header);
+  makePresetHeader(length, header);
   std::memcpy(header + 38, &version, 4);
   Blob b(header, header + sizeof header);
   Blob body(length, 0);

@@ -14,19 +14,19 @@ namespace {
 
 const char* TypeName(FieldType t) {
   switch (t) {
-    case FieldType::U8: return "u8";
-    case FieldType::I32: return "i32";
-    case FieldType::U32: return "u32";
-    case FieldType::F32: return "f32";
-    case FieldType::Text: return "text";
-    case FieldType::Bytes: return "bytes";
-    case FieldType::U32Array: return "u32[]";
+    case FieldType::kU8: return "u8";
+    case FieldType::kI32: return "i32";
+    case FieldType::kU32: return "u32";
+    case FieldType::kF32: return "f32";
+    case FieldType::kText: return "text";
+    case FieldType::kBytes: return "bytes";
+    case FieldType::kU32Array: return "u32[]";
   }
   return "?";
 }
 
 void PrintField(const FieldControl& fc) {
-  const bool config = fc.record == FieldRecord::Config;
+  const bool config = fc.record == FieldRecord::kConfig;
   const unsigned char* defaults =
       config ? reinterpret_cast<const unsigned char*>(&kDefaultConfig)
              : reinterpret_cast<const unsigned char*>(&kDefaultLocalConfig);

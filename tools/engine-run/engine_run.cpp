@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < outputs; ++i) Buffers[i] = new Buffer(columns, rows);
   // The seed picks the generator's two seeds; the work runs on this thread so that the
   // same seed always gives the same numbers.
-  InitEvaluatorSeeded(seed % 31329, (seed / 31329) % 30082);
+  initEvaluatorSeeded(seed % 31329, (seed / 31329) % 30082);
   EvalFanOut = FanOut::Direct;
 
   std::printf("seed %d, %d output(s) of %d x %d, speed %.1f, step %d ms\n", seed, outputs,
@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
         cells += Buffers[i]->activeCells();
         layers += Buffers[i]->layersInUse();
       }
-      std::printf("%6d %8d %8d %8d %10lld\n", nextReport, TracersInUse(), cells, layers,
-                  static_cast<long long>(EngineClock));
+      std::printf("%6d %8d %8d %8d %10lld\n", nextReport, tracersInUse(), cells, layers,
+                  static_cast<long long>(Engine.EngineClock));
       ++nextReport;
     }
   }
-  ShutdownEvaluator();
+  shutdownEvaluator();
   for (int i = 0; i < outputs; ++i) delete Buffers[i];
   return 0;
 }

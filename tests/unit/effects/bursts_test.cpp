@@ -22,8 +22,8 @@ class BurstsTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    for (Tracer& t : Tracers) t.active = 0;
-    SeedRandom(11, 23);
+    for (Tracer& t : Engine.tracers) t.active = 0;
+    seedRandom(11, 23);
     ASSERT_EQ(InitBurstsModule(), 0);
   }
   // Code in every cell of every screen: glyph (x + y) % 55 of the plain set, grey 0.8.
@@ -45,10 +45,10 @@ class BurstsTest : public EffectsTest {
   // Cells of the burst's screen the ring has covered.
   std::set<std::pair<int, int>> Covered() {
     std::set<std::pair<int, int>> s;
-    const Buffer& b = *Buffers[Burst.screen];
+    const Buffer& b = *Buffers[Bursts.run.screen];
     for (int y = 0; y < b.rows; ++y)
       for (int x = 0; x < b.columns; ++x)
-        if (*BurstAge(x, y) > 0) s.insert({x, y});
+        if (*burstAge(x, y) > 0) s.insert({x, y});
     return s;
   }
   static std::set<std::pair<int, int>> Rect(int x0, int x1, int y0, int y1) {
@@ -62,17 +62,17 @@ class BurstsTest : public EffectsTest {
 TEST_F(BurstsTest, InitRegistersThreeEffectsAndBuildsThePaths) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 3);
-  EXPECT_EQ(Effects.starters[0], StartMovementBurst);
-  EXPECT_EQ(Effects.steppers[0], StepMovementBurst);
-  EXPECT_EQ(Effects.starters[1], StartMovementBurst);
-  EXPECT_EQ(Effects.steppers[1], StepStillBurst);
-  EXPECT_EQ(Effects.starters[2], StartTraceBurst);
-  EXPECT_EQ(Effects.steppers[2], StepStillBurst);
-  EXPECT_DOUBLE_EQ(BurstRisePath.evaluate(0.9).c, 0.5);
-  EXPECT_DOUBLE_EQ(BurstRisePath.evaluate(0.95).a, 0.375);
-  EXPECT_DOUBLE_EQ(BurstRisePath.evaluate(7).b, 0.25);
-  EXPECT_DOUBLE_EQ(BurstFadePath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(BurstFadePath.evaluate(2).c, 0);
+  EXPECT_EQ(Effects.starters[0], startMovementBurst);
+  EXPECT_EQ(Effects.steppers[0], stepMovementBurst);
+  EXPECT_EQ(Effects.starters[1], startMovementBurst);
+  EXPECT_EQ(Effects.steppers[1], stepStillBurst);
+  EXPECT_EQ(Effects.starters[2], startTraceBurst);
+  EXPECT_EQ(Effects.steppers[2], stepStillBurst);
+  EXPECT_DOUBLE_EQ(Bursts.risePath.evaluate(0.9).c, 0.5);
+  EXPECT_DOUBLE_EQ(Bursts.risePath.evaluate(0.95).a, 0.375);
+  EXPECT_DOUBLE_EQ(Bursts.risePath.evaluate(7).b, 0.25);
+  EXPECT_DOUBLE_EQ(Bursts.fadePath.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Bursts.fadePath.evaluate(2).c, 0);
 }
 
 TEST_F(BurstsTest, WhereTheBurstGoesOff) {
@@ -98,24 +98,24 @@ TEST_F(BurstsTest, WhereTheBurstGoesOff) {
     Buffers[1] = new Buffer(9, 7);
     Buffers[2] = new Buffer(30, 8);
     MonitorCount = 3;
-    InitEvaluatorSeeded(3, 9);
-    SeedRandom(4, 4);
+    initEvaluatorSeeded(3, 9);
+    seedRandom(4, 4);
     InitBurstsModule();
     std::set<int> screens;
     std::set<std::pair<int, int>> centres;
     for (int i = 0; i < 200; ++i) {
-      StartMovementBurst(0);
-      screens.insert(Burst.screen);
-      const Buffer& b = *Buffers[Burst.screen];
-      ASSERT_GE(Burst.centreColumn, 0);
-      ASSERT_LT(Burst.centreColumn, b.columns);
-      ASSERT_GE(Burst.centreRow, 0);
-      ASSERT_LT(Burst.centreRow, b.rows);
+      startMovementBurst(0);
+      screens.insert(Bursts.run.screen);
+      const Buffer& b = *Buffers[Bursts.run.screen];
+      ASSERT_GE(Bursts.run.centreColumn, 0);
+      ASSERT_LT(Bursts.run.centreColumn, b.columns);
+      ASSERT_GE(Bursts.run.centreRow, 0);
+      ASSERT_LT(Bursts.run.centreRow, b.rows);
       if (c.centred) {
-        EXPECT_EQ(Burst.centreColumn, b.columns / 2);
-        EXPECT_EQ(Burst.centreRow, b.rows / 2);
+        EXPECT_EQ(Bursts.run.centreColumn, b.columns / 2);
+        EXPECT_EQ(Bursts.run.centreRow, b.rows / 2);
       }
-      if (Burst.screen == 0) centres.insert({Burst.centreColumn, Burst.centreRow});
+      if (Bursts.run.screen == 0) centres.insert({Bursts.run.centreColumn, Bursts.run.centreRow});
     }
     EXPECT_EQ(screens, c.screens);
     if (!c.centred) {
@@ -152,10 +152,10 @@ TEST_F(BurstsTest, RingGeometry) {
     Config.bursts_width = c.width;
     Config.bursts_length = c.length;
     Screens(1, c.columns, c.rows);
-    StartMovementBurst(0);
-    if (c.t1) StepMovementBurst(c.t1);
+    startMovementBurst(0);
+    if (c.t1) stepMovementBurst(c.t1);
     const std::set<std::pair<int, int>> before = Covered();
-    StepMovementBurst(c.t2);
+    stepMovementBurst(c.t2);
     std::set<std::pair<int, int>> fresh;
     for (const auto& cell : Covered())
       if (!before.count(cell)) fresh.insert(cell);
@@ -172,11 +172,11 @@ class BurstTint : public BurstsTest {
     BurstsTest::SetUp();
     Config.bursts_random_screen = 0;
     Screens(1, 16, 12);
-    StartMovementBurst(0);
+    startMovementBurst(0);
   }
   const Cell& TintAt(float age) {
-    *BurstAge(3, 3) = age;
-    StepMovementBurst(0);
+    *burstAge(3, 3) = age;
+    stepMovementBurst(0);
     return At(3, 3);
   }
 };
@@ -220,7 +220,7 @@ TEST_F(BurstTint, TheWidthSetsHowLongACellGlows) {
     Config.bursts_width = c.width;
     Config.bursts_length = c.length;
     InitBurstsModule();
-    StartMovementBurst(0);
+    startMovementBurst(0);
     Buffers[0]->pushLayer(3, 3, Names[0][7], 1.0f, 1.0f, 1.0f, 0);
     const Cell& cell = TintAt(c.age);
     if (c.level < 0) {
@@ -288,26 +288,26 @@ TEST_F(BurstsTest, MovementBurstSweepsTheWholeScreenAndEnds) {
     SetUp();
     Config.bursts_length = c.length;
     Screens(2, c.columns, c.rows);
-    StartMovementBurst(0);
-    const int other = 1 - Burst.screen;
+    startMovementBurst(0);
+    const int other = 1 - Bursts.run.screen;
     int glowing = 0;
     for (int i = 1; i <= 20000; ++i) {
       Clear();
       FillCode();
       const int before = Buffers[other]->layersInUse();
-      const int done = StepMovementBurst(c.units);
+      const int done = stepMovementBurst(c.units);
       ASSERT_EQ(Buffers[other]->layersInUse(), before) << "only the burst's screen changes";
-      if (Buffers[Burst.screen]->layersInUse() > c.columns * c.rows) ++glowing;
+      if (Buffers[Bursts.run.screen]->layersInUse() > c.columns * c.rows) ++glowing;
       if (done) break;
     }
-    ASSERT_GT(Burst.clock, 2000);
-    EXPECT_LT(Burst.clock, 20000 * c.units);
+    ASSERT_GT(Bursts.run.clock, 2000);
+    EXPECT_LT(Bursts.run.clock, 20000 * c.units);
     EXPECT_GT(glowing, 2);
     // Every cell was passed by the ring and has faded (W' + 2 row steps at most).
     EXPECT_EQ(Covered().size(), size_t(c.columns) * c.rows);
     const float span = 8.0f * float(c.length) / 32000.0f + 2;
     for (int y = 0; y < c.rows; ++y)
-      for (int x = 0; x < c.columns; ++x) ASSERT_GT(*BurstAge(x, y), span);
+      for (int x = 0; x < c.columns; ++x) ASSERT_GT(*burstAge(x, y), span);
   }
 }
 
@@ -318,7 +318,7 @@ class StillBurst : public BurstsTest {
     BurstsTest::SetUp();
     Config.bursts_random_screen = 0;
     Screens(1, 16, 12);
-    StartMovementBurst(0);
+    startMovementBurst(0);
   }
   // Other code than FillCode's: what the rain shows after the freeze.
   void FillLiveCode() {
@@ -330,10 +330,10 @@ class StillBurst : public BurstsTest {
 TEST_F(StillBurst, TheFirstStepOnlyFreezesThenThePictureDims) {
   FillCode();
   const int before = Buffers[0]->layersInUse();
-  EXPECT_EQ(StepStillBurst(333), 0);
+  EXPECT_EQ(stepStillBurst(333), 0);
   EXPECT_EQ(Buffers[0]->layersInUse(), before);
   EXPECT_EQ(At(5, 2).layers[0].red, Byte(0.8));
-  EXPECT_EQ(BurstFrozen(5, 2)->name, Names[0][7]);
+  EXPECT_EQ(burstFrozen(5, 2)->name, Names[0][7]);
 
   struct Step {
     int units;
@@ -343,30 +343,30 @@ TEST_F(StillBurst, TheFirstStepOnlyFreezesThenThePictureDims) {
     SCOPED_TRACE(s.units);
     Clear();
     FillLiveCode();
-    EXPECT_EQ(StepStillBurst(s.units), 0);
+    EXPECT_EQ(stepStillBurst(s.units), 0);
     // The live code is gone; the frozen picture shows at the level.
     ASSERT_EQ(At(5, 2).count, 1);
     ExpectQuad(At(5, 2).layers[0], Names[0][7], 0.8 * s.level, 0.8 * s.level, 0.8 * s.level, 0);
     EXPECT_EQ(Buffers[0]->layersInUse(), 16 * 12);
   }
-  EXPECT_EQ(Burst.clock, 12000);
+  EXPECT_EQ(Bursts.run.clock, 12000);
 }
 
 TEST_F(StillBurst, ACatchUpSliceWithoutCodeDoesNotFreezeAnEmptyPicture) {
-  EXPECT_EQ(StepStillBurst(1000), 0);
-  EXPECT_FALSE(Burst.frozen);
+  EXPECT_EQ(stepStillBurst(1000), 0);
+  EXPECT_FALSE(Bursts.run.frozen);
   FillCode();
-  StepStillBurst(333);
-  EXPECT_TRUE(Burst.frozen);
-  EXPECT_EQ(BurstFrozen(0, 0)->name, Names[0][0]);
+  stepStillBurst(333);
+  EXPECT_TRUE(Bursts.run.frozen);
+  EXPECT_EQ(burstFrozen(0, 0)->name, Names[0][0]);
 }
 
 TEST_F(StillBurst, EmptyCellsStayEmptyWhileFrozen) {
   Buffers[0]->pushLayer(4, 4, Names[0][1], 1, 1, 1, 0);
-  StepStillBurst(333);
+  stepStillBurst(333);
   Clear();
   FillLiveCode();
-  StepStillBurst(333);
+  stepStillBurst(333);
   EXPECT_EQ(Buffers[0]->activeCells(), 1);
   EXPECT_EQ(Buffers[0]->layersInUse(), 1);
 }
@@ -375,8 +375,8 @@ TEST_F(StillBurst, EmptyCellsStayEmptyWhileFrozen) {
 // fifth (not reached yet), the live code brightening (age 1 to 2) or the live code as it is.
 TEST_F(StillBurst, BehindTheRingTheLiveCodeReturns) {
   FillCode();
-  StepStillBurst(333);
-  Burst.clock = 12500;  // the ring (t = 500) has no size yet on this screen
+  stepStillBurst(333);
+  Bursts.run.clock = 12500;  // the ring (t = 500) has no size yet on this screen
   struct Case {
     int x, y;
     float age;
@@ -390,10 +390,10 @@ TEST_F(StillBurst, BehindTheRingTheLiveCodeReturns) {
       {4, 1, 2.5f, Names[0][40], 1.0, true},   // live as it is, still glowing
       {5, 1, 6.0f, Names[0][40], 1.0, false},  // live, glow over
   };
-  for (const Case& c : cases) *BurstAge(c.x, c.y) = c.age;
+  for (const Case& c : cases) *burstAge(c.x, c.y) = c.age;
   Clear();
   FillLiveCode();
-  EXPECT_EQ(StepStillBurst(0), 0);
+  EXPECT_EQ(stepStillBurst(0), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.age);
     const Cell& cell = At(c.x, c.y);
@@ -414,13 +414,13 @@ TEST_F(BurstsTest, StillBurstsEndWithThePlainRainBack) {
     TearDown();
     SetUp();
     Screens(c.screens, c.columns, c.rows);
-    StartMovementBurst(0);
-    const int steps = RunOverCode(StepStillBurst, c.units);
+    startMovementBurst(0);
+    const int steps = RunOverCode(stepStillBurst, c.units);
     ASSERT_GT(steps, 0);
-    EXPECT_GT(Burst.clock, 16000);
+    EXPECT_GT(Bursts.run.clock, 16000);
     // Every cell was reached, so the live code is back at full brightness everywhere.
     for (int y = 0; y < c.rows; ++y)
-      for (int x = 0; x < c.columns; ++x) ASSERT_GE(*BurstAge(x, y), 2.0f);
+      for (int x = 0; x < c.columns; ++x) ASSERT_GE(*burstAge(x, y), 2.0f);
   }
 }
 
@@ -434,14 +434,14 @@ class TraceBurst : public BurstsTest {
   }
   Tracer& Stream(int slot, int column, int head, bool glowing = true, int buffer = 0,
                  bool visible = true) {
-    Tracer& t = Tracers[slot];
+    Tracer& t = Engine.tracers[slot];
     t.active = 1;
     t.glowing = glowing;
     t.buffer = int16_t(buffer);
     t.column = int16_t(column);
     t.head = int16_t(head);
-    for (int r = 0; r < CellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(10 + slot), kPlain, 0, 0, 0};
-    t.cells[head >= 0 && head < CellRows ? head : 0].visible = visible;
+    for (int r = 0; r < Engine.cellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(10 + slot), kPlain, 0, 0, 0};
+    t.cells[head >= 0 && head < Engine.cellRows ? head : 0].visible = visible;
     return t;
   }
 };
@@ -456,12 +456,12 @@ TEST_F(TraceBurst, OnlyLitHeadsOnItsScreenAreCollected) {
   Stream(6, 14, 5, true, 0, false);  // head cell empty
   std::set<std::pair<int, int>> centres;
   for (int i = 0; i < 50; ++i) {
-    StartTraceBurst(0);
-    ASSERT_EQ(Burst.traceCount, 3);
-    centres.insert({Burst.centreColumn, Burst.centreRow});
+    startTraceBurst(0);
+    ASSERT_EQ(Bursts.run.traceCount, 3);
+    centres.insert({Bursts.run.centreColumn, Bursts.run.centreRow});
   }
   EXPECT_EQ(centres, (std::set<std::pair<int, int>>{{2, 3}, {5, 7}, {9, 0}}));
-  const BurstTrace first = BurstTraces[0];
+  const BurstTrace first = Bursts.traces[0];
   EXPECT_EQ(first.column, 2);
   EXPECT_EQ(first.row, 3);
   EXPECT_EQ(first.glyph, 10);
@@ -469,13 +469,13 @@ TEST_F(TraceBurst, OnlyLitHeadsOnItsScreenAreCollected) {
 
 TEST_F(TraceBurst, AtMostTwentyHeadsAndNoneLeavesTheCentre) {
   for (int i = 0; i < 25; ++i) Stream(i, i % 16, i % 12);
-  StartTraceBurst(0);
-  EXPECT_EQ(Burst.traceCount, 20);
-  for (int i = 0; i < 25; ++i) Tracers[i].active = 0;
-  StartTraceBurst(0);
-  EXPECT_EQ(Burst.traceCount, 0);
-  EXPECT_EQ(Burst.centreColumn, 8);
-  EXPECT_EQ(Burst.centreRow, 6);
+  startTraceBurst(0);
+  EXPECT_EQ(Bursts.run.traceCount, 20);
+  for (int i = 0; i < 25; ++i) Engine.tracers[i].active = 0;
+  startTraceBurst(0);
+  EXPECT_EQ(Bursts.run.traceCount, 0);
+  EXPECT_EQ(Bursts.run.centreColumn, 8);
+  EXPECT_EQ(Bursts.run.centreRow, 6);
 }
 
 // The heads stay lit in the base colour and glow in the accent colour while frozen, then
@@ -490,30 +490,30 @@ TEST_F(TraceBurst, HeadsStayLitWhileFrozenAndFadeUnderTheRing) {
     Config.char_blur_level = c.blur;
     Config.glow_intensity = c.glow;
     Stream(0, 6, 4);
-    StartTraceBurst(0);
-    ASSERT_EQ(Burst.traceCount, 1);
+    startTraceBurst(0);
+    ASSERT_EQ(Bursts.run.traceCount, 1);
     Clear();
     Buffers[0]->pushLayer(0, 0, Names[0][1], 1, 1, 1, 0);  // some code to freeze, elsewhere
-    StepStillBurst(333);
-    StepStillBurst(1667);
+    stepStillBurst(333);
+    stepStillBurst(1667);
     const double b = 0.2, base = 2 * (1.2 - b);
     ASSERT_EQ(At(6, 4).count, 2);
     ExpectQuad(At(6, 4).layers[0], Names[0][10], 0.75 * base, 0.5 * base, 0.25 * base,
                c.blur ? 1 : 0);
     ExpectQuad(At(6, 4).layers[1], Names[3][10], 0.5 * c.glow, 0.25 * c.glow, 1.0 * c.glow, 1);
     // Released: the head's cell at age 0.25, with the ring's glow over the head.
-    Burst.clock = 12500;
-    *BurstAge(6, 4) = 0.25f;
+    Bursts.run.clock = 12500;
+    *burstAge(6, 4) = 0.25f;
     Clear();
-    StepStillBurst(0);
+    stepStillBurst(0);
     ASSERT_EQ(At(6, 4).count, 3);
     ExpectQuad(At(6, 4).layers[0], Names[0][10], 0.75 * 1.5, 0.5 * 1.5, 0.25 * 1.5, c.blur ? 1 : 0);
     ExpectQuad(At(6, 4).layers[1], Names[3][10], 0.5 * c.glow * 0.75, 0.25 * c.glow * 0.75,
                c.glow * 0.75, 1);
     // Past age 1 the head is out.
-    *BurstAge(6, 4) = 1.5f;
+    *burstAge(6, 4) = 1.5f;
     Clear();
-    StepStillBurst(0);
+    stepStillBurst(0);
     EXPECT_FALSE(At(6, 4).active);
   }
 }

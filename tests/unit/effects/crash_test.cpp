@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "effects/crash.h"
+#include "settings/view.h"
 #include "effects/glyphs.h"
 #include "effects/modules.h"
 #include "effects_fixture.h"
@@ -37,21 +38,21 @@ class CrashTest : public EffectsTest {
     Started.clear();
     Events.clear();
     Refuse = -1;
-    CrashEvent = Record;
+    EffectCalls.crashEvent = Record;
     // Only what a test turns on.
     Config.crash_flashes = Config.crash_dirty_flashes = Config.crash_error_flashes = 0;
     Config.crash_dejavu = Config.crash_drops = Config.crash_lightnings = 0;
     Config.crash_bursts = Config.crash_small_bursts = Config.crash_superman = 0;
   }
   void TearDown() override {
-    ShutdownCrashModule();
-    CrashEvent = nullptr;
+    shutdownCrashModule();
+    EffectCalls.crashEvent = nullptr;
     EffectsTest::TearDown();
   }
   // Outputs, the stand-ins at their numbers and the real crash at 7.
   void World(int n, int columns, int rows, int seed = 5) {
     Outputs(n, columns, rows);
-    SeedRandom(seed, seed * 7);
+    seedRandom(seed, seed * 7);
     registerEffect(FakeStart<0>, FakeStep<0>);
     registerEffect(FakeStart<1>, FakeStep<1>);
     registerEffect(FakeStart<2>, FakeStep<2>);
@@ -61,13 +62,13 @@ class CrashTest : public EffectsTest {
     registerEffect(FakeStart<6>, FakeStep<6>);
     ASSERT_EQ(InitCrashModule(), 0);
     registerEffect(FakeStart<8>, FakeStep<8>);
-    ASSERT_EQ(Effects.steppers[kEffectCrash], StepCrash);
+    ASSERT_EQ(Effects.steppers[kEffectCrash], stepCrash);
   }
   // Steps the crash by 1000 units until it reports its end; the number of steps, or -1.
   static int RunToEnd(int limit = 100000) {
     for (int i = 1; i <= limit; ++i) {
       for (int k = 0; k < MonitorCount; ++k) Buffers[k]->clearAll();
-      if (StepCrash(1000)) return i;
+      if (stepCrash(1000)) return i;
     }
     return -1;
   }
@@ -76,7 +77,7 @@ class CrashTest : public EffectsTest {
 TEST_F(CrashTest, InitLeavesTheCrashIdle) {
   World(1, 20, 12);
   EXPECT_EQ(Crash->idle, 1);
-  EXPECT_NE(CrashDarkness, nullptr);
+  EXPECT_NE(Crash->darkness, nullptr);
 }
 
 TEST_F(CrashTest, WhichScreensTakePart) {
@@ -99,7 +100,7 @@ TEST_F(CrashTest, WhichScreensTakePart) {
     int taking = 0;
     for (int run = 0; run < 40; ++run) {
       Crash->idle = 1;
-      StartCrash(0);
+      startCrash(0);
       for (int j = 0; j < c.screens; ++j) taking += Crash->screens[j].takesPart;
     }
     EXPECT_GE(taking, c.low);
@@ -116,7 +117,7 @@ TEST_F(CrashTest, RectanglesPerScreenFollowTheGrid) {
     TearDown();
     SetUp();
     World(1, c.columns, c.rows);
-    StartCrash(0);
+    startCrash(0);
     const CrashScreen& s = Crash->screens[0];
     ASSERT_EQ(s.rectangleCount, c.count);
     for (int i = 0; i < s.rectangleCount; ++i) {
@@ -138,9 +139,14 @@ TEST_F(CrashTest, WithNothingIncludedTheChainIsPausesAndSettingsComeBack) {
   World(1, 20, 12);
   startEffect(kEffectCrash);
   ASSERT_TRUE(effectRunning());
-  EXPECT_EQ(int32_t(Config.dejavu_length), 4000);  // forced while the crash runs
-  EXPECT_EQ(int32_t(Config.drops_number), 8);
-  EXPECT_EQ(int32_t(Config.lightnings_speed), 1000);
+  EXPECT_EQ(int32_t(settings().dejavu_length), 4000);  // forced while the crash runs
+  EXPECT_EQ(int32_t(settings().drops_number), 8);
+  EXPECT_EQ(int32_t(settings().lightnings_speed), 1000);
+  EXPECT_EQ(settings().smallb_blend_out, 1);  // not forced
+  // ... over the settings, never in Config itself.
+  EXPECT_EQ(int32_t(Config.dejavu_length), 777);
+  EXPECT_EQ(int32_t(Config.drops_number), 3);
+  EXPECT_EQ(int32_t(Config.lightnings_speed), 55);
   // The first pause of 6000, then pauses of 3000 until done exceeds 2 links.
   int steps = 0;
   while (effectRunning() && steps < 1000) {
@@ -155,6 +161,7 @@ TEST_F(CrashTest, WithNothingIncludedTheChainIsPausesAndSettingsComeBack) {
   EXPECT_EQ(int32_t(Config.drops_number), 3);
   EXPECT_EQ(int32_t(Config.lightnings_speed), 55);
   EXPECT_EQ(Config.smallb_blend_out, 1);
+  EXPECT_EQ(&settings(), &Config);  // the overrides are lifted
   EXPECT_EQ(Crash->idle, 1);
 }
 
@@ -180,7 +187,7 @@ TEST_F(CrashTest, TheChainRunsOnlyIncludedEffectsAndNeverItself) {
     c.include();
     Config.crash_effects = 12;
     World(2, 20, 12);
-    StartCrash(0);
+    startCrash(0);
     ASSERT_GT(RunToEnd(), 0);
     ASSERT_FALSE(Started.empty());
     for (int a : Started) EXPECT_EQ(c.allowed.count(a), 1u) << a;
@@ -197,14 +204,16 @@ TEST_F(CrashTest, DejaVuLinksForceTheirLook) {
   Config.dejavu_bars = 13;
   Config.dejavu_solid = 0;
   World(1, 20, 12);
-  StartCrash(0);
-  for (int i = 0; i < 7 && Started.empty(); ++i) StepCrash(1000);
+  startCrash(0);
+  for (int i = 0; i < 7 && Started.empty(); ++i) stepCrash(1000);
   ASSERT_EQ(Started, std::vector<int>{0});
-  EXPECT_EQ(Config.dejavu_solid, 1);
-  EXPECT_EQ(int32_t(Config.dejavu_bars), Config.dejavu_sparse ? 8 : 24);
-  RunToEnd();
+  EXPECT_EQ(settings().dejavu_solid, 1);
+  EXPECT_EQ(int32_t(settings().dejavu_bars), settings().dejavu_sparse ? 8 : 24);
   EXPECT_EQ(int32_t(Config.dejavu_bars), 13);
   EXPECT_EQ(Config.dejavu_solid, 0);
+  RunToEnd();
+  EXPECT_EQ(int32_t(settings().dejavu_bars), 13);
+  EXPECT_EQ(settings().dejavu_solid, 0);
 }
 
 TEST_F(CrashTest, ARefusedLinkBecomesAPause) {
@@ -212,16 +221,16 @@ TEST_F(CrashTest, ARefusedLinkBecomesAPause) {
   Refuse = 5;
   Config.crash_effects = 1;
   World(1, 20, 12);
-  StartCrash(0);
+  startCrash(0);
   // 6000 first, then the refused drops, then 6000 more before the next draw.
-  for (int i = 0; i < 7; ++i) StepCrash(1000);
+  for (int i = 0; i < 7; ++i) stepCrash(1000);
   ASSERT_EQ(Events, std::vector<std::string>{"refused 5"});
   EXPECT_EQ(Crash->pause, 6000 - 1000);
 }
 
 TEST_F(CrashTest, DarknessCoversCellsByTheirShareAndNeverClearsThem) {
   World(1, 10, 8);
-  StartCrash(0);
+  startCrash(0);
   CrashScreen& s = Crash->screens[0];
   s.rectangleCount = 3;
   s.rectangles[0] = {1.5f, 0.5f, 5.25f, 3.75f, 1, 1};
@@ -230,7 +239,7 @@ TEST_F(CrashTest, DarknessCoversCellsByTheirShareAndNeverClearsThem) {
   Crash->pause = 100000;  // the chain waits
   for (int x = 0; x < 10; ++x)
     for (int y = 0; y < 8; ++y) Buffers[0]->pushLayer(x, y, 1, 1, 1, 1, 0);
-  StepCrash(0);
+  stepCrash(0);
   struct Case {
     int x, y;
     double darkness;
@@ -258,7 +267,7 @@ TEST_F(CrashTest, DarknessCoversCellsByTheirShareAndNeverClearsThem) {
 
 TEST_F(CrashTest, FlashesBrightenTheirBlocksAndEndAsLinks) {
   World(1, 8, 8);
-  StartCrash(0);
+  startCrash(0);
   CrashScreen& s = Crash->screens[0];
   s.rectangleCount = 0;
   s.flashRunning = 1;
@@ -269,18 +278,18 @@ TEST_F(CrashTest, FlashesBrightenTheirBlocksAndEndAsLinks) {
   Crash->pause = 100000;
   Buffers[0]->pushLayer(0, 0, 1, 0.25f, 0.25f, 0.25f, 0);  // block 0
   Buffers[0]->pushLayer(7, 7, 1, 0.25f, 0.25f, 0.25f, 0);  // block 15
-  StepCrash(1000);
+  stepCrash(1000);
   EXPECT_NEAR(At(0, 0).layers[0].red, Byte(0.5), 1);
   EXPECT_NEAR(At(7, 7).layers[0].red, Byte(0.25 * 1.25), 1);
   EXPECT_EQ(Crash->done, 0);
-  for (int i = 0; i < 3; ++i) StepCrash(1000);
+  for (int i = 0; i < 3; ++i) stepCrash(1000);
   EXPECT_EQ(s.flashRunning, 0);
   EXPECT_EQ(Crash->done, 1);
 }
 
 TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   World(1, 8, 12);
-  StartCrash(0);
+  startCrash(0);
   CrashScreen& s = Crash->screens[0];
   s.rectangleCount = 0;
   s.flashRunning = 1;
@@ -290,9 +299,9 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   s.glareCount = 2048;
   for (float& b : s.blocks) b = 0;  // leaves the brightness alone
   Crash->pause = 100000;
-  Tracer& t = Tracers[0];
+  Tracer& t = Engine.tracers[0];
   ASSERT_NE(t.cells, nullptr);
-  ASSERT_GT(CellRows, 6);
+  ASSERT_GT(Engine.cellRows, 6);
   t.active = 1;
   t.buffer = 0;
   t.column = 3;
@@ -300,35 +309,35 @@ TEST_F(CrashTest, DirtyFlashGlaresTheStreamsInTheEraserSet) {
   t.head = 6;
   for (int r = 0; r < 8; ++r) t.cells[r].rotator = r == 4 ? kRotatorRest : kPlain;
   Buffer& b = *Buffers[0];
-  b.pushLayer(3, 2, GlyphName(kPlainSet, 7), 0.2f, 0.4f, 0.1f, 0);
+  b.pushLayer(3, 2, glyphName(kPlainSet, 7), 0.2f, 0.4f, 0.1f, 0);
   b.pushLayer(3, 3, 1065, 0.2f, 0.2f, 0.2f, 0);  // a letter does not glare
-  b.pushLayer(3, 4, GlyphName(kPlainSet, 8), 0.2f, 0.2f, 0.2f, 0);  // a rotator's row
-  b.pushLayer(3, 5, GlyphName(kPlainSet, 9), 0.2f, 0.2f, 0.2f, 0);
-  b.pushLayer(3, 5, GlyphName(kGlowSet, 9), 0.3f, 0.3f, 0.3f, 0);
-  b.pushLayer(3, 6, GlyphName(kEraserSet, 1), 0.1f, 0.1f, 0.1f, 0);
-  b.pushLayer(3, 7, GlyphName(kPlainSet, 2), 0.1f, 0.1f, 0.1f, 0);  // below the head
+  b.pushLayer(3, 4, glyphName(kPlainSet, 8), 0.2f, 0.2f, 0.2f, 0);  // a rotator's row
+  b.pushLayer(3, 5, glyphName(kPlainSet, 9), 0.2f, 0.2f, 0.2f, 0);
+  b.pushLayer(3, 5, glyphName(kGlowSet, 9), 0.3f, 0.3f, 0.3f, 0);
+  b.pushLayer(3, 6, glyphName(kEraserSet, 1), 0.1f, 0.1f, 0.1f, 0);
+  b.pushLayer(3, 7, glyphName(kPlainSet, 2), 0.1f, 0.1f, 0.1f, 0);  // below the head
   // A stream of another screen glares there, not in this screen's column of its number.
-  Tracer& other = Tracers[1];
+  Tracer& other = Engine.tracers[1];
   other.active = 1;
   other.buffer = 1;
   other.column = 5;
   other.tail = 0;
   other.head = 6;
   for (int r = 0; r < 8; ++r) other.cells[r].rotator = kPlain;
-  for (int r = 0; r <= 6; ++r) b.pushLayer(5, r, GlyphName(kPlainSet, r), 0.2f, 0.2f, 0.2f, 0);
-  StepCrash(0);
+  for (int r = 0; r <= 6; ++r) b.pushLayer(5, r, glyphName(kPlainSet, r), 0.2f, 0.2f, 0.2f, 0);
+  stepCrash(0);
   for (int r = 0; r <= 6; ++r) EXPECT_EQ(At(5, r).count, 1) << "row " << r;
   struct Case {
     int row, layers;
     uint16_t name;
     double colour;
   } const cases[] = {
-      {2, 2, GlyphName(kEraserSet, 7), 0.2},
+      {2, 2, glyphName(kEraserSet, 7), 0.2},
       {3, 1, 1065, 0.2},
-      {4, 1, GlyphName(kPlainSet, 8), 0.2},
-      {5, 3, GlyphName(kEraserSet, 9), 0.3},
-      {6, 2, GlyphName(kEraserSet, 1), 0.1},
-      {7, 1, GlyphName(kPlainSet, 2), 0.1},
+      {4, 1, glyphName(kPlainSet, 8), 0.2},
+      {5, 3, glyphName(kEraserSet, 9), 0.3},
+      {6, 2, glyphName(kEraserSet, 1), 0.1},
+      {7, 1, glyphName(kPlainSet, 2), 0.1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -349,12 +358,12 @@ TEST_F(CrashTest, ErrorFlashesPublishAFallingIntensityForTheOverlay) {
   Config.crash_stable = 1;
   Config.rows = 12;
   World(2, 20, 12);
-  StartCrash(0);
+  startCrash(0);
   Crash->pause = 1000000;
   // The first crossing of 2000 units may start an error flash (probability 1/2) per screen:
   // step until one begins on screen 0.
   int guard = 0;
-  while (!Crash->screens[0].errorRunning && guard++ < 200) StepCrash(1000);
+  while (!Crash->screens[0].errorRunning && guard++ < 200) stepCrash(1000);
   ASSERT_TRUE(Crash->screens[0].errorRunning);
   const CrashScreen& s = Crash->screens[0];
   EXPECT_FLOAT_EQ(CrashOverlay[0].intensity, 1.0f);
@@ -370,7 +379,7 @@ TEST_F(CrashTest, ErrorFlashesPublishAFallingIntensityForTheOverlay) {
     const float before = CrashOverlay[0].intensity;
     EXPECT_LE(before, last);
     last = before;
-    StepCrash(500);
+    stepCrash(500);
   }
   EXPECT_EQ(CrashOverlay[0].intensity, 0.0f);
 }
@@ -409,11 +418,11 @@ void SeeStart(const char* e, int v) {
 
 void RunLongCrash(int steps) {
   Seen = FlashStarts();
-  CrashEvent = SeeStart;
+  EffectCalls.crashEvent = SeeStart;
   Config.crash_effects = 1 << 20;
-  StartCrash(0);
+  startCrash(0);
   Crash->pause = 1 << 30;
-  for (int i = 0; i < steps; ++i) StepCrash(1000);
+  for (int i = 0; i < steps; ++i) stepCrash(1000);
 }
 
 TEST_F(CrashTest, FlashKindsAndBlockStrengthsByTheirOdds) {
@@ -530,12 +539,12 @@ TEST_F(CrashTest, RectanglesDriftAndTurnBackAtTheEdges) {
     TearDown();
     SetUp();
     World(1, 20, 12);
-    StartCrash(0);
+    startCrash(0);
     CrashScreen& s = Crash->screens[0];
     s.rectangleCount = kCrashRectangles;
     for (CrashRectangle& r : s.rectangles) r = c.from;
     Crash->pause = 1 << 30;
-    StepCrash(500);
+    stepCrash(500);
     const bool across = c.from.rightward != c.rightward, along = c.from.downward != c.downward;
     int flipped = 0;
     for (const CrashRectangle& r : s.rectangles) {
@@ -579,7 +588,7 @@ TEST(CrashOverlayQuads, EachKindFitsItsPicture) {
   EXPECT_FLOAT_EQ(q.v[4], 800);
   EXPECT_FLOAT_EQ(q.v[5], 600);
 
-  SeedRandom(3, 4);
+  seedRandom(3, 4);
   for (int kind : {1, 2}) {
     for (int run = 0; run < 50; ++run) {
       SCOPED_TRACE(kind);
@@ -627,9 +636,9 @@ TEST_F(CrashTest, TheRealModulesChainOnLargeAndTinyGrids) {
     Config.crash_bursts = Config.crash_small_bursts = Config.crash_superman = 1;
     Config.crash_effects = 12 / c.screens;
     Outputs(c.screens, c.columns, c.rows);
-    SeedRandom(11, 12);
+    seedRandom(11, 12);
     for (int (*init)() : kModuleInitialisers) init();
-    ASSERT_EQ(Effects.steppers[kEffectCrash], StepCrash);
+    ASSERT_EQ(Effects.steppers[kEffectCrash], stepCrash);
     startEffect(kEffectCrash);
     int steps = 0;
     while (effectRunning() && steps < 20000) {

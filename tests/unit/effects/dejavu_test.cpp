@@ -9,22 +9,22 @@ class DejaVuTest : public EffectsTest {
  protected:
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    SeedRandom(5, 17);
+    seedRandom(5, 17);
     ASSERT_EQ(InitDejaVuModule(), 0);
   }
   // Runs one bar run to its end in 1000-unit steps; the number of steps, or -1 when the
   // run did not end in time.
   int RunToEnd(int limit = 5000) {
-    StartDejaVu(0);
+    startDejaVu(0);
     for (int i = 1; i <= limit; ++i) {
       Clear();
-      if (StepDejaVu(1000)) return i;
+      if (stepDejaVu(1000)) return i;
     }
     return -1;
   }
   static int ActiveSlots(int screen = -1) {
     int n = 0;
-    for (const DejaVuSlot& s : DejaVu.slots) n += s.active && (screen < 0 || s.screen == screen);
+    for (const DejaVuSlot& s : DejaVu.run.slots) n += s.active && (screen < 0 || s.screen == screen);
     return n;
   }
 };
@@ -35,16 +35,16 @@ TEST_F(DejaVuTest, InitBuildsBothPathsAndRegistersEffectZero) {
   Config.base_color_g = 0.5f;
   Screens(1, 16, 12);
   EXPECT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.steppers[0], StepDejaVu);
+  EXPECT_EQ(Effects.steppers[0], stepDejaVu);
   const double times[] = {0, 1, 6, 8};
-  for (aPath* p : {&DejaVuAccentPath, &DejaVuBasePath}) {
+  for (aPath* p : {&DejaVu.accentPath, &DejaVu.basePath}) {
     ASSERT_EQ(p->count, 4);
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(p->keys[i].time, times[i]);
   }
-  EXPECT_DOUBLE_EQ(DejaVuAccentPath.evaluate(3).a, 0.25);
-  EXPECT_DOUBLE_EQ(DejaVuAccentPath.evaluate(0.5).a, 0.125);  // fading in
-  EXPECT_DOUBLE_EQ(DejaVuBasePath.evaluate(7).b, 0.25);       // fading out
-  EXPECT_EQ(DejaVuAccentPath.evaluate(9).a, 0);
+  EXPECT_DOUBLE_EQ(DejaVu.accentPath.evaluate(3).a, 0.25);
+  EXPECT_DOUBLE_EQ(DejaVu.accentPath.evaluate(0.5).a, 0.125);  // fading in
+  EXPECT_DOUBLE_EQ(DejaVu.basePath.evaluate(7).b, 0.25);       // fading out
+  EXPECT_EQ(DejaVu.accentPath.evaluate(9).a, 0);
 }
 
 TEST_F(DejaVuTest, RunOptions) {
@@ -67,10 +67,10 @@ TEST_F(DejaVuTest, RunOptions) {
     Config.dejavu_sparse = c.sparse;
     std::set<int> accent, solid, sparse;
     for (int i = 0; i < 60; ++i) {
-      StartDejaVu(0);
-      accent.insert(DejaVu.useAccent);
-      solid.insert(DejaVu.solid);
-      sparse.insert(DejaVu.sparse);
+      startDejaVu(0);
+      accent.insert(DejaVu.run.useAccent);
+      solid.insert(DejaVu.run.solid);
+      sparse.insert(DejaVu.run.sparse);
     }
     EXPECT_EQ(accent, c.accent);
     EXPECT_EQ(solid, c.solidSeen);
@@ -90,11 +90,11 @@ TEST_F(DejaVuTest, BarCountAndScreenDelays) {
     Screens(c.screens, 16, 12);
     std::set<int> delays;
     for (int i = 0; i < 100; ++i) {
-      StartDejaVu(0);
-      EXPECT_GE(DejaVu.barsLeft, c.low);
-      EXPECT_LE(DejaVu.barsLeft, c.high);
-      EXPECT_EQ(DejaVu.barsLeft % c.screens, 0);
-      for (int k = 0; k < c.screens; ++k) delays.insert(DejaVu.screenDelay[k]);
+      startDejaVu(0);
+      EXPECT_GE(DejaVu.run.barsLeft, c.low);
+      EXPECT_LE(DejaVu.run.barsLeft, c.high);
+      EXPECT_EQ(DejaVu.run.barsLeft % c.screens, 0);
+      for (int k = 0; k < c.screens; ++k) delays.insert(DejaVu.run.screenDelay[k]);
     }
     if (c.screens == 1) {
       EXPECT_EQ(delays, std::set<int>{0});
@@ -108,11 +108,11 @@ TEST_F(DejaVuTest, BarCountAndScreenDelays) {
 TEST_F(DejaVuTest, GenerationPaceCarriesOverToTheNextRun) {
   Config.dejavu_sparse = 1;  // every tick places a bar while slot 0 is free
   Screens(1, 16, 40);
-  StartDejaVu(0);
+  startDejaVu(0);
   const int expected[] = {1, 2, 1, 2, 1};
   for (int i = 0; i < 5; ++i) {
-    StepDejaVu(1000);
-    EXPECT_EQ(DejaVuPace, expected[i]) << i;
+    stepDejaVu(1000);
+    EXPECT_EQ(DejaVu.pace, expected[i]) << i;
     if (i == 1) {
       EXPECT_EQ(ActiveSlots(), 0);
     }
@@ -121,13 +121,13 @@ TEST_F(DejaVuTest, GenerationPaceCarriesOverToTheNextRun) {
     }
   }
   // Steps within one row do not count.
-  StepDejaVu(300);
-  StepDejaVu(300);
-  EXPECT_EQ(DejaVuPace, 1);
-  StartDejaVu(0);
-  EXPECT_EQ(DejaVuPace, 1);
-  StepDejaVu(1000);
-  EXPECT_EQ(DejaVuPace, 2);
+  stepDejaVu(300);
+  stepDejaVu(300);
+  EXPECT_EQ(DejaVu.pace, 1);
+  startDejaVu(0);
+  EXPECT_EQ(DejaVu.pace, 1);
+  stepDejaVu(1000);
+  EXPECT_EQ(DejaVu.pace, 2);
 }
 
 TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
@@ -138,23 +138,23 @@ TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
     Config.dejavu_sparse = uint8_t(sparse);
     Config.dejavu_bars = 30;
     Screens(2, 24, 40);
-    StartDejaVu(0);
+    startDejaVu(0);
     int maxActive = 0;
     bool ended = false;
     for (int step = 0; step < 3000 && !ended; ++step) {
       int before[2] = {ActiveSlots(0), ActiveSlots(1)};
       bool wasActive[kDejaVuSlots];
-      for (int s = 0; s < kDejaVuSlots; ++s) wasActive[s] = DejaVu.slots[s].active;
+      for (int s = 0; s < kDejaVuSlots; ++s) wasActive[s] = DejaVu.run.slots[s].active;
       Clear();
-      ended = StepDejaVu(1000) != 0;
+      ended = stepDejaVu(1000) != 0;
       int added[2] = {0, 0};
       for (int s = 0; s < kDejaVuSlots; ++s) {
-        const DejaVuSlot& a = DejaVu.slots[s];
+        const DejaVuSlot& a = DejaVu.run.slots[s];
         if (!a.active) continue;
         if (!wasActive[s]) added[a.screen]++;
         EXPECT_LT(s, 8);  // the slot walk never passes the bar count of a tick
         for (int t = s + 1; t < kDejaVuSlots; ++t) {
-          const DejaVuSlot& b = DejaVu.slots[t];
+          const DejaVuSlot& b = DejaVu.run.slots[t];
           if (b.active && b.screen == a.screen) {
             ASSERT_TRUE(a.bottom < b.top || b.bottom < a.top) << s << " " << t;
           }
@@ -170,7 +170,7 @@ TEST_F(DejaVuTest, BarsNeverOverlapAndSparseRunsAddOneBarPerTick) {
     }
     EXPECT_TRUE(ended);
     EXPECT_EQ(ActiveSlots(), 0);
-    EXPECT_LE(DejaVu.barsLeft, 0);
+    EXPECT_LE(DejaVu.run.barsLeft, 0);
     EXPECT_GT(maxActive, 1);
   }
 }
@@ -207,17 +207,17 @@ class DejaVuDraw : public DejaVuTest {
     Config.base_color_g = 0.4f;
     Config.base_color_b = 1.0f;
     Screens(1, 10, 12);
-    StartDejaVu(0);
-    DejaVu.barsLeft = 100;
+    startDejaVu(0);
+    DejaVu.run.barsLeft = 100;
     Bar(2, 5);
-    int32_t* p = DejaVuPattern(0);
+    int32_t* p = dejaVuPattern(0);
     for (int i = 0; i < 10 * 12; ++i) p[i] = -1;
     p[(4 - 2) * 10 + 4] = 9;   // row 4, column 4
     p[(2 - 2) * 10 + 6] = 30;  // top row, column 6
     p[(5 - 2) * 10 + 1] = 54;  // bottom row, column 1
   }
   void Bar(int top, int bottom, int timeLeft = 2000) {
-    DejaVuSlot& s = DejaVu.slots[0];
+    DejaVuSlot& s = DejaVu.run.slots[0];
     s = DejaVuSlot{};
     s.active = 1;
     s.top = top;
@@ -236,7 +236,7 @@ class DejaVuDraw : public DejaVuTest {
 };
 
 TEST_F(DejaVuDraw, EmptyCellsShowTheDimPatternAndEdgesAtHalf) {
-  EXPECT_EQ(StepDejaVu(0), 0);
+  EXPECT_EQ(stepDejaVu(0), 0);
   EXPECT_EQ(LayersOnScreen(), 3);
   const double k = 0.125;
   ExpectLayer(At(4, 4).layers[0], kDefaultGlyphNames[2][9], 0.2 * k, 1.0 * k, 0.6 * k);
@@ -251,7 +251,7 @@ TEST_F(DejaVuDraw, CodeInsideTheBarIsRetintedWithTheGlowSet) {
   Buffers[0]->pushLayer(7, 4, 999, 1.0f, 1.0f, 1.0f, 0);
   // Outside the bar: left alone.
   Buffers[0]->pushLayer(3, 8, kDefaultGlyphNames[0][7], 0.1f, 0.1f, 0.1f, 0);
-  StepDejaVu(0);
+  stepDejaVu(0);
   const double f = 2.0 * (3 * 25) / 255.0;
   ASSERT_EQ(At(3, 3).count, 2);
   ExpectLayer(At(3, 3).layers[1], kDefaultGlyphNames[3][7], 0.2 * f, 1.0 * f, 0.6 * f);
@@ -261,10 +261,10 @@ TEST_F(DejaVuDraw, CodeInsideTheBarIsRetintedWithTheGlowSet) {
 }
 
 TEST_F(DejaVuDraw, SolidBaseBars) {
-  DejaVu.solid = 1;
-  DejaVu.useAccent = 0;
+  DejaVu.run.solid = 1;
+  DejaVu.run.useAccent = 0;
   Buffers[0]->pushLayer(3, 3, kDefaultGlyphNames[0][7], 1.0f, 1.0f, 1.0f, 0);
-  StepDejaVu(0);
+  stepDejaVu(0);
   ExpectLayer(At(3, 3).layers[1], kDefaultGlyphNames[3][7], 0.8 * 0.25, 0.4 * 0.25, 0.25);
   ExpectLayer(At(4, 4).layers[0], kDefaultGlyphNames[2][9], 0.8, 0.4, 1.0);
 }
@@ -278,7 +278,7 @@ TEST_F(DejaVuDraw, ColourFollowsThePathOverTheBarsLife) {
     SCOPED_TRACE(c.timeLeft);
     Clear();
     Bar(2, 5, c.timeLeft);
-    StepDejaVu(0);
+    stepDejaVu(0);
     const double k = 0.125 * c.level;
     if (B(1.0 * k) == 0) {
       EXPECT_EQ(At(4, 4).active ? At(4, 4).layers[0].green : 0, 0);
@@ -292,29 +292,29 @@ TEST_F(DejaVuDraw, AFullCellKeepsItsLayers) {
   for (int i = 0; i < kMaxLayers; ++i)
     Buffers[0]->pushLayer(3, 3, kDefaultGlyphNames[0][i], 0.5f, 0.5f, 0.5f, 0);
   const Cell before = At(3, 3);
-  StepDejaVu(0);
+  stepDejaVu(0);
   EXPECT_EQ(std::memcmp(&before, &At(3, 3), sizeof(Cell)), 0);
 }
 
 TEST_F(DejaVuDraw, BarsReachingPastTheScreenDrawOnlyInside) {
   Bar(-3, 2);
-  int32_t* p = DejaVuPattern(0);
+  int32_t* p = dejaVuPattern(0);
   for (int i = 0; i < 10 * 12; ++i) p[i] = 11;
-  StepDejaVu(0);
+  stepDejaVu(0);
   EXPECT_EQ(LayersOnScreen(), 3 * 10);  // rows 0..2
   // Row 0 is pattern row 3 of the bar.
   EXPECT_EQ(At(0, 0).layers[0].name, kDefaultGlyphNames[2][11]);
   Clear();
   Bar(9, 14);
-  StepDejaVu(0);
+  stepDejaVu(0);
   EXPECT_EQ(LayersOnScreen(), 3 * 10);  // rows 9..11; row 14 is outside
 }
 
 TEST_F(DejaVuDraw, ExpiredBarsEndTheRunAndDrawNothing) {
-  DejaVu.barsLeft = 1;
-  EXPECT_EQ(StepDejaVu(1000), 0);
+  DejaVu.run.barsLeft = 1;
+  EXPECT_EQ(stepDejaVu(1000), 0);
   Clear();
-  EXPECT_EQ(StepDejaVu(1000), 1);
+  EXPECT_EQ(stepDejaVu(1000), 1);
   EXPECT_EQ(ActiveSlots(), 0);
   EXPECT_EQ(LayersOnScreen(), 0);
 }
@@ -326,26 +326,26 @@ class DejaVuRewrite : public DejaVuDraw {
  protected:
   void SetUp() override {
     DejaVuDraw::SetUp();
-    Tracer& t = Tracers[0];
+    Tracer& t = Engine.tracers[0];
     t.active = 1;
     t.buffer = 0;
     t.column = 4;
-    for (int r = 0; r < CellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(r), kPlain, 0, 0, 0};
+    for (int r = 0; r < Engine.cellRows; ++r) t.cells[r] = TraceCell{1, uint8_t(r), kPlain, 0, 0, 0};
     t.cells[4].rotator = kRotatorRest;
-    int32_t* p = DejaVuPattern(0);
+    int32_t* p = dejaVuPattern(0);
     for (int r = 0; r < 12; ++r) p[r * 10 + 4] = kMarker;
     p[2 * 10 + 4] = 40;  // row 2
     p[3 * 10 + 4] = -1;  // row 3: erased
     p[4 * 10 + 4] = 9;   // row 4: a rotator, kept
     p[5 * 10 + 4] = 41;  // row 5
     // The next step crosses a row and is a generation tick.
-    DejaVu.clock = 999;
-    DejaVuPace = Config.dejavu_length / 2000;
+    DejaVu.run.clock = 999;
+    DejaVu.pace = Config.dejavu_length / 2000;
   }
   static constexpr int kMarker = 50;
   std::vector<int> Column() const {
     std::vector<int> v;
-    for (int r = 0; r < 12; ++r) v.push_back(Tracers[0].cells[r].visible ? Tracers[0].cells[r].glyph : -1);
+    for (int r = 0; r < 12; ++r) v.push_back(Engine.tracers[0].cells[r].visible ? Engine.tracers[0].cells[r].glyph : -1);
     return v;
   }
 };
@@ -371,26 +371,26 @@ TEST_F(DejaVuRewrite, WhenTheCodeIsRewritten) {
     SetUp();
     Config.dejavu_rewrite = c.rewrite;
     Bar(2, 5, c.timeLeft);
-    DejaVuPace = c.pace;
-    StepDejaVu(1000);
+    DejaVu.pace = c.pace;
+    stepDejaVu(1000);
     EXPECT_EQ(Column(), *c.expected);
-    EXPECT_EQ(DejaVu.slots[0].rewritten, c.expected == &rewritten);
+    EXPECT_EQ(DejaVu.run.slots[0].rewritten, c.expected == &rewritten);
   }
 }
 
 TEST_F(DejaVuRewrite, EachBarRewritesOnce) {
   Bar(2, 5, 2500);
-  StepDejaVu(1000);
-  Tracers[0].cells[2].glyph = 17;
-  for (int i = 0; i < 4; ++i) StepDejaVu(400);
-  EXPECT_EQ(Tracers[0].cells[2].glyph, 17);
+  stepDejaVu(1000);
+  Engine.tracers[0].cells[2].glyph = 17;
+  for (int i = 0; i < 4; ++i) stepDejaVu(400);
+  EXPECT_EQ(Engine.tracers[0].cells[2].glyph, 17);
 }
 
 TEST_F(DejaVuRewrite, BarAboveTheTopRewritesTheRowsOnScreen) {
   Bar(-2, 3, 2500);
-  int32_t* p = DejaVuPattern(0);
+  int32_t* p = dejaVuPattern(0);
   for (int r = 0; r < 4; ++r) p[r * 10 + 4] = 33 + r;  // screen rows 0..3
-  StepDejaVu(1000);
+  stepDejaVu(1000);
   EXPECT_EQ(Column(), (std::vector<int>{33, 34, 35, 36, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 

@@ -16,12 +16,12 @@ class DropsTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    SeedRandom(2, 99);
+    seedRandom(2, 99);
     ASSERT_EQ(InitDropsModule(), 0);
   }
   static int ActiveDrops() {
     int n = 0;
-    for (int i = 0; i < DropRun.slotCount; ++i) n += Drops[i].active;
+    for (int i = 0; i < Drops.slotCount; ++i) n += Drops.drops[i].active;
     return n;
   }
 };
@@ -29,13 +29,13 @@ class DropsTest : public EffectsTest {
 TEST_F(DropsTest, InitRegistersTheEffectAndBuildsThePaths) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartDrops);
-  EXPECT_EQ(Effects.steppers[0], StepDrops);
-  EXPECT_DOUBLE_EQ(DropGlowPath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(DropGlowPath.evaluate(1.25).a, 0.5);
-  EXPECT_DOUBLE_EQ(DropGlowPath.evaluate(1.75).c, 0.5);
-  EXPECT_DOUBLE_EQ(DropFlarePath.evaluate(1.0).c, 0);
-  EXPECT_DOUBLE_EQ(DropFlarePath.evaluate(2.5).c, 0.5);
+  EXPECT_EQ(Effects.starters[0], startDrops);
+  EXPECT_EQ(Effects.steppers[0], stepDrops);
+  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.25).a, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.glowPath.evaluate(1.75).c, 0.5);
+  EXPECT_DOUBLE_EQ(Drops.flarePath.evaluate(1.0).c, 0);
+  EXPECT_DOUBLE_EQ(Drops.flarePath.evaluate(2.5).c, 0.5);
 }
 
 TEST_F(DropsTest, DropsInASeries) {
@@ -59,17 +59,17 @@ TEST_F(DropsTest, DropsInASeries) {
     Screens(2, 16, 12);
     int pauses = 0, slots = 0;
     for (int run = 0; run < 40; ++run) {
-      StartDrops(0);
+      startDrops(0);
       const int drops = ActiveDrops();
       ASSERT_GE(drops, c.low);
       ASSERT_LE(drops, c.high);
-      ASSERT_GE(DropRun.slotCount, drops);
-      ASSERT_LE(DropRun.slotCount, kDropSlots);
-      EXPECT_EQ(DropRun.current, 0);
+      ASSERT_GE(Drops.slotCount, drops);
+      ASSERT_LE(Drops.slotCount, kDropSlots);
+      EXPECT_EQ(Drops.current, 0);
       // The series ends on its last drop, not on a pause.
-      EXPECT_TRUE(Drops[DropRun.slotCount - 1].active);
-      pauses += DropRun.slotCount - drops;
-      slots += DropRun.slotCount;
+      EXPECT_TRUE(Drops.drops[Drops.slotCount - 1].active);
+      pauses += Drops.slotCount - drops;
+      slots += Drops.slotCount;
     }
     if (c.high > 1) {
       // About one slot in six is a pause.
@@ -85,15 +85,15 @@ TEST_F(DropsTest, EveryDropIsAColumnOfItsScreen) {
   Buffers[1] = new Buffer(240, 84);
   Buffers[2] = new Buffer(30, 20);
   MonitorCount = 3;
-  InitEvaluatorSeeded(3, 3);
-  SeedRandom(1, 2);
+  initEvaluatorSeeded(3, 3);
+  seedRandom(1, 2);
   InitDropsModule();
   Config.drops_number = 256;
   std::set<int> screens;
   for (int run = 0; run < 5; ++run) {
-    StartDrops(0);
-    for (int i = 0; i < DropRun.slotCount; ++i) {
-      const Drop& d = Drops[i];
+    startDrops(0);
+    for (int i = 0; i < Drops.slotCount; ++i) {
+      const Drop& d = Drops.drops[i];
       if (!d.active) continue;
       screens.insert(d.screen);
       const Buffer& b = *Buffers[d.screen];
@@ -122,10 +122,10 @@ TEST_F(DropsTest, PatternDensity) {
     Config.drops_number = 256;
     int glyphs = 0, rows = 0;
     for (int run = 0; run < 5; ++run) {
-      StartDrops(0);
-      for (int i = 0; i < DropRun.slotCount; ++i) {
-        if (!Drops[i].active) continue;
-        for (int r = 0; r < 84; ++r) glyphs += Drops[i].pattern[r] >= 0;
+      startDrops(0);
+      for (int i = 0; i < Drops.slotCount; ++i) {
+        if (!Drops.drops[i].active) continue;
+        for (int r = 0; r < 84; ++r) glyphs += Drops.drops[i].pattern[r] >= 0;
         rows += 84;
       }
     }
@@ -146,10 +146,10 @@ TEST_F(DropsTest, DenseRunsFlipAboutEveryQuarterScreenAndCarryOnIntoTheNextDrop)
   Config.drops_number = 24;
   int series = 0, firstLit = 0, later = 0, laterUnlit = 0, changes = 0, drops = 0;
   for (; series < 200; ++series) {
-    StartDrops(0);
+    startDrops(0);
     bool first = true;
-    for (int i = 0; i < DropRun.slotCount; ++i) {
-      const Drop& d = Drops[i];
+    for (int i = 0; i < Drops.slotCount; ++i) {
+      const Drop& d = Drops.drops[i];
       if (!d.active) continue;
       if (first) {
         firstLit += d.pattern[0] >= 0;
@@ -180,10 +180,10 @@ class DropDraw : public DropsTest {
   void SetUp() override {
     DropsTest::SetUp();
     Screens(1, 16, 10);
-    StartDrops(0);
-    DropRun.slotCount = 2;
-    DropRun.current = 0;
-    Drop& d = Drops[0];
+    startDrops(0);
+    Drops.slotCount = 2;
+    Drops.current = 0;
+    Drop& d = Drops.drops[0];
     d.active = 1;
     d.screen = 0;
     d.column = 3;
@@ -217,8 +217,8 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "position " << c.position << " blur " << blur);
       Clear();
-      Drops[0].position = c.position;
-      StepDrops(0);
+      Drops.drops[0].position = c.position;
+      stepDrops(0);
       for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(rows[k]);
         const Cell& cell = At(3, rows[k]);
@@ -243,14 +243,14 @@ TEST_F(DropDraw, GlowAndFlareAlongTheColumn) {
 }
 
 TEST_F(DropDraw, EachSlotLastsFourRowStepsAndPausesDrawNothing) {
-  Drops[1].active = 0;  // a pause
-  Drops[1].position = 0;
+  Drops.drops[1].active = 0;  // a pause
+  Drops.drops[1].position = 0;
   int drawn[2] = {0, 0}, steps[2] = {0, 0};
   int result = 0;
   for (int i = 0; i < 100 && !result; ++i) {
     Clear();
-    const int slot = DropRun.current;
-    result = StepDrops(500);
+    const int slot = Drops.current;
+    result = stepDrops(500);
     steps[slot]++;
     drawn[slot] += Buffers[0]->layersInUse();
   }
@@ -261,7 +261,7 @@ TEST_F(DropDraw, EachSlotLastsFourRowStepsAndPausesDrawNothing) {
   EXPECT_EQ(drawn[1], 0);
   // Done: further steps draw nothing.
   Clear();
-  EXPECT_EQ(StepDrops(500), 1);
+  EXPECT_EQ(stepDrops(500), 1);
   EXPECT_EQ(Buffers[0]->layersInUse(), 0);
 }
 
@@ -274,12 +274,12 @@ TEST_F(DropsTest, ASeriesRunsToItsEndOnEveryGrid) {
     TearDown();
     SetUp();
     Screens(c.screens, c.columns, c.rows);
-    StartDrops(0);
-    const int slots = DropRun.slotCount;
+    startDrops(0);
+    const int slots = Drops.slotCount;
     int drawnSteps = 0, steps = 0;
     for (; steps < 100000; ++steps) {
       Clear();
-      const int done = StepDrops(c.units);
+      const int done = stepDrops(c.units);
       int layers = 0;
       for (int k = 0; k < MonitorCount; ++k) layers += Buffers[k]->layersInUse();
       drawnSteps += layers > 0;

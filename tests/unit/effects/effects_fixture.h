@@ -24,13 +24,13 @@ class EffectsTest : public EngineWorld {
     ResetEffectTable();
   }
   void TearDown() override {
-    ShutdownDejaVuModule();
-    ShutdownBurstsModule();
-    ShutdownSmallBurstsModule();
-    ShutdownDropsModule();
-    ShutdownLightningModule();
-    ShutdownSupermanModule();
-    ShutdownCrashModule();
+    shutdownDejaVuModule();
+    shutdownBurstsModule();
+    shutdownSmallBurstsModule();
+    shutdownDropsModule();
+    shutdownLightningModule();
+    shutdownSupermanModule();
+    shutdownCrashModule();
     EngineWorld::TearDown();
     ResetEffectTable();
   }
@@ -54,10 +54,8 @@ class EffectsTest : public EngineWorld {
  private:
   static void ResetEffectTable() {
     resetEffects();
-    IncomingTextRunning = nullptr;
-    EffectEvent = nullptr;
-    DejaVuPace = 0;
+    resetEffectHooks();
+    DejaVu.pace = 0;
     resetIncomingText();
-    TextEvent = nullptr;
   }
 };

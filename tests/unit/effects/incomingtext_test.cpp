@@ -8,6 +8,7 @@
 
 #include "effects/modules.h"
 #include "effects_fixture.h"
+#include "tests/unit/effects/wiring.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ class IncomingTextTest : public EffectsTest {
     Config.text_interval = 0;  // one screen of travel: 20,000 units
     SetLines("", "", "");
     Outputs(1, kColumns, kRows);
-    installIncomingText();
+    wireIncomingText();
     // Letter images as the program ships them: capitals, digits and punctuation; no space,
     // no small letters, nothing above 127.
     buildNameTables(Names(), [](int, int code) { return code > 32 && code < 127 && !std::islower(code); });
     Hooks.letterFonts = Names().letters;
-    TextEvent = [](const char* event, int value) { Events().push_back(event + std::string(" ") + std::to_string(value)); };
+    EffectCalls.textEvent = [](const char* event, int value) { Events().push_back(event + std::string(" ") + std::to_string(value)); };
     Events().clear();
   }
 
@@ -73,7 +74,7 @@ class IncomingTextTest : public EffectsTest {
   };
   static std::vector<Placed> Letters() {
     std::vector<Placed> out;
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (t.active && t.is_letter) out.push_back({t.letter, t.column, t.stop_row});
     return out;
   }
@@ -97,7 +98,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + "|" + c.b + "|" + c.c);
     SetLines(c.a, c.b, c.c);
-    ASSERT_EQ(TracersInUse(), 0);
+    ASSERT_EQ(tracersInUse(), 0);
     StartNow();
     std::vector<Placed> want;
     for (const auto& line : c.lines) {
@@ -115,7 +116,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
     EXPECT_EQ(IncomingText.shared.holdRelease, 1);
     // Every letter starts above the screen, and firstRow is the highest of them.
     int highest = 0;
-    for (const Tracer& t : Tracers)
+    for (const Tracer& t : Engine.tracers)
       if (t.active && t.is_letter) {
         EXPECT_LT(t.head, 0);
         EXPECT_EQ(t.id, t.slot());
@@ -123,7 +124,7 @@ TEST_F(IncomingTextTest, LinesArePlacedOnTheirRowsTwoColumnsApart) {
       }
     EXPECT_EQ(IncomingText.firstRow, highest);
     // Back to a clean pool and a waiting text for the next case.
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     resetIncomingText();
   }
 }
@@ -156,12 +157,12 @@ TEST_F(IncomingTextTest, TheTextWaitsItsIntervalAndOnlyWhileNoEffectRuns) {
 
 TEST_F(IncomingTextTest, StartingFreezesTheRunningStreams) {
   Config.allow_overwrite = 1;
-  Tracer& above = Tracers[100];
+  Tracer& above = Engine.tracers[100];
   ASSERT_EQ(above.start(), 0);
   above.tail = -400;
   above.head_pause = 3000;
   above.tail_pause = 5000;
-  Tracer& resting = Tracers[101];
+  Tracer& resting = Engine.tracers[101];
   ASSERT_EQ(resting.start(), 0);
   resting.tail = 3;
   resting.head_pause = 0;
@@ -188,11 +189,11 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   // While it runs: no effect starts by key, no stream is released.
   startEffect(kEffectDejaVu);
   EXPECT_FALSE(effectRunning());
-  const int streams = TracersInUse() - letters;
+  const int streams = tracersInUse() - letters;
 
   RunUntil([] { return IncomingText.shared.landedCount == IncomingText.shared.letterCount; });
-  EXPECT_LE(TracersInUse() - letters, streams);
-  for (const Tracer& t : Tracers)
+  EXPECT_LE(tracersInUse() - letters, streams);
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) {
       EXPECT_EQ(t.landed, 1);
       EXPECT_EQ(t.head, t.stop_row);
@@ -201,7 +202,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   // Each landed letter shows its letter image at its cell.
   Clear();
   EvaluateStep(50, false);
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) {
       const Cell& cell = At(t.column, t.stop_row);
       bool shown = false;
@@ -211,7 +212,7 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
 
   // Hold: 10,000 on the text clock (4 per real millisecond) before the first batch.
   RunUntil([] { return IncomingText.textClock >= 9900; });
-  for (const Tracer& t : Tracers) {
+  for (const Tracer& t : Engine.tracers) {
     if (t.is_letter && t.active) {
       EXPECT_EQ(t.dissolve, 0.0f);
     }
@@ -219,17 +220,17 @@ TEST_F(IncomingTextTest, ADefaultTextRunsItsWholeCourseAndTheRainResumes) {
   // Leave: batches until every letter is leaving, then the end.
   RunUntil([] { return IncomingText.textClock >= 20000; });
   int leaving = 0;
-  for (const Tracer& t : Tracers) leaving += t.active && t.is_letter && t.dissolve != 0;
+  for (const Tracer& t : Engine.tracers) leaving += t.active && t.is_letter && t.dissolve != 0;
   EXPECT_GT(leaving, 0);
   EXPECT_LT(leaving, letters);
   RunUntil([] { return IncomingText.running == 0; });
   EXPECT_EQ(Events().back(), "end 0");
   EXPECT_EQ(IncomingText.shared.holdRelease, 0);
   EXPECT_EQ(IncomingText.allowed, 0);  // shown once without text_repeat
-  for (const Tracer& t : Tracers) EXPECT_FALSE(t.active && t.is_letter);
+  for (const Tracer& t : Engine.tracers) EXPECT_FALSE(t.active && t.is_letter);
   // The rain resumes and effects start again.
-  const int before = TracersInUse();
-  RunUntil([&] { return TracersInUse() > before; });
+  const int before = tracersInUse();
+  RunUntil([&] { return tracersInUse() > before; });
   startEffect(kEffectDejaVu);
   EXPECT_TRUE(effectRunning());
 }
@@ -239,7 +240,7 @@ TEST_F(IncomingTextTest, LettersLandInTheOrderOfTheirFall) {
   StartNow();
   // Every letter falls at the same speed, so the one with the shortest way lands first.
   std::vector<std::pair<int, int>> way;  // rows to fall, column
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active && t.is_letter) way.push_back({t.stop_row - t.head, t.column});
   static std::vector<int> landed;
   landed.clear();
@@ -265,14 +266,14 @@ TEST_F(IncomingTextTest, LeaveBatchThresholds) {
   };
   const Case cases[] = {{1, false, 28000}, {2, false, 27000}, {19, false, 10000},
                         {1, true, 28500},  {2, true, 28000},  {19, true, 19500}};
-  for (const Case& c : cases) EXPECT_EQ(TextBatchThreshold(c.j, c.fast), c.threshold) << c.j;
+  for (const Case& c : cases) EXPECT_EQ(textBatchThreshold(c.j, c.fast), c.threshold) << c.j;
 }
 
 TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast);
     resetIncomingText();
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     Config.text_double_speed_out = fast;
     SetLines("ABCDEFGHIJKLMNOPQRS", "", "");  // 19 letters: one leaves per batch
     Config.columns = 40;
@@ -282,7 +283,7 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
     IncomingText.shared.landedCount = 19;  // as if every letter had landed
     auto leaving = [] {
       int n = 0;
-      for (const Tracer& t : Tracers) n += t.active && t.is_letter && t.dissolve != 0;
+      for (const Tracer& t : Engine.tracers) n += t.active && t.is_letter && t.dissolve != 0;
       return n;
     };
     // Just before the first threshold nothing leaves; each threshold then adds one letter.
@@ -292,7 +293,7 @@ TEST_F(IncomingTextTest, EachBatchRunsOnceAtItsThreshold) {
     EXPECT_EQ(leaving(), 0);
     int expected = 0;
     for (int j = 19; j >= 1; --j) {
-      const int32_t at = TextBatchThreshold(j, fast);
+      const int32_t at = textBatchThreshold(j, fast);
       if (at < first) continue;  // fast: batch 19 lies inside the hold and never runs
       textStep(at - IncomingText.textClock);
       ++expected;
@@ -321,7 +322,7 @@ TEST_F(IncomingTextTest, WithRepeatTheTextComesBackAfterItsInterval) {
 
 TEST_F(IncomingTextTest, DamagedLinesNeverReadPastTheirFieldAndShowNoControlCharacters) {
   // Text wider than the grid keeps its centring; letters off the grid are not placed.
-  ShutdownEvaluator();
+  shutdownEvaluator();
   delete Buffers[0];
   Outputs(1, 300, kRows);
   std::memset(Config.text_line1, 'A', sizeof Config.text_line1);  // no terminating NUL
@@ -367,8 +368,8 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
     SCOPED_TRACE(c.line);
     resetIncomingText();
     for (int s = 0; s < kTracerCount; ++s) {
-      Tracers[s].active = s < kTracerCount - c.freeSlots;
-      Tracers[s].is_letter = 0;
+      Engine.tracers[s].active = s < kTracerCount - c.freeSlots;
+      Engine.tracers[s].is_letter = 0;
     }
     SetLines(c.line, "", "");
     IncomingText.waitClock = 20000;
@@ -376,7 +377,7 @@ TEST_F(IncomingTextTest, LettersBeyondTheGridOrThePoolAreDropped) {
     EXPECT_EQ(IncomingText.running, 1);
     EXPECT_EQ(IncomingText.shared.letterCount, c.placed);
     EXPECT_EQ(int(Letters().size()), c.placed);
-    for (Tracer& t : Tracers) t.active = t.is_letter = 0;
+    for (Tracer& t : Engine.tracers) t.active = t.is_letter = 0;
   }
 }
 
@@ -406,7 +407,7 @@ TEST_F(IncomingTextTest, TheZoomClosesInWhileTheLettersFallAndOnlyWhenSwitchedOn
   for (const int zoomOn : {0, 1}) {
     SCOPED_TRACE(zoomOn);
     resetIncomingText();
-    for (Tracer& t : Tracers) t.active = 0;
+    for (Tracer& t : Engine.tracers) t.active = 0;
     Config.text_zoom = zoomOn;
     StartNow();
     const int32_t firstRow = IncomingText.firstRow;

@@ -20,13 +20,13 @@ class LightningTest : public EffectsTest {
   void Screens(int n, int columns, int rows) {
     Config.columns = columns;
     Outputs(n, columns, rows);
-    SeedRandom(8, 15);
+    seedRandom(8, 15);
     ASSERT_EQ(InitLightningModule(), 0);
   }
   static std::vector<std::pair<int, int>> CellsOf(int f) {
     std::vector<std::pair<int, int>> v;
-    for (int i = 0; i < BoltFrames[f].count; ++i)
-      v.push_back({BoltFrames[f].cells[i].column, BoltFrames[f].cells[i].row});
+    for (int i = 0; i < Lightning.frames[f].count; ++i)
+      v.push_back({Lightning.frames[f].cells[i].column, Lightning.frames[f].cells[i].row});
     return v;
   }
   static std::vector<std::pair<int, int>> Rows(const std::vector<std::pair<int, int>>& v, int low,
@@ -41,12 +41,12 @@ class LightningTest : public EffectsTest {
 TEST_F(LightningTest, InitRegistersTheEffectAndBuildsThePath) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartLightning);
-  EXPECT_EQ(Effects.steppers[0], StepLightning);
-  EXPECT_DOUBLE_EQ(LightningPath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(LightningPath.evaluate(1).a, 0.5);
-  EXPECT_DOUBLE_EQ(LightningPath.evaluate(1.75).c, 0.25);
-  EXPECT_EQ(BoltCap(), 16 * 8);
+  EXPECT_EQ(Effects.starters[0], startLightning);
+  EXPECT_EQ(Effects.steppers[0], stepLightning);
+  EXPECT_DOUBLE_EQ(Lightning.path.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Lightning.path.evaluate(1).a, 0.5);
+  EXPECT_DOUBLE_EQ(Lightning.path.evaluate(1.75).c, 0.25);
+  EXPECT_EQ(boltCap(), 16 * 8);
 }
 
 // Every start builds 16 to 47 frames of a bolt from a top corner across its screen; the
@@ -63,17 +63,17 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
     Screens(c.screens, c.columns, c.rows);
     std::set<int> counts, screens, sides;
     for (int run = 0; run < 30; ++run) {
-      StartLightning(0);
-      const int n = Lightning.frameCount;
+      startLightning(0);
+      const int n = Lightning.run.frameCount;
       counts.insert(n);
-      screens.insert(Lightning.screen);
-      sides.insert(Lightning.leftward);
+      screens.insert(Lightning.run.screen);
+      sides.insert(Lightning.run.leftward);
       ASSERT_GE(n, 16);
       ASSERT_LE(n, 47);
-      for (int f = n; f < kBoltFrames; ++f) ASSERT_EQ(BoltFrames[f].count, 0);
+      for (int f = n; f < kBoltFrames; ++f) ASSERT_EQ(Lightning.frames[f].count, 0);
       for (int f = 0; f < n; ++f) {
         const auto cells = CellsOf(f);
-        ASSERT_LE(int(cells.size()), BoltCap());
+        ASSERT_LE(int(cells.size()), boltCap());
         std::set<std::pair<int, int>> unique(cells.begin(), cells.end());
         ASSERT_EQ(unique.size(), cells.size()) << "frame " << f;
         for (const auto& cell : cells) {
@@ -91,11 +91,11 @@ TEST_F(LightningTest, BoltsOnEveryGrid) {
       ASSERT_FALSE(bolt.empty());
       int far = 0, bottom = 0;
       for (const auto& cell : bolt) {
-        far = std::max(far, Lightning.leftward ? c.columns - 1 - cell.first : cell.first);
+        far = std::max(far, Lightning.run.leftward ? c.columns - 1 - cell.first : cell.first);
         bottom = std::max(bottom, cell.second);
       }
       // (Its first cell may be that of a branch grown from the first step.)
-      EXPECT_LE(Lightning.leftward ? c.columns - 1 - bolt[0].first : bolt[0].first, 3);
+      EXPECT_LE(Lightning.run.leftward ? c.columns - 1 - bolt[0].first : bolt[0].first, 3);
       EXPECT_LE(bolt[0].second, 3);
       EXPECT_TRUE(far >= c.columns - 2 || bottom >= c.rows - 2) << far << " " << bottom;
     }
@@ -131,14 +131,14 @@ TEST_F(LightningTest, TheWalkStepsByItsOdds) {
     long reach = 0, cells = 0, kinds[3] = {0, 0, 0};
     int frames = 0, missed = 0;
     for (int run = 0; run < 40; ++run) {
-      StartLightning(0);
-      for (int f = 2; f < Lightning.frameCount - 2; ++f) {
-        const BoltFrame& frame = BoltFrames[f];
+      startLightning(0);
+      for (int f = 2; f < Lightning.run.frameCount - 2; ++f) {
+        const BoltFrame& frame = Lightning.frames[f];
         int nearest = 1 << 30;
         for (int i = 0; i < frame.count; ++i) {
           const BoltCell& cell = frame.cells[i];
           kinds[cell.kind]++;
-          const int across = Lightning.leftward ? c.columns - 1 - cell.column : cell.column;
+          const int across = Lightning.run.leftward ? c.columns - 1 - cell.column : cell.column;
           // The far edge: the bottom row of a wide screen, the far column of a tall one.
           if (wide ? cell.row == c.rows - 1 : across == c.columns - 1)
             nearest = std::min(nearest, wide ? across : cell.row);
@@ -171,20 +171,20 @@ TEST_F(LightningTest, TheCellStoreHoldsABoltAcrossTheWidestScreen) {
   Buffers[0] = new Buffer(40, 14);
   Buffers[1] = new Buffer(240, 84);
   MonitorCount = 2;
-  InitEvaluatorSeeded(3, 9);
-  SeedRandom(8, 15);
+  initEvaluatorSeeded(3, 9);
+  seedRandom(8, 15);
   ASSERT_EQ(InitLightningModule(), 0);
-  EXPECT_EQ(BoltCap(), 240 * 8);
+  EXPECT_EQ(boltCap(), 240 * 8);
   int wide = 0;
   for (int run = 0; run < 30; ++run) {
-    StartLightning(0);
-    if (Lightning.screen != 1) continue;
+    startLightning(0);
+    if (Lightning.run.screen != 1) continue;
     ++wide;
-    for (int f = 2; f < Lightning.frameCount - 2; ++f) {
+    for (int f = 2; f < Lightning.run.frameCount - 2; ++f) {
       int far = 0, bottom = 0;
-      for (int i = 0; i < BoltFrames[f].count; ++i) {
-        const BoltCell& cell = BoltFrames[f].cells[i];
-        far = std::max(far, Lightning.leftward ? 239 - cell.column : cell.column);
+      for (int i = 0; i < Lightning.frames[f].count; ++i) {
+        const BoltCell& cell = Lightning.frames[f].cells[i];
+        far = std::max(far, Lightning.run.leftward ? 239 - cell.column : cell.column);
         bottom = std::max(bottom, cell.row);
       }
       ASSERT_TRUE(far >= 238 || bottom >= 82) << "frame " << f << ": " << far << " " << bottom;
@@ -209,10 +209,10 @@ TEST_F(LightningTest, TheSpeedSetsHowLongEachFrameShows) {
     SetUp();
     Config.lightnings_speed = c.speed;
     Screens(1, 16, 12);
-    StartLightning(0);
-    Lightning.frameCount = c.frames;
+    startLightning(0);
+    Lightning.run.frameCount = c.frames;
     int steps = 1;
-    while (!StepLightning(500) && steps < 10000) ++steps;
+    while (!stepLightning(500) && steps < 10000) ++steps;
     EXPECT_EQ(steps, c.steps);
   }
 }
@@ -223,10 +223,10 @@ class LightningDraw : public LightningTest {
   void SetUp() override {
     LightningTest::SetUp();
     Screens(1, 16, 12);
-    StartLightning(0);
-    Lightning.screen = 0;
-    Lightning.frameCount = 20;
-    BoltFrame& f = BoltFrames[0];
+    startLightning(0);
+    Lightning.run.screen = 0;
+    Lightning.run.frameCount = 20;
+    BoltFrame& f = Lightning.frames[0];
     f.count = 4;
     f.cells[0] = BoltCell{1, 1, 5, 1};   // dim, on an empty cell
     f.cells[1] = BoltCell{2, 1, 6, 2};   // bright, over code
@@ -243,9 +243,9 @@ TEST_F(LightningDraw, CellsOfABoltFrame) {
     Buffers[0]->pushLayer(2, 1, Names[0][30], 0.2f, 0.2f, 0.2f, 0);
     Buffers[0]->pushLayer(2, 1, Names[2][31], 1.0f, 1.0f, 1.0f, 0);
     Buffers[0]->pushLayer(4, 1, 1065, 1.0f, 1.0f, 1.0f, 0);
-    BoltFrames[0].cells[1].glyph = 6;
-    Lightning.clock = 0;
-    StepLightning(500);  // frame 0 glowing at half accent
+    Lightning.frames[0].cells[1].glyph = 6;
+    Lightning.run.clock = 0;
+    stepLightning(500);  // frame 0 glowing at half accent
     const double h = 0.5;
     ASSERT_EQ(At(1, 1).count, 1);
     ExpectQuad(At(1, 1).layers[0], Names[0][5], 0.5 * h * 0.8, 0.25 * h * 0.8, h * 0.8, blur ? 1 : 0);
@@ -263,25 +263,25 @@ TEST_F(LightningDraw, CellsOfABoltFrame) {
 }
 
 TEST_F(LightningDraw, EachFrameFadesWhileTheNextGlows) {
-  BoltFrame& next = BoltFrames[1];
+  BoltFrame& next = Lightning.frames[1];
   next.count = 1;
   next.cells[0] = BoltCell{9, 9, 3, 1};
-  Lightning.clock = 1000;
-  StepLightning(250);  // frame 1 at a quarter, frame 0 at three quarters fading
+  Lightning.run.clock = 1000;
+  stepLightning(250);  // frame 1 at a quarter, frame 0 at three quarters fading
   ExpectQuad(At(1, 1).layers[0], Names[0][5], 0.5 * 0.75 * 0.8, 0.25 * 0.75 * 0.8, 0.75 * 0.8, 0);
   ExpectQuad(At(9, 9).layers[0], Names[0][3], 0.5 * 0.25 * 0.8, 0.25 * 0.25 * 0.8, 0.25 * 0.8, 0);
 }
 
 TEST_F(LightningTest, ARunEndsAndDrawsOnlyOnItsScreen) {
   Screens(2, 240, 84);
-  StartLightning(0);
-  const int other = 1 - Lightning.screen;
+  startLightning(0);
+  const int other = 1 - Lightning.run.screen;
   int drawn = 0, steps = 0;
   for (; steps < 1000; ++steps) {
     Clear();
-    const int done = StepLightning(333);
+    const int done = stepLightning(333);
     ASSERT_EQ(Buffers[other]->layersInUse(), 0);
-    drawn += Buffers[Lightning.screen]->layersInUse() > 0;
+    drawn += Buffers[Lightning.run.screen]->layersInUse() > 0;
     if (done) break;
   }
   EXPECT_LT(steps, 1000);

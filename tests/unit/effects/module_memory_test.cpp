@@ -53,7 +53,7 @@ TEST_F(ModuleMemoryDeathTest, FailedAllocationsAreFatal) {
         {
           sys::fatalReporter = PrintFatal;
           FailAt = c.failAt;
-          EffectCalloc = FailingCalloc;
+          EffectCalls.calloc = FailingCalloc;
           c.init();
         },
         ::testing::ExitedWithCode(sys::kErrorNotEnoughMemory), c.report);

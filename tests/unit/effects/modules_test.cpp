@@ -35,7 +35,7 @@ TEST_F(EffectScreens, AreTheScreensTheEffectDrawsOn) {
   Config.superman_speed = 1000;
   Config.bursts_length = 2000;
   Outputs(3, 30, 12);
-  SeedRandom(4, 4);
+  seedRandom(4, 4);
   for (int (*init)() : kModuleInitialisers) init();
   for (int effect : {1, 2, 3, 4, 5, 6, 8}) {
     for (int run = 0; run < 4; ++run) {
@@ -43,7 +43,7 @@ TEST_F(EffectScreens, AreTheScreensTheEffectDrawsOn) {
       FillCode();
       startEffect(effect);
       ASSERT_TRUE(effectRunning());
-      const uint64_t named = EffectScreensOf(effect);
+      const uint64_t named = effectScreensOf(effect);
       ASSERT_NE(named, 0u);
       ASSERT_EQ(named >> 3, 0u);
       uint64_t changed = 0;
@@ -60,7 +60,7 @@ TEST_F(EffectScreens, AreTheScreensTheEffectDrawsOn) {
     }
   }
   // Deja Vu names every screen.
-  EXPECT_EQ(EffectScreensOf(0), 7u);
+  EXPECT_EQ(effectScreensOf(0), 7u);
 }
 
 }  // namespace

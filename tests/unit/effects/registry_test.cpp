@@ -3,6 +3,7 @@
 
 #include "effects/modules.h"
 #include "effects_fixture.h"
+#include "tests/unit/effects/wiring.h"
 
 namespace {
 
@@ -65,15 +66,15 @@ TEST_F(Registry, ModulesTakeTheFixedNumbersEveryTime) {
       EffectStart start;
       EffectStep step;
     } expected[kKnownEffects] = {
-        {StartDejaVu, StepDejaVu},
-        {StartMovementBurst, StepMovementBurst},
-        {StartMovementBurst, StepStillBurst},
-        {StartTraceBurst, StepStillBurst},
-        {StartSmallBursts, StepSmallBursts},
-        {StartDrops, StepDrops},
-        {StartLightning, StepLightning},
-        {StartCrash, StepCrash},
-        {StartSuperman, StepSuperman},
+        {startDejaVu, stepDejaVu},
+        {startMovementBurst, stepMovementBurst},
+        {startMovementBurst, stepStillBurst},
+        {startTraceBurst, stepStillBurst},
+        {startSmallBursts, stepSmallBursts},
+        {startDrops, stepDrops},
+        {startLightning, stepLightning},
+        {startCrash, stepCrash},
+        {startSuperman, stepSuperman},
     };
     for (int i = 0; i < kKnownEffects; ++i) {
       SCOPED_TRACE(i);
@@ -115,7 +116,7 @@ TEST_F(Registry, StartsThatDoNothing) {
   bool textRuns = false;
   static bool* text;
   text = &textRuns;
-  IncomingTextRunning = [] { return *text; };
+  EffectCalls.textRunning = [] { return *text; };
   struct Case {
     const char* name;
     int index;
@@ -153,7 +154,7 @@ TEST_F(Registry, StartAndEndAreReported) {
   RegisterProbes();
   static std::vector<std::string> events;
   events.clear();
-  EffectEvent = [](const char* e, int i) { events.push_back(std::string(e) + " " + std::to_string(i)); };
+  EffectCalls.effectEvent = [](const char* e, int i) { events.push_back(std::string(e) + " " + std::to_string(i)); };
   probes[2].steps = 1;
   startEffect(2);
   startEffect(0);
@@ -189,7 +190,7 @@ class Counters : public Registry {
     Config.crash_interval = Config.superman_interval = 255;
     Config.bursts_enabled = Config.smallb_enabled = Config.drops_enabled = 1;
     Config.lightnings_enabled = Config.crash_enabled = Config.superman_enabled = 1;
-    SeedRandom(11, 22);
+    seedRandom(11, 22);
   }
   // Boundaries as the evaluator delivers them; each started effect ends at once.
   int Boundaries(int n, bool full = true) {
@@ -207,7 +208,7 @@ class Counters : public Registry {
 
 TEST_F(Counters, OnlyByKeyNeverStartsButTheKeyStillWorks) {
   EXPECT_EQ(Boundaries(20000), 0);
-  for (int i = 0; i < kKnownEffects; ++i) EXPECT_EQ(EffectCounters[i], 0);
+  for (int i = 0; i < kKnownEffects; ++i) EXPECT_EQ(Effects.counters[i], 0);
   startEffect(kEffectCrash);
   EXPECT_EQ(probes[0].starts, 1);
 }
@@ -215,15 +216,15 @@ TEST_F(Counters, OnlyByKeyNeverStartsButTheKeyStillWorks) {
 TEST_F(Counters, IntervalZeroChecksEveryFourteenBoundariesWithOneInFiveStarting) {
   Config.dejavu_interval = 0;
   Boundaries(13);
-  EXPECT_EQ(EffectCounters[kEffectDejaVu], 13);
+  EXPECT_EQ(Effects.counters[kEffectDejaVu], 13);
   EXPECT_EQ(probes[0].starts, 0);
   Boundaries(1);
-  EXPECT_EQ(EffectCounters[kEffectDejaVu], 0);
+  EXPECT_EQ(Effects.counters[kEffectDejaVu], 0);
   const int started = probes[0].starts + Boundaries(14 * 999);
   // 1000 checks at 1/5 each.
   EXPECT_GT(started, 150);
   EXPECT_LT(started, 250);
-  for (int i = 1; i < kKnownEffects; ++i) EXPECT_EQ(EffectCounters[i], 0) << i;
+  for (int i = 1; i < kKnownEffects; ++i) EXPECT_EQ(Effects.counters[i], 0) << i;
 }
 
 TEST_F(Counters, WhichCountersAdvance) {
@@ -256,24 +257,24 @@ TEST_F(Counters, WhichCountersAdvance) {
     SetUp();
     c.set();
     Boundaries(5, c.full);
-    EXPECT_EQ(EffectCounters[c.effect], c.expected);
+    EXPECT_EQ(Effects.counters[c.effect], c.expected);
   }
 }
 
 TEST_F(Counters, ALongFrameAdvancesOnlyTheCrashInItsWholeSlices) {
   Outputs(1, 20, 42);
-  installEffectHooks();
+  wireEffectCounters();
   Config.dejavu_interval = 100;
   Config.crash_interval = 100;
   // 2500 units: two quick slices and a full one; each crosses a row boundary.
   EvaluateStep(1000, true);
   EvaluateStep(1000, true);
-  EXPECT_EQ(EffectCounters[kEffectDejaVu], 0);
-  EXPECT_EQ(EffectCounters[kEffectCrash], 2);
+  EXPECT_EQ(Effects.counters[kEffectDejaVu], 0);
+  EXPECT_EQ(Effects.counters[kEffectCrash], 2);
   EvaluateStep(500, false);
   EvaluateStep(600, false);
-  EXPECT_EQ(EffectCounters[kEffectDejaVu], 1);
-  EXPECT_EQ(EffectCounters[kEffectCrash], 3);
+  EXPECT_EQ(Effects.counters[kEffectDejaVu], 1);
+  EXPECT_EQ(Effects.counters[kEffectCrash], 3);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class SmallBurstsTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    SeedRandom(31, 7);
+    seedRandom(31, 7);
     ASSERT_EQ(InitSmallBurstsModule(), 0);
   }
   // Dim code in every cell of every screen: brightness 25 / 255, so the glow is not
@@ -31,9 +31,9 @@ class SmallBurstsTest : public EffectsTest {
   }
   // Leaves one burst of size s at (column, row) of screen 0, going off now.
   SmallBurst& OneBurst(int column, int row, int size) {
-    StartSmallBursts(0);
-    SmallBurstCount = 1;
-    SmallBurst& s = SmallBursts[0];
+    startSmallBursts(0);
+    SmallBursts.count = 1;
+    SmallBurst& s = SmallBursts.bursts[0];
     s.screen = 0;
     s.centreColumn = column;
     s.centreRow = row;
@@ -53,11 +53,11 @@ class SmallBurstsTest : public EffectsTest {
 TEST_F(SmallBurstsTest, InitRegistersTheEffectAndBuildsThePaths) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartSmallBursts);
-  EXPECT_EQ(Effects.steppers[0], StepSmallBursts);
-  EXPECT_DOUBLE_EQ(SmallBurstRisePath.evaluate(0.45).c, 0.25);
-  EXPECT_DOUBLE_EQ(SmallBurstRisePath.evaluate(3).a, 0.5);
-  EXPECT_DOUBLE_EQ(SmallBurstFadePath.evaluate(0.25).c, 0.75);
+  EXPECT_EQ(Effects.starters[0], startSmallBursts);
+  EXPECT_EQ(Effects.steppers[0], stepSmallBursts);
+  EXPECT_DOUBLE_EQ(SmallBursts.risePath.evaluate(0.45).c, 0.25);
+  EXPECT_DOUBLE_EQ(SmallBursts.risePath.evaluate(3).a, 0.5);
+  EXPECT_DOUBLE_EQ(SmallBursts.fadePath.evaluate(0.25).c, 0.75);
 }
 
 TEST_F(SmallBurstsTest, BurstsInASeries) {
@@ -81,13 +81,13 @@ TEST_F(SmallBurstsTest, BurstsInASeries) {
     Screens(c.screens, 16, 12);
     std::set<int> counts;
     for (int i = 0; i < 100; ++i) {
-      StartSmallBursts(0);
-      ASSERT_GE(SmallBurstCount, c.low);
-      ASSERT_LE(SmallBurstCount, c.high);
+      startSmallBursts(0);
+      ASSERT_GE(SmallBursts.count, c.low);
+      ASSERT_LE(SmallBursts.count, c.high);
       if (c.high < 130) {
-        EXPECT_EQ(SmallBurstCount % c.screens, 0);
+        EXPECT_EQ(SmallBursts.count % c.screens, 0);
       }
-      counts.insert(SmallBurstCount);
+      counts.insert(SmallBursts.count);
     }
     EXPECT_GT(counts.size(), 1u);
   }
@@ -103,8 +103,8 @@ TEST_F(SmallBurstsTest, EachBurstGoesOffHalfALengthAfterTheOneBefore) {
     SetUp();
     Config.smallb_length = c.length;
     Screens(1, 16, 12);
-    StartSmallBursts(0);
-    for (int i = 0; i < SmallBurstCount; ++i) EXPECT_EQ(SmallBursts[i].clock, -c.expectedGap * i);
+    startSmallBursts(0);
+    for (int i = 0; i < SmallBursts.count; ++i) EXPECT_EQ(SmallBursts.bursts[i].clock, -c.expectedGap * i);
   }
 }
 
@@ -134,9 +134,9 @@ TEST_F(SmallBurstsTest, SizesAndScreens) {
     Screens(c.screens, c.columns, 42);
     std::set<int> sizes, screens;
     for (int run = 0; run < 5; ++run) {
-      StartSmallBursts(0);
-      for (int i = 0; i < SmallBurstCount; ++i) {
-        const SmallBurst& s = SmallBursts[i];
+      startSmallBursts(0);
+      for (int i = 0; i < SmallBursts.count; ++i) {
+        const SmallBurst& s = SmallBursts.bursts[i];
         sizes.insert(s.sizeA);
         EXPECT_EQ(s.sizeB, s.sizeA);
         screens.insert(s.screen);
@@ -163,7 +163,7 @@ TEST_F(SmallBurstsTest, TheRingStaysInItsBoxUnlessItBlendsOut) {
     for (int step = 0; step < 200 && s.clock <= 4 * 9200; ++step) {
       Clear();
       FillCode();
-      StepSmallBursts(333);
+      stepSmallBursts(333);
       for (int y = 0; y < 42; ++y)
         for (int x = 0; x < 120; ++x) {
           const bool inBox = x >= 40 && x < 80 && y >= 12 && y < 30;
@@ -189,7 +189,7 @@ TEST_F(SmallBurstsTest, ABigStepCoversEveryCellTheRingPassed) {
   Config.smallb_width = 1;
   Screens(1, 120, 42);
   SmallBurst& s = OneBurst(60, 21, 20);
-  for (int step = 0; step < 5; ++step) StepSmallBursts(2000);
+  for (int step = 0; step < 5; ++step) stepSmallBursts(2000);
   int missed = 0;
   for (int y = 12; y < 30; ++y)
     for (int x = 40; x < 80; ++x) missed += !(Age(s, x, y) > 0);
@@ -210,7 +210,7 @@ TEST_F(SmallBurstsTest, BlendOutFalloff) {
   };
   FillCode();
   for (const Case& c : cases) Age(s, c.x, c.y) = 2.5f;  // full accent
-  StepSmallBursts(0);
+  stepSmallBursts(0);
   const double f = 6.0 * 25 / 255;  // brightness of the dim code
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -253,7 +253,7 @@ TEST_F(SmallBurstsTest, TintOfACell) {
     if (c.layerName >= 0) Buffers[0]->pushLayer(8, 6, uint16_t(c.layerName), c.grey, c.grey, c.grey, 0);
     const int before = At(8, 6).active ? At(8, 6).count : 0;
     Age(s, 8, 6) = 2.0f;
-    StepSmallBursts(0);
+    stepSmallBursts(0);
     const Cell& cell = At(8, 6);
     if (c.expectName < 0) {
       EXPECT_EQ(cell.active ? cell.count : 0, before);
@@ -274,9 +274,9 @@ TEST_F(SmallBurstsTest, SolidBurstsCarryTheirOwnCharacters) {
     Config.negative_density = 100;
     Config.smallb_solid = solid;
     Screens(1, 240, 84);
-    StartSmallBursts(0);
+    startSmallBursts(0);
     int emptyColumns = 0, glyphs = 0;
-    const SmallBurst& s = SmallBursts[0];
+    const SmallBurst& s = SmallBursts.bursts[0];
     for (int x = 0; x < 240; ++x) {
       int inColumn = 0;
       for (int y = 0; y < 84; ++y) {
@@ -310,11 +310,11 @@ TEST_F(SmallBurstsTest, SolidBurstsShowOnAnEmptyScreen) {
     Config.negative_density = 100;
     Config.smallb_solid = solid;
     Screens(1, 120, 42);
-    StartSmallBursts(0);
+    startSmallBursts(0);
     int most = 0;
     for (int i = 0; i < 40; ++i) {
       Clear();
-      StepSmallBursts(333);
+      stepSmallBursts(333);
       most = std::max(most, Buffers[0]->layersInUse());
     }
     if (solid) {
@@ -343,8 +343,8 @@ TEST_F(SmallBurstsTest, ASeriesRunsEveryBurstAndEnds) {
     Config.smallb_solid = c.solid;
     Config.smallb_bursts = c.bursts;
     Screens(c.screens, c.columns, c.rows);
-    StartSmallBursts(0);
-    const int count = SmallBurstCount;
+    startSmallBursts(0);
+    const int count = SmallBursts.count;
     ASSERT_GT(count, 0);
     int steps = 0, glowing = 0;
     for (; steps < 100000; ++steps) {
@@ -355,14 +355,14 @@ TEST_F(SmallBurstsTest, ASeriesRunsEveryBurstAndEnds) {
         for (int k = 0; k < MonitorCount; ++k) n += Buffers[k]->layersInUse();
         return n;
       }();
-      const int done = StepSmallBursts(c.units);
+      const int done = stepSmallBursts(c.units);
       int after = 0;
       for (int k = 0; k < MonitorCount; ++k) after += Buffers[k]->layersInUse();
       glowing += after > before;
       if (done) break;
     }
     // Every burst has gone off and grown to its size.
-    for (int i = 0; i < count; ++i) ASSERT_GT(SmallBursts[i].clock, 9200) << i;
+    for (int i = 0; i < count; ++i) ASSERT_GT(SmallBursts.bursts[i].clock, 9200) << i;
     EXPECT_GE(int64_t(steps + 1) * c.units, int64_t(count - 1) * 4600 + 9200);
     EXPECT_GT(glowing, steps / 2);
   }

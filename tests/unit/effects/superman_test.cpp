@@ -18,12 +18,12 @@ class SupermanTest : public EffectsTest {
   }
   void Screens(int n, int columns, int rows) {
     Outputs(n, columns, rows);
-    SeedRandom(19, 4);
+    seedRandom(19, 4);
     ASSERT_EQ(InitSupermanModule(), 0);
   }
   // Rows covered by band j of frame f in column k (a negative wave makes an empty span).
   static int Thickness(int f, int j, int k) {
-    const BandSpan& s = SupermanFrames[f].bands[j][k];
+    const BandSpan& s = Superman.frames[f].bands[j][k];
     return s.bottom > s.top ? s.bottom - s.top : 0;
   }
 };
@@ -31,10 +31,10 @@ class SupermanTest : public EffectsTest {
 TEST_F(SupermanTest, InitRegistersTheEffectAndBuildsThePath) {
   Screens(1, 16, 12);
   ASSERT_EQ(Effects.count, 1);
-  EXPECT_EQ(Effects.starters[0], StartSuperman);
-  EXPECT_EQ(Effects.steppers[0], StepSuperman);
-  EXPECT_DOUBLE_EQ(SupermanPath.evaluate(0.5).c, 0.5);
-  EXPECT_DOUBLE_EQ(SupermanPath.evaluate(1.5).a, 0.25);
+  EXPECT_EQ(Effects.starters[0], startSuperman);
+  EXPECT_EQ(Effects.steppers[0], stepSuperman);
+  EXPECT_DOUBLE_EQ(Superman.path.evaluate(0.5).c, 0.5);
+  EXPECT_DOUBLE_EQ(Superman.path.evaluate(1.5).a, 0.25);
 }
 
 // Four wavy bands around the middle of the screen in every frame; the first and the last
@@ -50,7 +50,7 @@ TEST_F(SupermanTest, BandsOnEveryGrid) {
     Screens(c.screens, c.columns, c.rows);
     std::set<int> counts, screens, thickness;
     for (int run = 0; run < 20; ++run) {
-      StartSuperman(0);
+      startSuperman(0);
       const int n = Superman.frameCount;
       counts.insert(n);
       screens.insert(Superman.screen);
@@ -58,10 +58,10 @@ TEST_F(SupermanTest, BandsOnEveryGrid) {
       ASSERT_LE(n, 95);
       EXPECT_EQ(Superman.currentFrame, 1);
       for (int f = 0; f < kSupermanFrames; ++f) {
-        EXPECT_EQ(SupermanFrames[f].timeLeft, 1500);
+        EXPECT_EQ(Superman.frames[f].timeLeft, 1500);
         for (int j = 0; j < kSupermanBands; ++j)
           for (int k = 0; k < c.columns; ++k) {
-            const BandSpan& s = SupermanFrames[f].bands[j][k];
+            const BandSpan& s = Superman.frames[f].bands[j][k];
             ASSERT_TRUE(0 <= s.top && s.top <= c.rows && 0 <= s.bottom && s.bottom <= c.rows);
             if (f == 0 || f == n - 1) {
               ASSERT_EQ(Thickness(f, j, k), 0);
@@ -88,11 +88,11 @@ TEST_F(SupermanTest, BandsCentreOnTheMiddleRowWithASineSwing) {
   double sum = 0, swing = 0;
   int spans = 0, farthest = 0;
   for (int run = 0; run < 20; ++run) {
-    StartSuperman(0);
+    startSuperman(0);
     for (int f = 1; f < Superman.frameCount - 1; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
         for (int k = 0; k < kColumns; ++k) {
-          const BandSpan& s = SupermanFrames[f].bands[j][k];
+          const BandSpan& s = Superman.frames[f].bands[j][k];
           if (s.top <= 0 || s.top >= kRows || s.bottom <= 0 || s.bottom >= kRows) continue;
           ASSERT_EQ((s.top + s.bottom) % 2, 0);
           const int centre = (s.top + s.bottom) / 2;
@@ -121,12 +121,12 @@ TEST_F(SupermanTest, TheSpeedSetsHowLongEachFrameShows) {
     SetUp();
     Config.superman_speed = c.speed;
     Screens(1, 16, 12);
-    StartSuperman(0);
+    startSuperman(0);
     Superman.frameCount = c.frames;
     int units = 0;
     while (units < 2000000) {
       units += 250;
-      if (StepSuperman(250)) break;
+      if (stepSuperman(250)) break;
     }
     EXPECT_EQ(units, c.units);
   }
@@ -138,12 +138,12 @@ class SupermanDraw : public SupermanTest {
   void SetUp() override {
     SupermanTest::SetUp();
     Screens(1, 16, 12);
-    StartSuperman(0);
+    startSuperman(0);
     Superman.screen = 0;
     for (int f = 0; f < 3; ++f)
       for (int j = 0; j < kSupermanBands; ++j)
-        for (int k = 0; k < 16; ++k) SupermanFrames[f].bands[j][k] = BandSpan{0, 0};
-    for (int k = 0; k < 16; ++k) SupermanFrames[1].bands[0][k] = BandSpan{3, 5};
+        for (int k = 0; k < 16; ++k) Superman.frames[f].bands[j][k] = BandSpan{0, 0};
+    for (int k = 0; k < 16; ++k) Superman.frames[1].bands[0][k] = BandSpan{3, 5};
   }
 };
 
@@ -153,12 +153,12 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
     Config.char_blur_level = blur;
     Clear();
     Superman.currentFrame = 1;
-    SupermanFrames[1].timeLeft = 1500;
+    Superman.frames[1].timeLeft = 1500;
     Buffers[0]->pushLayer(2, 3, Names[0][10], 0.2f, 0.2f, 0.2f, 0);
     Buffers[0]->pushLayer(2, 3, Names[1][11], 1.0f, 1.0f, 1.0f, 1);
     Buffers[0]->pushLayer(5, 4, 1065, 1.0f, 1.0f, 1.0f, 0);  // a letter on top
     Buffers[0]->pushLayer(7, 6, Names[0][12], 1.0f, 1.0f, 1.0f, 0);  // below the band
-    StepSuperman(750);  // frame 1 rising, half way: half accent
+    stepSuperman(750);  // frame 1 rising, half way: half accent
     const double h = 0.5;
     ASSERT_EQ(At(2, 3).count, 5);
     ExpectQuad(At(2, 3).layers[2], Names[3][10], 0.5 * h * 0.2, 0.25 * h * 0.2, h * 0.2, 1);
@@ -173,15 +173,15 @@ TEST_F(SupermanDraw, OnlyCodeUnderTheBandsGlows) {
 TEST_F(SupermanDraw, EachFrameFadesWhileTheNextRises) {
   Buffers[0]->pushLayer(2, 3, Names[0][10], 1.0f, 1.0f, 1.0f, 0);
   Superman.currentFrame = 2;  // frame 1 fading, frame 2 (empty) rising
-  SupermanFrames[2].timeLeft = 1500;
-  StepSuperman(375);
+  Superman.frames[2].timeLeft = 1500;
+  stepSuperman(375);
   ASSERT_EQ(At(2, 3).count, 3);
   ExpectQuad(At(2, 3).layers[2], Names[0][10], 0.5 * 0.75, 0.25 * 0.75, 0.75, 0);
 }
 
 TEST_F(SupermanTest, ARunEndsAndDrawsOnlyOnItsScreen) {
   Screens(2, 240, 84);
-  StartSuperman(0);
+  startSuperman(0);
   const int other = 1 - Superman.screen;
   int drawn = 0, steps = 0;
   for (; steps < 10000; ++steps) {
@@ -190,7 +190,7 @@ TEST_F(SupermanTest, ARunEndsAndDrawsOnlyOnItsScreen) {
       for (int y = 0; y < 84; ++y)
         for (int x = 0; x < 240; x += 3) Buffers[k]->pushLayer(x, y, Names[0][x % 55], 0.5f, 0.5f, 0.5f, 0);
     const int before = Buffers[other]->layersInUse();
-    const int done = StepSuperman(333);
+    const int done = stepSuperman(333);
     ASSERT_EQ(Buffers[other]->layersInUse(), before);
     drawn += Buffers[Superman.screen]->layersInUse() > 84 * 80;
     if (done) break;

@@ -18,10 +18,10 @@ TEST_F(Advance, TheHeadMovesWhenMoreThanARowIsCollected) {
   EXPECT_EQ(t.head, 0);
   EXPECT_EQ(t.head_acc, 250);
   // The row remembers the leftover, then ages with every step.
-  EXPECT_EQ(t.cells[0].head_time, 500);
+  EXPECT_EQ(t.cells[0].headTime, 500);
   t.advance(100);
-  EXPECT_EQ(t.cells[0].head_time, 600);
-  EXPECT_EQ(t.cells[1].head_time, 0);
+  EXPECT_EQ(t.cells[0].headTime, 600);
+  EXPECT_EQ(t.cells[1].headTime, 0);
 }
 
 TEST_F(Advance, FastStreamsMoveRowByRowLikeSeveralSteps) {
@@ -39,7 +39,7 @@ TEST_F(Advance, FastStreamsMoveRowByRowLikeSeveralSteps) {
   EXPECT_EQ(fast.head, slow.head);
   EXPECT_EQ(fast.tail, slow.tail);
   EXPECT_EQ(fast.head, 17);
-  for (int r = 0; r < 40; ++r) EXPECT_EQ(fast.cells[r].head_time, slow.cells[r].head_time) << r;
+  for (int r = 0; r < 40; ++r) EXPECT_EQ(fast.cells[r].headTime, slow.cells[r].headTime) << r;
 }
 
 TEST_F(Advance, AFadeEndsAnOrdinaryStreamAfter2500Units) {
@@ -96,7 +96,7 @@ TEST_F(Advance, TheEraserCatchingUpWaitsAndTheHeadRests) {
   EXPECT_EQ(t.head_pause % 1000, 0);
   EXPECT_LT(t.head_pause, 15 * 1000);
   EXPECT_GE(t.tail_pause, t.head_pause + 10 * 1000);
-  EXPECT_NE(t.cells[10].tail_time, 0);  // the head's row starts to erase
+  EXPECT_NE(t.cells[10].tailTime, 0);  // the head's row starts to erase
 }
 
 TEST_F(Advance, AHeadPauseEndsOnlyWhenTheEraserIsNotJustBehind) {
@@ -192,9 +192,9 @@ TEST_F(Advance, ALetterLandsOnceStaysAndClearsRoomAroundIt) {
   EXPECT_EQ(landedAt, 12);
   EXPECT_EQ(text.landedCount, 1);
   int fading = 0;
-  for (int i = 0; i < 5; ++i) fading += Tracers[10 + i].fade_timer != 0;
+  for (int i = 0; i < 5; ++i) fading += Engine.tracers[10 + i].fade_timer != 0;
   EXPECT_EQ(fading, 3);
-  EXPECT_EQ(Tracers[9].fade_timer, 0);
+  EXPECT_EQ(Engine.tracers[9].fade_timer, 0);
   EXPECT_NE(letter.fade_timer, 0);  // its trail goes (text_hide_trailer)
   for (int i = 0; i < 50; ++i) letter.advance(1000);
   EXPECT_EQ(letter.head, 9);
@@ -219,7 +219,7 @@ TEST_F(Advance, ErasedRowsDisappearAfter4000Units) {
   Tracer& t = Place(0, 1, 15, 5);
   t.tail_pause = 100000;
   t.head_pause = 100000;
-  t.cells[3].tail_time = 1;
+  t.cells[3].tailTime = 1;
   t.advance(1000);
   t.advance(1000);
   t.advance(1000);
@@ -284,15 +284,15 @@ TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
     Config.rows = 30;
     for (size_t i = 0; i < c.streams.size(); ++i)
       Place(5 + int(i), c.streams[i].column, 40, c.streams[i].tail);
-    SeedRandom(3, 4);
+    seedRandom(3, 4);
     int expected = -1;
     for (int d = 0; d <= c.pushes; ++d) {
       const int draw = RandomInt(60);
       ASSERT_TRUE(d == 0 || draw > 0) << "the seed must move the row for the case to show";
       expected -= draw;
     }
-    SeedRandom(3, 4);
-    Tracer& letter = Tracers[9];
+    seedRandom(3, 4);
+    Tracer& letter = Engine.tracers[9];
     letter.id = 9;
     ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
     EXPECT_EQ(letter.head, expected);
@@ -308,7 +308,7 @@ TEST_F(Advance, StartLetterPlacesTheLetterAboveTheStreamsOfItsColumn) {
     EXPECT_FLOAT_EQ(letter.speed_factor, 2.0f);
     for (int r = 12; r < 30; ++r) EXPECT_EQ(letter.cells[r].visible, 0);
     // A stop row below the grid fills only the grid's rows.
-    ASSERT_EQ(Tracers[10].startLetter('A', 3, 5000), 0);
+    ASSERT_EQ(Engine.tracers[10].startLetter('A', 3, 5000), 0);
     TearDown();
     SetUp();
   }
@@ -319,7 +319,7 @@ TEST_F(Advance, HugeStoredRowsStartALetterJustAboveTheScreen) {
   Config.rows = INT_MAX;  // twice the rows no longer fits an int
   Place(5, 7, 40, INT_MIN / 2);  // an eraser far above: the letter starts above it
   for (int i = 0; i < 16; ++i) {
-    Tracer& letter = Tracers[10 + i];
+    Tracer& letter = Engine.tracers[10 + i];
     ASSERT_EQ(letter.startLetter('K', 7, 12), 0);
     EXPECT_LE(letter.head, -1);
     EXPECT_GE(letter.head, INT16_MIN / 2);

@@ -60,7 +60,7 @@ TEST(Curves, InterpolateAndHoldTheirOutsideValues) {
       {&LetterHeadCurve, 1, 1},     {&LetterHeadCurve, 1.75f, 0.5f},
       {&LetterTrailCurve, -1, 0},   {&LetterTrailCurve, 0.5f, 0.5f}, {&LetterTrailCurve, 7, 1},
   };
-  for (const Case& k : cases) EXPECT_NEAR(Evaluate(*k.c, k.t), k.y, 1e-5) << k.t;
+  for (const Case& k : cases) EXPECT_NEAR(evaluateCurve(*k.c, k.t), k.y, 1e-5) << k.t;
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ class Compose : public EngineTest {
 
 TEST_F(Compose, AStreamDrawsHeadBodyAndEraserRows) {
   Tracer& t = Place(0, kX, 20, 8);
-  t.cells[20].head_time = 500;  // the head row fades in during its first row
-  t.cells[19].head_time = 1500;
-  t.cells[8].tail_time = 1000;
+  t.cells[20].headTime = 500;  // the head row fades in during its first row
+  t.cells[19].headTime = 1500;
+  t.cells[8].tailTime = 1000;
   t.compose();
   // Head rows 18..20.
   EXPECT_EQ(At(kX, 20).count, 1);
@@ -72,7 +72,7 @@ TEST_F(Compose, AGlowingHeadGoesFromBlackThroughTheAccentToTheStreamColour) {
     Buffers[0]->clearAll();
     Tracer& t = Place(0, kX, 20, 2);
     t.glowing = 1;
-    t.cells[20].head_time = c.headTime;
+    t.cells[20].headTime = c.headTime;
     t.compose();
     const Cell& h = At(kX, 20);
     ASSERT_EQ(h.count, 2) << c.headTime;
@@ -86,7 +86,7 @@ TEST_F(Compose, AGlowingHeadGoesFromBlackThroughTheAccentToTheStreamColour) {
   Buffers[0]->clearAll();
   Tracer& t = Place(0, kX, 20, 2);
   t.glowing = 1;
-  t.cells[20].head_time = 1000;
+  t.cells[20].headTime = 1000;
   t.compose();
   EXPECT_EQ(At(kX, 20).count, 1);
 }
@@ -94,8 +94,8 @@ TEST_F(Compose, AGlowingHeadGoesFromBlackThroughTheAccentToTheStreamColour) {
 TEST_F(Compose, SimpleErasersFadeOutPlainly) {
   Config.simple_erasers = 1;
   Tracer& t = Place(0, kX, 30, 10);
-  t.cells[9].tail_time = 2000;
-  t.cells[8].tail_time = 4001;
+  t.cells[9].tailTime = 2000;
+  t.cells[8].tailTime = 4001;
   t.compose();
   ASSERT_EQ(At(kX, 9).count, 1);
   EXPECT_EQ(At(kX, 9).layers[0].green, G(0.5f));
@@ -115,7 +115,7 @@ TEST_F(Compose, RotatorsCrossfadeOverThreeTicks) {
     t.cells[15].glyph = 15;
     t.cells[15].next = 40;
     t.cells[16].rotator = kRotatorRest;
-    EngineClock = 3000 * 7 + 250;  // s = 0.25
+    Engine.EngineClock = 3000 * 7 + 250;  // s = 0.25
     t.compose();
     const Cell& cell = At(kX, 15);
     ASSERT_EQ(cell.count, c.layers);
@@ -172,9 +172,9 @@ TEST_F(Compose, AFallingLetterDrawsItsShapeOverItsTrail) {
   t.is_letter = 1;
   t.letter = 'A';
   t.stop_row = 30;
-  t.cells[10].head_time = 1000;  // LetterHeadCurve 1, LetterTrailCurve 1
+  t.cells[10].headTime = 1000;  // LetterHeadCurve 1, LetterTrailCurve 1
   t.cells[9].visible = 0;
-  t.cells[9].head_time = 2000;
+  t.cells[9].headTime = 2000;
   t.compose();
   const Cell& h = At(kX, 10);
   ASSERT_EQ(h.count, 2);

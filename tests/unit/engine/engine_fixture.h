@@ -18,25 +18,25 @@ class EngineWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     Config = kDefaultConfig;
-    ResetEngineHooks();
+    resetEngineHooks();
     EvalFanOut = FanOut::Direct;
   }
   void TearDown() override {
-    ShutdownEvaluator();
+    shutdownEvaluator();
     for (int i = 0; i < kMaxOutputs; ++i) {
       delete Buffers[i];
       Buffers[i] = nullptr;
     }
     MonitorCount = 0;
     Config = kDefaultConfig;
-    ResetEngineHooks();
+    resetEngineHooks();
     EvalFanOut = FanOut::Shared;
   }
 
   void Outputs(int n, int columns, int rows, int seed = 7) {
     for (int i = 0; i < n; ++i) Buffers[i] = new Buffer(columns, rows);
     MonitorCount = n;
-    InitEvaluatorSeeded(seed, seed * 3);
+    initEvaluatorSeeded(seed, seed * 3);
   }
 };
 
@@ -50,11 +50,11 @@ class EngineTest : public EngineWorld {
 
   // A running stream placed by hand: every row visible, glyph = row mod 55.
   Tracer& Place(int slot, int column, int head, int tail, int buffer = 0) {
-    Tracer& t = Tracers[slot];
+    Tracer& t = Engine.tracers[slot];
     TraceCell* cells = t.cells;
     t = Tracer{};
     t.cells = cells;
-    std::memset(cells, 0, sizeof(TraceCell) * CellRows);
+    std::memset(cells, 0, sizeof(TraceCell) * Engine.cellRows);
     t.active = 1;
     t.id = slot;
     t.column = static_cast<int16_t>(column);
@@ -65,7 +65,7 @@ class EngineTest : public EngineWorld {
     t.colour[0] = 0.2f;
     t.colour[1] = 0.6f;
     t.colour[2] = 0.4f;
-    for (int r = 0; r < CellRows; ++r) {
+    for (int r = 0; r < Engine.cellRows; ++r) {
       cells[r].visible = 1;
       cells[r].glyph = static_cast<uint8_t>(r % 55);
     }

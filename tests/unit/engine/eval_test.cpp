@@ -49,7 +49,7 @@ TEST_F(Evaluator, TicksAreCrossingsOfWholeRows) {
   for (const Step& s : steps) {
     const int before = calls.counters;
     Frame(s.units);
-    EXPECT_EQ(calls.counters - before, s.tick ? 1 : 0) << "after clock " << EngineClock;
+    EXPECT_EQ(calls.counters - before, s.tick ? 1 : 0) << "after clock " << Engine.EngineClock;
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(Evaluator, QuickStepsSkipTextCompositionAndAllButTheCrashCounter) {
   EXPECT_EQ(calls.counters, 0);
   EXPECT_EQ(calls.crash, 40);
   EXPECT_EQ(calls.volume, 0);
-  EXPECT_GT(TracersInUse(), 0);
+  EXPECT_GT(tracersInUse(), 0);
   EXPECT_EQ(Buffers[0]->activeCells(), 0);
   Frame(400);
   EXPECT_EQ(calls.text, 1);
@@ -74,8 +74,8 @@ TEST_F(Evaluator, QuickStepsSkipTextCompositionAndAllButTheCrashCounter) {
 int NewStarts(std::vector<uint8_t>& was) {
   int n = 0;
   for (int s = 0; s < kTracerCount; ++s) {
-    if (Tracers[s].active && !was[s]) ++n;
-    was[s] = Tracers[s].active;
+    if (Engine.tracers[s].active && !was[s]) ++n;
+    was[s] = Engine.tracers[s].active;
   }
   return n;
 }
@@ -83,7 +83,7 @@ int NewStarts(std::vector<uint8_t>& was) {
 TEST_F(Evaluator, ReleaseShiftPicksTheReleasingTicks) {
   struct Case {
     int shift;
-    bool evenTicks, oddTicks;  // by ReleaseTick before the step
+    bool evenTicks, oddTicks;  // by Engine.ReleaseTick before the step
   } cases[] = {{0, true, true}, {1, true, false}, {9, true, true}, {-3, true, true}};
   for (const Case& c : cases) {
     Config.release_shift = c.shift;
@@ -91,7 +91,7 @@ TEST_F(Evaluator, ReleaseShiftPicksTheReleasingTicks) {
     std::vector<uint8_t> was(kTracerCount, 0);
     int starts[2] = {0, 0};
     for (int i = 0; i < 300; ++i) {
-      const int64_t tickBefore = ReleaseTick;
+      const int64_t tickBefore = Engine.ReleaseTick;
       Frame(1000, true);
       starts[tickBefore & 1] += NewStarts(was);
     }
@@ -140,8 +140,8 @@ TEST_F(Evaluator, NothingIsReleasedWhileTheTextHoldsTheRain) {
   Hooks.text = &text;
   Config.release_shift = 0;
   for (int i = 0; i < 100; ++i) Frame(1000);
-  EXPECT_EQ(TracersInUse(), 0);
-  EXPECT_EQ(ReleaseTick, 0);
+  EXPECT_EQ(tracersInUse(), 0);
+  EXPECT_EQ(Engine.ReleaseTick, 0);
 }
 
 TEST_F(Evaluator, ANewStreamIsCreditedWithTheClocksPartialRow) {
@@ -157,12 +157,12 @@ TEST_F(Evaluator, ANewStreamIsCreditedWithTheClocksPartialRow) {
     Frame(1000);
     NewStarts(was);
     for (int s = 0; s < kTracerCount; ++s) {
-      if (!Tracers[s].active || before[s]) continue;
+      if (!Engine.tracers[s].active || before[s]) continue;
       // 200 units of credit plus this step's 1,000: one row and 200 units on.
-      EXPECT_EQ(Tracers[s].head_acc, 200) << s;
-      EXPECT_EQ(Tracers[s].tail_acc, 200) << s;
-      EXPECT_EQ(Tracers[s].head, 0) << s;
-      EXPECT_EQ(Tracers[s].id, s);
+      EXPECT_EQ(Engine.tracers[s].head_acc, 200) << s;
+      EXPECT_EQ(Engine.tracers[s].tail_acc, 200) << s;
+      EXPECT_EQ(Engine.tracers[s].head, 0) << s;
+      EXPECT_EQ(Engine.tracers[s].id, s);
       ++checked;
     }
   }
@@ -180,9 +180,9 @@ TEST_F(Evaluator, StreamsFarBelowTheirOutputAreFreed) {
   Place(1, 2, 40, 25).tail_pause = 1 << 30;
   Place(2, 2, 40, 25, 1).tail_pause = 1 << 30;
   Frame(10);
-  EXPECT_EQ(Tracers[0].active, 1);
-  EXPECT_EQ(Tracers[1].active, 0);
-  EXPECT_EQ(Tracers[2].active, 0);
+  EXPECT_EQ(Engine.tracers[0].active, 1);
+  EXPECT_EQ(Engine.tracers[1].active, 0);
+  EXPECT_EQ(Engine.tracers[2].active, 0);
 }
 
 TEST_F(Evaluator, RotatorsChangeOncePerThreeTicksAndRestNearTheEraser) {
@@ -231,8 +231,8 @@ TEST_F(Evaluator, TracerSoundFollowsTheGlowingHeadsOnScreen) {
   Place(3, 90, 25, 0).glowing = 1;      // head below the grid
   Tracer& paused = Place(4, 90, 5, 0);  // resting head
   paused.glowing = 1;
-  for (int s = 0; s < 5; ++s) Tracers[s].tail_pause = 1 << 30;
-  Tracers[4].head_pause = 5000000;
+  for (int s = 0; s < 5; ++s) Engine.tracers[s].tail_pause = 1 << 30;
+  Engine.tracers[4].head_pause = 5000000;
   Frame(0);
   EXPECT_EQ(calls.pan, 1);
   EXPECT_FLOAT_EQ(calls.lastPan, 40.0f * 2 / (2 * 100) - 1);
@@ -251,9 +251,9 @@ TEST_F(Evaluator, TracerVolumeWaitsForTheConsoleStart) {
     Config.jumpin_start = c.jumpin;
     Config.release_shift = 9;
     int64_t firstSet = -1;
-    while (EngineClock < 300000 && firstSet < 0) {
+    while (Engine.EngineClock < 300000 && firstSet < 0) {
       Frame(1000, false);
-      if (calls.volume) firstSet = EngineClock;
+      if (calls.volume) firstSet = Engine.EngineClock;
     }
     EXPECT_EQ(firstSet, c.from + 1000) << c.console << c.jumpin;
     TearDown();
@@ -298,7 +298,7 @@ TEST_F(Evaluator, SeveralOutputsRunOnThePoolAndEachGetsItsStreams) {
   EvalFanOut = FanOut::Shared;
   for (int i = 0; i < 300; ++i) Frame(333);
   int perOutput[4] = {};
-  for (const Tracer& t : Tracers)
+  for (const Tracer& t : Engine.tracers)
     if (t.active) perOutput[t.buffer]++;
   for (int b = 0; b < 4; ++b) {
     EXPECT_GT(perOutput[b], 10) << b;
@@ -318,11 +318,11 @@ TEST_F(Evaluator, StreamsMergeDuringTheStepToo) {
   above.head_acc = 1;
   above.tail_pause = 1 << 30;
   Place(3, 4, 2, -30).head_pause = 1 << 30;  // a stream above both, unaffected
-  Tracers[3].tail_pause = 1 << 30;
+  Engine.tracers[3].tail_pause = 1 << 30;
   Frame(1000);
   EXPECT_EQ(above.active, 0);
   EXPECT_EQ(below.tail, -8);
-  EXPECT_EQ(Tracers[3].active, 1);
+  EXPECT_EQ(Engine.tracers[3].active, 1);
 }
 
 TEST_F(Evaluator, CellsCoverTheTallestOutput) {
@@ -330,8 +330,8 @@ TEST_F(Evaluator, CellsCoverTheTallestOutput) {
   Buffers[0] = new Buffer(30, 10);
   Buffers[1] = new Buffer(30, 90);  // a secondary display with far more rows
   MonitorCount = 2;
-  InitEvaluatorSeeded(1, 2);
-  EXPECT_EQ(CellRows, 90);
+  initEvaluatorSeeded(1, 2);
+  EXPECT_EQ(Engine.cellRows, 90);
   Config.release_shift = 0;
   for (int i = 0; i < 3000; ++i) Frame(400);
   EXPECT_GT(Buffers[1]->activeCells(), 0);
@@ -340,9 +340,9 @@ TEST_F(Evaluator, CellsCoverTheTallestOutput) {
 TEST_F(Evaluator, TheClockKeepsCountingPast32Bits) {
   Outputs(1, 20, 20);
   InstallCounters();
-  EngineClock = 2147483000LL;
+  Engine.EngineClock = 2147483000LL;
   Frame(1000);
-  EXPECT_EQ(EngineClock, 2147484000LL);
+  EXPECT_EQ(Engine.EngineClock, 2147484000LL);
   EXPECT_EQ(calls.counters, 1);
   Frame(999);
   EXPECT_EQ(calls.counters, 1);
@@ -360,7 +360,7 @@ TEST(EvaluatorDeath, AnImpossibleCellAllocationIsReportedAndEndsTheProcess) {
         sys::fatalReporter = PrintFatal;
         Config = kDefaultConfig;
         Config.rows = 1 << 28;
-        InitEvaluatorSeeded(1, 1);
+        initEvaluatorSeeded(1, 1);
       },
       ::testing::ExitedWithCode(8), "fatal 8 9101 eval 89 int Tracer::alloc\\(\\)");
 }

@@ -9,7 +9,7 @@ namespace {
 // The generator's published check: seeds 1802 and 9373, 20,000 draws, then six draws
 // scaled by 4096 x 4096 are exact integers.
 TEST(Random, MatchesThePublishedTestVector) {
-  SeedRandom(1802, 9373);
+  seedRandom(1802, 9373);
   for (int i = 0; i < 20000; ++i) RandomUnit();
   const double expected[] = {6533892, 14220222, 7275067, 6172232, 8354498, 10633180};
   for (double e : expected) EXPECT_EQ(RandomUnit() * 4096.0 * 4096.0, e);
@@ -18,17 +18,17 @@ TEST(Random, MatchesThePublishedTestVector) {
 TEST(Random, OutOfRangeSeedsFallBackToTheDefaultSeed) {
   // The default seed (i=12, j=34, k=56, l=78) is ij = 1802, kl = 9373.
   float reference[8];
-  SeedRandom(1802, 9373);
+  seedRandom(1802, 9373);
   for (float& r : reference) r = RandomUnit();
   const int bad[][2] = {{-1, 0}, {31329, 0}, {0, 30082}, {0, -5}};
   for (const auto& s : bad) {
-    SeedRandom(s[0], s[1]);
+    seedRandom(s[0], s[1]);
     for (float r : reference) EXPECT_EQ(RandomUnit(), r) << s[0] << "," << s[1];
   }
 }
 
 TEST(Random, UnitValuesStayInRange) {
-  SeedRandom(0, 0);
+  seedRandom(0, 0);
   for (int i = 0; i < 100000; ++i) {
     float v = RandomUnit();
     ASSERT_GE(v, 0.0f);
@@ -37,7 +37,7 @@ TEST(Random, UnitValuesStayInRange) {
 }
 
 TEST(Random, IntegersStayInRangeForEverySignAndSize) {
-  SeedRandom(31328, 30081);
+  seedRandom(31328, 30081);
   EXPECT_EQ(RandomInt(0), 0);
   const int sizes[] = {1, 2, 3, 55, 100, 16777216, 16777217, 2147483647, -5, -1, -2147483647 - 1};
   for (int n : sizes) {
@@ -52,15 +52,15 @@ TEST(Random, IntegersStayInRangeForEverySignAndSize) {
 
 TEST(Random, NegativeSizesDrawLikeTheirMagnitude) {
   int a[50], b[50];
-  SeedRandom(17, 4);
+  seedRandom(17, 4);
   for (int& v : a) v = RandomInt(5);
-  SeedRandom(17, 4);
+  seedRandom(17, 4);
   for (int& v : b) v = RandomInt(-5);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(a[i], b[i]);
 }
 
 TEST(Random, SmallRangesAreRoughlyUniform) {
-  SeedRandom(4711, 815);
+  seedRandom(4711, 815);
   int hits[8] = {};
   for (int i = 0; i < 80000; ++i) hits[RandomInt(8)]++;
   for (int h : hits) {
@@ -74,12 +74,12 @@ TEST(Random, SmallRangesAreRoughlyUniform) {
 // numbers every time, and no two streams share a sequence.
 TEST(Random, StreamsLeaveTheMainSequenceAloneAndRepeatWithTheSeed) {
   float main[64];
-  SeedRandom(1802, 9373);
+  seedRandom(1802, 9373);
   for (float& v : main) v = RandomUnit();
 
   float streams[3][64];
   for (int round = 0; round < 2; ++round) {
-    SeedRandom(1802, 9373);
+    seedRandom(1802, 9373);
     for (int i = 0; i < 64; ++i) {
       for (int n = 1; n <= 3; ++n) {
         RandomStreamScope scope(n);
@@ -96,7 +96,7 @@ TEST(Random, StreamsLeaveTheMainSequenceAloneAndRepeatWithTheSeed) {
   }
   {
     RandomStreamScope none(0), outOfRange(kRandomStreams);  // both the main generator
-    SeedRandom(1802, 9373);
+    seedRandom(1802, 9373);
     EXPECT_EQ(RandomUnit(), main[0]);
   }
 }

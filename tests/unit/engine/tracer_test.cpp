@@ -15,7 +15,7 @@ TEST_F(TracerStart, NewStreamStartsAboveTheScreenWithItsRowsDrawn) {
   Config.rotators = 10;
   Outputs(2, 40, 20);
   for (int i = 0; i < 200; ++i) {
-    Tracer& t = Tracers[i];
+    Tracer& t = Engine.tracers[i];
     ASSERT_EQ(t.start(), 0);
     EXPECT_EQ(t.active, 1);
     EXPECT_EQ(t.head, -1);
@@ -44,7 +44,7 @@ TEST_F(TracerStart, AboutOneStreamInEightIsNegative) {
   Config.allow_overwrite = 1;
   int negative = 0;
   for (int i = 0; i < 2000; ++i) {
-    Tracer& t = Tracers[0];
+    Tracer& t = Engine.tracers[0];
     ASSERT_EQ(t.start(), 0);
     int visible = 0;
     for (int r = 0; r < 30; ++r) visible += t.cells[r].visible;
@@ -67,9 +67,9 @@ TEST_F(TracerStart, SpeedFactorsAreWholeStepsUpOrTenthsDown) {
     Config.speed_variability = c.variability;
     std::set<float> seen;
     for (int i = 0; i < 400; ++i) {
-      Tracers[0].start();
-      seen.insert(Tracers[0].speed_factor);
-      Tracers[0].active = 0;
+      Engine.tracers[0].start();
+      seen.insert(Engine.tracers[0].speed_factor);
+      Engine.tracers[0].active = 0;
     }
     EXPECT_FLOAT_EQ(*seen.begin(), c.lowest) << c.variability;
     EXPECT_FLOAT_EQ(*seen.rbegin(), c.highest) << c.variability;
@@ -86,7 +86,7 @@ TEST_F(TracerStart, ColourIsTheBaseColourUnlessVariationIsOn) {
   Config.intensity_variance = 0;
   Config.color_variance = 0;
   Config.reserved_2d0 = 0;
-  Tracer& t = Tracers[3];
+  Tracer& t = Engine.tracers[3];
   ASSERT_EQ(t.start(), 0);
   EXPECT_FLOAT_EQ(t.colour[0], Config.base_color_r);
   EXPECT_FLOAT_EQ(t.colour[1], Config.base_color_g);
@@ -116,7 +116,7 @@ TEST_F(TracerStart, AStreamFollowingAnotherInItsColumnKeepsItsColour) {
   first.colour[0] = 0.9f;
   first.colour[1] = 0.1f;
   first.colour[2] = 0.3f;
-  Tracer& t = Tracers[1];
+  Tracer& t = Engine.tracers[1];
   ASSERT_EQ(t.start(), 0);
   EXPECT_EQ(t.column, 0);
   EXPECT_FLOAT_EQ(t.colour[0], 0.9f);
@@ -128,20 +128,20 @@ TEST_F(TracerStart, KeptPatternGivesEveryStreamTheSameCharacters) {
   Config.keep_pattern = 1;
   Config.allow_overwrite = 1;
   Outputs(1, 3, 25);
-  ASSERT_NE(PatternMemory[0], nullptr);
+  ASSERT_NE(Engine.PatternMemory[0], nullptr);
   for (int i = 0; i < 30; ++i) {
-    Tracer& t = Tracers[i];
+    Tracer& t = Engine.tracers[i];
     ASSERT_EQ(t.start(), 0);
     for (int r = 0; r < 25; ++r) {
-      const PatternEntry& e = PatternMemory[0][t.column * 25 + r];
+      const PatternEntry& e = Engine.PatternMemory[0][t.column * 25 + r];
       EXPECT_EQ(t.cells[r].glyph, e.glyph);
       EXPECT_EQ(t.cells[r].rotator != 0, e.rotator != 0);
     }
   }
-  ShutdownEvaluator();
+  shutdownEvaluator();
   Config.keep_pattern = 0;
-  InitEvaluatorSeeded(1, 1);
-  EXPECT_EQ(PatternMemory[0], nullptr);
+  initEvaluatorSeeded(1, 1);
+  EXPECT_EQ(Engine.PatternMemory[0], nullptr);
 }
 
 // Rows and lengths come from stored settings (registry, preset files) and may be huge; the
@@ -166,15 +166,15 @@ TEST_F(TracerStart, HugeStoredRowsAndLengthsGiveATailInRange) {
     // Set after the pool is built: the cell arrays stay small, the draws see the values.
     Config.rows = c.rows;
     Config.stream_length = c.length;
-    SeedRandom(c.ij, c.kl);
+    seedRandom(c.ij, c.kl);
     for (int i = 0; i < c.skip; ++i) RandomUnit();
     for (int i = 0; i < c.starts; ++i) {
-      Tracer& t = Tracers[i];
+      Tracer& t = Engine.tracers[i];
       ASSERT_EQ(t.start(), 0);
       EXPECT_LE(t.tail, -(c.rows / 2));
       EXPECT_GE(t.tail, INT_MIN / 2);
     }
-    ShutdownEvaluator();
+    shutdownEvaluator();
     delete Buffers[0];
     Buffers[0] = nullptr;
     Config = kDefaultConfig;
@@ -188,14 +188,14 @@ TEST_F(ChooseColumnTest, BlockedColumnsGiveNoStreamAndTheSlotStaysFree) {
   // A stream whose eraser has not passed row 2 blocks its column.
   for (int c = 0; c < 16; ++c) Place(c, c, 3, 2);
   EXPECT_EQ(ChooseColumn(0), -1);
-  EXPECT_EQ(Tracers[100].start(), 2);
-  EXPECT_EQ(Tracers[100].active, 0);
+  EXPECT_EQ(Engine.tracers[100].start(), 2);
+  EXPECT_EQ(Engine.tracers[100].active, 0);
   // Overwriting streams may start anywhere.
   Config.allow_overwrite = 1;
   EXPECT_GE(ChooseColumn(0), 0);
   Config.allow_overwrite = 0;
   // Once the erasers are past row 2 the columns are free again.
-  for (int c = 0; c < 16; ++c) Tracers[c].tail = 3;
+  for (int c = 0; c < 16; ++c) Engine.tracers[c].tail = 3;
   EXPECT_GE(ChooseColumn(0), 0);
 }
 

@@ -96,7 +96,7 @@ TEST(ConfigDefaults, ConfigMatchesTheDocumentedImage) {
   std::vector<uint8_t> want = image(kConfigSize, kConfigDefaults);
   ConfigRecord c;
   std::memset(&c, 0xAB, sizeof c);
-  fill_default_config(c);
+  fillDefaultConfig(c);
   expect_same_bytes(want, &c);
   expect_same_bytes(want, &kDefaultConfig);
 }
@@ -105,7 +105,7 @@ TEST(ConfigDefaults, LocalConfigMatchesTheDocumentedImage) {
   std::vector<uint8_t> want = image(kLocalConfigSize, kLocalDefaults);
   LocalConfigRecord l;
   std::memset(&l, 0xAB, sizeof l);
-  fill_default_local_config(l);
+  fillDefaultLocalConfig(l);
   expect_same_bytes(want, &l);
   expect_same_bytes(want, &kDefaultLocalConfig);
 }

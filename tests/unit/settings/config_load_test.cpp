@@ -44,8 +44,8 @@ LocalConfigRecord user_local_config() {
 class ConfigLoad : public ::testing::Test {
  protected:
   void TearDown() override {
-    fill_default_config(Config);
-    fill_default_local_config(LocalConfig);
+    fillDefaultConfig(Config);
+    fillDefaultLocalConfig(LocalConfig);
   }
   const MemoryStore::Value* main_value() const { return store.find(kMainKey, nullptr); }
   const MemoryStore::Value* global_value() const { return store.find(kGlobalKey, nullptr); }
@@ -193,7 +193,7 @@ TEST_F(ConfigLoad, UnusableValuesAreRefusedAndReplaced) {
 TEST_F(ConfigLoad, KeyThatCannotBeOpenedKeepsDefaultsWithoutWriting) {
   LocalConfigRecord l = user_local_config();
   store.put(kGlobalKey, nullptr, &l, kLocalConfigSize);
-  store.refuse_key(kMainKey);
+  store.refuseKey(kMainKey);
   load_config(store);
   EXPECT_EQ(bytes_of(&kDefaultConfig, kConfigSize), bytes_of(&Config, kConfigSize));
   EXPECT_EQ(nullptr, main_value());
@@ -237,7 +237,7 @@ TEST_F(ConfigLoad, SaveWritesBothRecordsEachOnItsOwn) {
   EXPECT_EQ(bytes_of(&LocalConfig, kLocalConfigSize), global_value()->data);
 
   MemoryStore half;
-  half.refuse_key(kMainKey);
+  half.refuseKey(kMainKey);
   save_config(half);
   EXPECT_EQ(nullptr, half.find(kMainKey, nullptr));
   ASSERT_NE(nullptr, half.find(kGlobalKey, nullptr));
@@ -254,7 +254,7 @@ TEST(ReadBinaryValue, FillsOnlyWhatWasReadAndReportsFailures) {
   s.put(kMainKey, "long", longv.data(), 40);
   s.put(kMainKey, "text", "abc", 4, MemoryStore::kString);
   MemoryStore refusing;
-  refusing.refuse_key(kMainKey);
+  refusing.refuseKey(kMainKey);
 
   struct Case {
     const char* name;

@@ -53,8 +53,8 @@ class ConfigRegistry : public ::testing::Test {
   void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey); }
   void TearDown() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, kMainKey);
-    fill_default_config(Config);
-    fill_default_local_config(LocalConfig);
+    fillDefaultConfig(Config);
+    fillDefaultLocalConfig(LocalConfig);
   }
 
   static LocalConfigRecord user_local() {
@@ -174,8 +174,8 @@ TEST_F(ConfigRegistry, SavedRecordsComeBackOnTheNextLoad) {
   LocalConfig.always_on_top = 1;
   LocalConfigRecord l = LocalConfig;
   save_config();
-  fill_default_config(Config);
-  fill_default_local_config(LocalConfig);
+  fillDefaultConfig(Config);
+  fillDefaultLocalConfig(LocalConfig);
   load_config();
   EXPECT_EQ(bytes_of(&c, kConfigSize), bytes_of(&Config, kConfigSize));
   EXPECT_EQ(bytes_of(&l, kLocalConfigSize), bytes_of(&LocalConfig, kLocalConfigSize));

@@ -12,7 +12,7 @@
 namespace {
 
 const FieldControl& control(const char* field, const char* variant = nullptr) {
-  const FieldControl* fc = find_field_control(field, variant);
+  const FieldControl* fc = findFieldControl(field, variant);
   EXPECT_NE(nullptr, fc) << field;
   static const FieldControl kNone{};
   return fc ? *fc : kNone;
@@ -21,7 +21,7 @@ const FieldControl& control(const char* field, const char* variant = nullptr) {
 // Every byte of both records belongs to exactly one entry, so a field added to a record
 // without a control entry (or listed twice) shows here.
 TEST(FieldControls, TableCoversEveryFieldOnce) {
-  for (FieldRecord rec : {FieldRecord::Config, FieldRecord::Local}) {
+  for (FieldRecord rec : {FieldRecord::kConfig, FieldRecord::kLocal}) {
     std::vector<const FieldControl*> entries;
     for (size_t i = 0; i < kFieldControlCount; ++i)
       if (kFieldControls[i].record == rec && !kFieldControls[i].variant)
@@ -33,15 +33,15 @@ TEST(FieldControls, TableCoversEveryFieldOnce) {
       EXPECT_EQ(next, fc->offset) << fc->field;
       next = fc->offset + fc->size;
     }
-    EXPECT_EQ(rec == FieldRecord::Config ? kConfigSize : kLocalConfigSize, next);
+    EXPECT_EQ(rec == FieldRecord::kConfig ? kConfigSize : kLocalConfigSize, next);
   }
 }
 
 TEST(FieldControls, DocumentedRoundTrips) {
-  EXPECT_EQ(99, position_for_value(control("speed"), 20.0f));
-  EXPECT_EQ(20.0f, static_cast<float>(value_for_position(control("speed"), 99)));
-  EXPECT_EQ(229, position_for_value(control("positive_density"), 90));
-  EXPECT_EQ(89, value_for_position(control("positive_density"), 229));
+  EXPECT_EQ(99, positionForValue(control("speed"), 20.0f));
+  EXPECT_EQ(20.0f, static_cast<float>(valueForPosition(control("speed"), 99)));
+  EXPECT_EQ(229, positionForValue(control("positive_density"), 90));
+  EXPECT_EQ(89, valueForPosition(control("positive_density"), 229));
 }
 
 struct Case {
@@ -105,8 +105,8 @@ TEST(FieldControls, EachKindMapsBothWays) {
   for (const Case& tc : kCases) {
     SCOPED_TRACE(std::string(tc.field) + " p=" + std::to_string(tc.position));
     const FieldControl& fc = control(tc.field, tc.variant);
-    EXPECT_EQ(tc.value, value_for_position(fc, tc.position));
-    EXPECT_EQ(tc.shown_position, position_for_value(fc, tc.shown_value));
+    EXPECT_EQ(tc.value, valueForPosition(fc, tc.position));
+    EXPECT_EQ(tc.shown_position, positionForValue(fc, tc.shown_value));
   }
 }
 
@@ -115,10 +115,10 @@ TEST(FieldControls, EachKindMapsBothWays) {
 TEST(FieldControls, FloatSlidersComeBackToTheirPosition) {
   for (size_t i = 0; i < kFieldControlCount; ++i) {
     const FieldControl& fc = kFieldControls[i];
-    if (fc.kind != ControlKind::FloatSlider) continue;
+    if (fc.kind != ControlKind::kFloatSlider) continue;
     for (int p = 0; p <= kSliderMax; ++p) {
-      const float stored = static_cast<float>(value_for_position(fc, p));
-      EXPECT_EQ(p, position_for_value(fc, stored)) << fc.field;
+      const float stored = static_cast<float>(valueForPosition(fc, p));
+      EXPECT_EQ(p, positionForValue(fc, stored)) << fc.field;
     }
   }
 }
@@ -127,34 +127,34 @@ TEST(FieldControls, MovesAndShowsFieldsOfBothRecords) {
   ConfigRecord c = kDefaultConfig;
   LocalConfigRecord l = kDefaultLocalConfig;
 
-  EXPECT_TRUE(set_from_position(control("rows"), c, l, 10));
+  EXPECT_TRUE(setFromPosition(control("rows"), c, l, 10));
   EXPECT_EQ(16, c.rows);
-  EXPECT_TRUE(set_from_position(control("speed"), c, l, 49));
+  EXPECT_TRUE(setFromPosition(control("speed"), c, l, 49));
   EXPECT_EQ(10.0f, c.speed);
-  EXPECT_TRUE(set_from_position(control("splash_every"), c, l, 255));
+  EXPECT_TRUE(setFromPosition(control("splash_every"), c, l, 255));
   EXPECT_EQ(128u, c.splash_every);
-  EXPECT_TRUE(set_from_position(control("halo"), c, l, 200));
+  EXPECT_TRUE(setFromPosition(control("halo"), c, l, 200));
   EXPECT_EQ(200, c.halo);
-  EXPECT_TRUE(set_from_position(control("allow_overwrite"), c, l, 0));
+  EXPECT_TRUE(setFromPosition(control("allow_overwrite"), c, l, 0));
   EXPECT_EQ(1, c.allow_overwrite);
-  EXPECT_TRUE(set_from_position(control("texture_filter"), c, l, 100));
+  EXPECT_TRUE(setFromPosition(control("texture_filter"), c, l, 100));
   EXPECT_EQ(1, l.texture_filter);
-  EXPECT_EQ(80, position_of(control("texture_filter"), c, l));
-  EXPECT_EQ(0, position_of(control("allow_overwrite"), c, l));
-  EXPECT_EQ(56, position_of(control("columns"), c, l));  // 120 columns: (120 - 8) / 2
+  EXPECT_EQ(80, positionOf(control("texture_filter"), c, l));
+  EXPECT_EQ(0, positionOf(control("allow_overwrite"), c, l));
+  EXPECT_EQ(56, positionOf(control("columns"), c, l));  // 120 columns: (120 - 8) / 2
   EXPECT_EQ(0, c.reserved_04);
 
   // Neighbours stay untouched: the write is exactly the field's width.
   ConfigRecord before = c;
-  EXPECT_TRUE(set_from_position(control("text_interval"), c, l, 7));
+  EXPECT_TRUE(setFromPosition(control("text_interval"), c, l, 7));
   EXPECT_EQ(7, c.text_interval);
   EXPECT_EQ(0, std::memcmp(&before, &c, offsetof(ConfigRecord, text_interval)));
   EXPECT_EQ(0, std::memcmp(before.text_line1, c.text_line1, sizeof c.text_line1));
 
   // Fields without a slider or box are not the table's to move.
-  EXPECT_FALSE(set_from_position(control("base_color_r"), c, l, 100));
-  EXPECT_FALSE(set_from_position(control("length_spread"), c, l, 100));
-  EXPECT_FALSE(set_from_position(control("screen_width"), c, l, 100));
+  EXPECT_FALSE(setFromPosition(control("base_color_r"), c, l, 100));
+  EXPECT_FALSE(setFromPosition(control("length_spread"), c, l, 100));
+  EXPECT_FALSE(setFromPosition(control("screen_width"), c, l, 100));
   EXPECT_EQ(kDefaultConfig.base_color_r, c.base_color_r);
   EXPECT_EQ(2, c.length_spread);
 }

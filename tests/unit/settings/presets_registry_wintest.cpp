@@ -51,7 +51,7 @@ bool reg_has(const char* name) {
 
 std::vector<std::string> listed() {
   std::vector<std::string> out;
-  list_presets(registry_store(), [](void* c, const char* n) {
+  list_presets(registryStore(), [](void* c, const char* n) {
     static_cast<std::vector<std::string>*>(c)->push_back(n);
   }, &out);
   return out;
@@ -60,9 +60,9 @@ std::vector<std::string> listed() {
 struct Accepting : PresetPrompts {
   std::vector<unsigned> errors;
   void error(unsigned id) override { errors.push_back(id); }
-  bool accept_version(float, float) override { return true; }
-  bool accept_longer_body(uint32_t) override { return true; }
-  bool choose_name(const char*, char* name) override {
+  bool acceptVersion(float, float) override { return true; }
+  bool acceptLongerBody(uint32_t) override { return true; }
+  bool chooseName(const char*, char* name) override {
     std::strcpy(name, "Imported copy");
     return true;
   }
@@ -94,18 +94,18 @@ TEST_F(PresetRegistry, SaveDeleteAndActivate) {
   reg_set(kDefaultPresetName, &kDefaultConfig, kConfigSize);
   ConfigRecord mine = kDefaultConfig;
   mine.columns = 150;
-  ASSERT_TRUE(save_preset(registry_store(), "Mine", &mine, kConfigSize));
+  ASSERT_TRUE(savePreset(registryStore(), "Mine", &mine, kConfigSize));
   EXPECT_EQ(reg_get("Mine").size(), kConfigSize);
 
   ConfigRecord config = kDefaultConfig;
-  EXPECT_EQ(activate_preset(registry_store(), "mine", config), ActivateResult::Activated);
+  EXPECT_EQ(activatePreset(registryStore(), "mine", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 150);
 
-  EXPECT_TRUE(delete_preset(registry_store(), "MINE"));
+  EXPECT_TRUE(deletePreset(registryStore(), "MINE"));
   EXPECT_FALSE(reg_has("Mine"));
-  EXPECT_FALSE(delete_preset(registry_store(), "Mine"));
+  EXPECT_FALSE(deletePreset(registryStore(), "Mine"));
   EXPECT_TRUE(reg_has(nullptr)) << "the current settings went with the preset";
-  EXPECT_EQ(activate_preset(registry_store(), "Mine", config), ActivateResult::Missing);
+  EXPECT_EQ(activatePreset(registryStore(), "Mine", config), ActivateResult::kMissing);
   EXPECT_EQ(int(config.columns), 150) << "a preset that is gone leaves the settings";
 }
 
@@ -114,9 +114,9 @@ TEST_F(PresetRegistry, ExportedFileImportsUnderANewName) {
   mine.rows = 66;
   reg_set("Source", &mine, 700);  // an older, shorter body keeps its length
   std::string file = ::testing::TempDir() + "kp_registry_roundtrip.kvp";
-  ASSERT_EQ(export_preset(registry_store(), "Source", file.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(registryStore(), "Source", file.c_str()), ExportResult::kWritten);
   Accepting prompts;
-  EXPECT_EQ(import_preset_file(registry_store(), prompts, file.c_str()), 1);
+  EXPECT_EQ(import_preset_file(registryStore(), prompts, file.c_str()), 1);
   EXPECT_TRUE(prompts.errors.empty());
   std::remove(file.c_str());
   std::vector<uint8_t> got = reg_get("Imported copy");

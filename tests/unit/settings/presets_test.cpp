@@ -51,16 +51,16 @@ struct ScriptedPrompts : PresetPrompts {
   std::vector<std::string> proposals;
 
   void error(unsigned id) override { errors.push_back(id); }
-  bool accept_version(float file, float program) override {
+  bool acceptVersion(float file, float program) override {
     versions.push_back(file);
     versions.push_back(program);
     return yes_version;
   }
-  bool accept_longer_body(uint32_t length) override {
+  bool acceptLongerBody(uint32_t length) override {
     longer.push_back(length);
     return yes_longer;
   }
-  bool choose_name(const char* proposed, char* name) override {
+  bool chooseName(const char* proposed, char* name) override {
     proposals.push_back(proposed);
     if (!ok_name) return false;
     std::snprintf(name, kPresetNameSize, "%s", typed.empty() ? proposed : typed.c_str());
@@ -111,7 +111,7 @@ class PresetFiles : public ::testing::Test {
   static Bytes file_image(const Bytes& body, float version = kProgramVersion,
                           int64_t declared = -1) {
     uint8_t header[kPresetHeaderSize];
-    make_preset_header(declared < 0 ? uint32_t(body.size()) : uint32_t(declared), header);
+    makePresetHeader(declared < 0 ? uint32_t(body.size()) : uint32_t(declared), header);
     std::memcpy(header + 38, &version, 4);
     Bytes out(kPresetHeaderSize + body.size());
     std::memcpy(out.data(), header, kPresetHeaderSize);
@@ -129,8 +129,8 @@ TEST(Presets, ListShowsNamedValuesOnlyWithTheirOwnSpelling) {
   MemoryStore store;
   store.put(kMainKey, nullptr, &kDefaultConfig, kConfigSize);  // current settings
   ConfigRecord c = changed_config();
-  ASSERT_TRUE(save_preset(store, "Night Rain", &c, kConfigSize));
-  ASSERT_TRUE(save_preset(store, "default preset", &kDefaultConfig, kConfigSize));
+  ASSERT_TRUE(savePreset(store, "Night Rain", &c, kConfigSize));
+  ASSERT_TRUE(savePreset(store, "default preset", &kDefaultConfig, kConfigSize));
   store.put(kGlobalKey, "Elsewhere", &c, 4);
   std::vector<std::string> got = names(store);
   EXPECT_EQ(got, (std::vector<std::string>{"default preset", "Night Rain"}));
@@ -155,21 +155,21 @@ TEST(Presets, SaveRefusesUnusableNamesAndOverwritesSilently) {
   // The longest name is what a row of the preset list holds whole.
   std::string longest(kPresetNameMax, 'n');
   std::string too_long(kPresetNameMax + 1, 'n');
-  EXPECT_FALSE(save_preset(store, "", &c, kConfigSize));
-  EXPECT_FALSE(save_preset(store, nullptr, &c, kConfigSize));
-  EXPECT_FALSE(save_preset(store, too_long.c_str(), &c, kConfigSize));
-  EXPECT_TRUE(save_preset(store, longest.c_str(), &c, kConfigSize));
+  EXPECT_FALSE(savePreset(store, "", &c, kConfigSize));
+  EXPECT_FALSE(savePreset(store, nullptr, &c, kConfigSize));
+  EXPECT_FALSE(savePreset(store, too_long.c_str(), &c, kConfigSize));
+  EXPECT_TRUE(savePreset(store, longest.c_str(), &c, kConfigSize));
   EXPECT_EQ(store.find(kMainKey, nullptr), nullptr) << "the current settings were touched";
 
-  ASSERT_TRUE(save_preset(store, "Mine", &kDefaultConfig, kConfigSize));
-  ASSERT_TRUE(save_preset(store, "MINE", &c, kConfigSize));
+  ASSERT_TRUE(savePreset(store, "Mine", &kDefaultConfig, kConfigSize));
+  ASSERT_TRUE(savePreset(store, "MINE", &c, kConfigSize));
   const MemoryStore::Value* v = store.find(kMainKey, "Mine");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->data, bytes_of(&c, kConfigSize));
   EXPECT_EQ(v->writes, 2);
 
-  store.fail_writes(true);
-  EXPECT_FALSE(save_preset(store, "Other", &c, kConfigSize));
+  store.failWrites(true);
+  EXPECT_FALSE(savePreset(store, "Other", &c, kConfigSize));
 }
 
 TEST(Presets, DeleteRemovesOneNamedValue) {
@@ -177,9 +177,9 @@ TEST(Presets, DeleteRemovesOneNamedValue) {
   store.put(kMainKey, nullptr, &kDefaultConfig, kConfigSize);
   store.put(kMainKey, "A", "a", 1);
   store.put(kMainKey, "B", "b", 1);
-  EXPECT_TRUE(delete_preset(store, "a"));
-  EXPECT_FALSE(delete_preset(store, "A")) << "deleted twice";
-  EXPECT_FALSE(delete_preset(store, "")) << "the current settings are not a preset";
+  EXPECT_TRUE(deletePreset(store, "a"));
+  EXPECT_FALSE(deletePreset(store, "A")) << "deleted twice";
+  EXPECT_FALSE(deletePreset(store, "")) << "the current settings are not a preset";
   EXPECT_NE(store.find(kMainKey, nullptr), nullptr);
   EXPECT_EQ(names(store), (std::vector<std::string>{"B"}));
 }
@@ -198,13 +198,13 @@ TEST(Presets, ActivationAppliesTheBodyOverTheDefaultPreset) {
     size_t from_body;     // leading bytes expected from the body; the rest are defaults
     uint32_t type = MemoryStore::kBinary;
   } cases[] = {
-      {"whole Config", bytes_of(&user, kConfigSize), ActivateResult::Activated, kConfigSize},
-      {"older 600-byte body", bytes_of(&user, 600), ActivateResult::Activated, 600},
-      {"later 1000-byte body", longer, ActivateResult::Activated, kConfigSize},
-      {"missing", {}, ActivateResult::Missing, 0},
-      {"rows 2", bytes_of(&unusable, kConfigSize), ActivateResult::Invalid, 0},
-      {"text, not binary", bytes_of("Rain", 5), ActivateResult::Unreadable, 0, MemoryStore::kString},
-      {"over 32768 bytes", Bytes(kMaxPresetBody + 1, 1), ActivateResult::Unreadable, 0},
+      {"whole Config", bytes_of(&user, kConfigSize), ActivateResult::kActivated, kConfigSize},
+      {"older 600-byte body", bytes_of(&user, 600), ActivateResult::kActivated, 600},
+      {"later 1000-byte body", longer, ActivateResult::kActivated, kConfigSize},
+      {"missing", {}, ActivateResult::kMissing, 0},
+      {"rows 2", bytes_of(&unusable, kConfigSize), ActivateResult::kInvalid, 0},
+      {"text, not binary", bytes_of("Rain", 5), ActivateResult::kUnreadable, 0, MemoryStore::kString},
+      {"over 32768 bytes", Bytes(kMaxPresetBody + 1, 1), ActivateResult::kUnreadable, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,11 +214,11 @@ TEST(Presets, ActivationAppliesTheBodyOverTheDefaultPreset) {
     ConfigRecord config = changed_config();
     config.speed = 99.0f;
     const Bytes before = bytes_of(&config, kConfigSize);
-    EXPECT_EQ(activate_preset(store, "P", config), c.want);
+    EXPECT_EQ(activatePreset(store, "P", config), c.want);
     Bytes want = bytes_of(&kDefaultConfig, kConfigSize);
     if (c.from_body) std::memcpy(want.data(), c.body.data(), c.from_body);
     // A preset that is not there never replaces the user's settings with the defaults.
-    if (c.want == ActivateResult::Missing) want = before;
+    if (c.want == ActivateResult::kMissing) want = before;
     EXPECT_EQ(bytes_of(&config, kConfigSize), want);
   }
 }
@@ -230,18 +230,18 @@ TEST(Presets, ActivationCopesWithoutDefaultPresetAndSealsText) {
   store.put(kMainKey, "P", &p, kConfigSize);
   ConfigRecord config = changed_config();
   config.columns = 9;
-  EXPECT_EQ(activate_preset(store, "P", config), ActivateResult::Activated);
+  EXPECT_EQ(activatePreset(store, "P", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 123);
   EXPECT_EQ(config.text_line3[sizeof config.text_line3 - 1], 0);
 
   // A short body over a missing base still starts from the built-in defaults.
   store.put(kMainKey, "Short", &p, 9);
-  EXPECT_EQ(activate_preset(store, "Short", config), ActivateResult::Activated);
+  EXPECT_EQ(activatePreset(store, "Short", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 123);
   EXPECT_EQ(int(config.rows), int(kDefaultConfig.rows));
 
   ConfigRecord untouched = config;
-  EXPECT_EQ(activate_preset(store, "", config), ActivateResult::Ignored);
+  EXPECT_EQ(activatePreset(store, "", config), ActivateResult::kIgnored);
   EXPECT_EQ(bytes_of(&config, kConfigSize), bytes_of(&untouched, kConfigSize));
 }
 
@@ -263,15 +263,15 @@ TEST(Presets, ProposedNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     char out[kPresetNameSize];
-    propose_export_name(c.in, out, sizeof out);
+    proposeExportName(c.in, out, sizeof out);
     EXPECT_STREQ(out, c.export_name);
-    propose_import_name(c.in, out, sizeof out);
+    proposeImportName(c.in, out, sizeof out);
     EXPECT_STREQ(out, c.import_name);
   }
   char small[4];
-  propose_export_name("abcdef", small, sizeof small);
+  proposeExportName("abcdef", small, sizeof small);
   EXPECT_STREQ(small, "abc");
-  propose_import_name("dir\\abcdef.kvp", small, sizeof small);
+  proposeImportName("dir\\abcdef.kvp", small, sizeof small);
   EXPECT_STREQ(small, "abc");
 }
 
@@ -279,7 +279,7 @@ TEST_F(PresetFiles, ExportWritesTheExactLayout) {
   ConfigRecord c = changed_config();
   store_.put(kMainKey, "Mine", &c, kConfigSize);
   std::string p = path("mine.kvp");
-  ASSERT_EQ(export_preset(store_, "Mine", p.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(store_, "Mine", p.c_str()), ExportResult::kWritten);
   Bytes f = read_file(p);
   ASSERT_EQ(f.size(), kPresetHeaderSize + kConfigSize);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data()), 38),
@@ -290,7 +290,7 @@ TEST_F(PresetFiles, ExportWritesTheExactLayout) {
 
   // A short body keeps its length.
   store_.put(kMainKey, "Short", &c, 100);
-  ASSERT_EQ(export_preset(store_, "Short", p.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(store_, "Short", p.c_str()), ExportResult::kWritten);
   EXPECT_EQ(read_file(p).size(), kPresetHeaderSize + 100);
 }
 
@@ -299,19 +299,19 @@ TEST_F(PresetFiles, ExportFailuresWriteNothing) {
   store_.put(kMainKey, "Huge", huge.data(), uint32_t(huge.size()));
   store_.put(kMainKey, "Fine", &kDefaultConfig, kConfigSize);
   std::string p = path("out.kvp");
-  EXPECT_EQ(export_preset(store_, "Gone", p.c_str()), ExportResult::NoPreset);
-  EXPECT_EQ(export_preset(store_, "", p.c_str()), ExportResult::NoPreset);
-  EXPECT_EQ(export_preset(store_, "Huge", p.c_str()), ExportResult::TooLarge);
+  EXPECT_EQ(exportPreset(store_, "Gone", p.c_str()), ExportResult::kNoPreset);
+  EXPECT_EQ(exportPreset(store_, "", p.c_str()), ExportResult::kNoPreset);
+  EXPECT_EQ(exportPreset(store_, "Huge", p.c_str()), ExportResult::kTooLarge);
   EXPECT_EQ(std::fopen(p.c_str(), "rb"), nullptr);
   std::string in_missing_dir = dir_ + "kp_no_such_dir_42/x.kvp";
-  EXPECT_EQ(export_preset(store_, "Fine", in_missing_dir.c_str()), ExportResult::CannotWrite);
+  EXPECT_EQ(exportPreset(store_, "Fine", in_missing_dir.c_str()), ExportResult::kCannotWrite);
 }
 
 TEST_F(PresetFiles, ExportThenImportGivesTheSameBody) {
   ConfigRecord c = changed_config();
   store_.put(kMainKey, "Mine", &c, kConfigSize);
   std::string p = path("Rain.kvp");
-  ASSERT_EQ(export_preset(store_, "Mine", p.c_str()), ExportResult::Written);
+  ASSERT_EQ(exportPreset(store_, "Mine", p.c_str()), ExportResult::kWritten);
   EXPECT_EQ(import_preset_file(store_, prompts_, p.c_str()), 1);
   ASSERT_EQ(prompts_.proposals.size(), 1u);
   EXPECT_EQ(prompts_.proposals[0], prefix_.substr(dir_.size()) + "_Rain");
@@ -431,12 +431,12 @@ TEST_F(PresetFiles, CancelledNameOrFailedStoreIsNotADoneImport) {
   EXPECT_EQ(names(store_), std::vector<std::string>{});
 
   ScriptedPrompts failing;
-  store_.fail_writes(true);
+  store_.failWrites(true);
   EXPECT_EQ(import_preset_file(store_, failing, p.c_str()), 0);
   EXPECT_EQ(failing.errors, std::vector<unsigned>{kTextCannotStore});
 
   // A name longer than a list row is not stored: its row could not stand for it.
-  store_.fail_writes(false);
+  store_.failWrites(false);
   ScriptedPrompts wordy;
   wordy.typed.assign(kPresetNameMax + 1, 'w');
   EXPECT_EQ(import_preset_file(store_, wordy, p.c_str()), 0);
@@ -452,7 +452,7 @@ TEST_F(PresetFiles, ImportedShortBodyActivatesOverTheDefaults) {
   ASSERT_EQ(import_preset_file(store_, prompts_, p.c_str()), 1);
   ConfigRecord config = kDefaultConfig;
   config.color_variance = 0.9f;
-  ASSERT_EQ(activate_preset(store_, "Short", config), ActivateResult::Activated);
+  ASSERT_EQ(activatePreset(store_, "Short", config), ActivateResult::kActivated);
   EXPECT_EQ(int(config.columns), 123);
   EXPECT_EQ(float(config.color_variance), float(kDefaultConfig.color_variance));
 }

@@ -130,17 +130,17 @@ TEST(EasyPage, BootEffectBoxSetsAndShowsBothStarts) {
 TEST(EasyPage, CodeMetricsColumnsSliderKeepsItsPlaceAndMovesTheEasyOne) {
   // The Code metrics slider sets 2p + 16 and shows (v - 16) / 2, so opening the page and
   // nudging the slider never jumps by 8 columns; the Easy slider follows at p + 4.
-  const FieldControl* metrics = find_field_control("columns", "code_metrics");
-  const FieldControl* easy = find_field_control("columns");
+  const FieldControl* metrics = findFieldControl("columns", "code_metrics");
+  const FieldControl* easy = findFieldControl("columns");
   ASSERT_TRUE(metrics && easy);
   ConfigRecord c = kDefaultConfig;
   LocalConfigRecord l = kDefaultLocalConfig;
-  EXPECT_EQ(position_of(*metrics, c, l), 52);  // 120 columns
+  EXPECT_EQ(positionOf(*metrics, c, l), 52);  // 120 columns
   for (int p : {0, 52, 53, 239}) {
-    set_from_position(*metrics, c, l, p);
+    setFromPosition(*metrics, c, l, p);
     EXPECT_EQ(int(c.columns), 2 * p + 16);
-    EXPECT_EQ(position_of(*metrics, c, l), p);
-    EXPECT_EQ(position_of(*easy, c, l), p + 4);
+    EXPECT_EQ(positionOf(*metrics, c, l), p);
+    EXPECT_EQ(positionOf(*easy, c, l), p + 4);
   }
 }
 

@@ -55,18 +55,18 @@ TEST(PageLayout, EveryEditableFieldHasItsControl) {
   for (size_t i = 0; i < n; ++i) {
     if (s[i].action != CtlAction::kField) continue;
     ASSERT_NE(s[i].field, nullptr) << i;
-    const FieldControl* fc = find_field_control(s[i].field, s[i].variant);
+    const FieldControl* fc = findFieldControl(s[i].field, s[i].variant);
     ASSERT_NE(fc, nullptr) << s[i].field;
     const bool slider = s[i].kind == CtlKind::kSlider || s[i].kind == CtlKind::kVSlider;
-    EXPECT_EQ(slider, is_slider(*fc)) << s[i].field;
-    EXPECT_EQ(s[i].kind == CtlKind::kCheck, is_check_box(*fc)) << s[i].field;
+    EXPECT_EQ(slider, isSlider(*fc)) << s[i].field;
+    EXPECT_EQ(s[i].kind == CtlKind::kCheck, isCheckBox(*fc)) << s[i].field;
     bound.insert(std::string(s[i].field) + (fc->variant ? fc->variant : ""));
   }
   // Every slider and box of the field table is reachable; the Easy columns slider and the
   // boxes that the Easy page's composites drive are reached through those too.
   for (size_t k = 0; k < kFieldControlCount; ++k) {
     const FieldControl& fc = kFieldControls[k];
-    if (!is_slider(fc) && !is_check_box(fc)) continue;
+    if (!isSlider(fc) && !isCheckBox(fc)) continue;
     if (!fc.variant && std::strcmp(fc.field, "columns") == 0) continue;  // Characters slider
     EXPECT_EQ(bound.count(std::string(fc.field) + (fc.variant ? fc.variant : "")), 1u) << fc.field;
   }

@@ -43,7 +43,7 @@ class SoundModule : public ::testing::Test {
     LocalConfig = kDefaultLocalConfig;
     LocalConfig.sound_enabled = 1;
     LocalConfig.volume = 128;
-    ResetEngineHooks();
+    resetEngineHooks();
     Calls.clear();
     SoundObserver = record;
   }
@@ -51,7 +51,7 @@ class SoundModule : public ::testing::Test {
     stopSoundCore();
     SoundObserver = nullptr;
     ClickPlayer = nullptr;
-    ResetEngineHooks();
+    resetEngineHooks();
   }
   static std::vector<int16_t> render(size_t frames) {
     std::vector<int16_t> out(2 * frames);
