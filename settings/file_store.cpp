@@ -174,14 +174,14 @@ void FileStore::setAside(const std::string& path, const char* why) {
 
 ReadResult FileStore::read(const char* subkey, const char* value, void* buffer, uint32_t size) {
   const std::string path = pathOf(subkey, value);
-  if (path.empty()) return {ReadStatus::NoKey, 0};
+  if (path.empty()) return {ReadStatus::kNoKey, 0};
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     setAside(path, "a folder, not a file");
-    return {ReadStatus::Failed, 0};
+    return {ReadStatus::kFailed, 0};
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return {errno == ENOENT ? ReadStatus::NoValue : ReadStatus::Failed, 0};
+  if (!f) return {errno == ENOENT ? ReadStatus::kNoValue : ReadStatus::kFailed, 0};
   long fileSize = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
@@ -189,19 +189,19 @@ ReadResult FileStore::read(const char* subkey, const char* value, void* buffer, 
   if (!check.ok) {
     std::fclose(f);
     setAside(path, check.why);
-    return {ReadStatus::Failed, 0};
+    return {ReadStatus::kFailed, 0};
   }
   if (check.bodyLength > size) {
     std::fclose(f);
-    return {ReadStatus::TooLarge, check.bodyLength};
+    return {ReadStatus::kTooLarge, check.bodyLength};
   }
   // Read into a copy first: the buffer stays untouched unless the whole body arrived.
   std::vector<uint8_t> body(check.bodyLength);
   const bool whole = std::fread(body.data(), 1, body.size(), f) == body.size();
   std::fclose(f);
-  if (!whole) return {ReadStatus::Failed, 0};
+  if (!whole) return {ReadStatus::kFailed, 0};
   if (!body.empty()) std::memcpy(buffer, body.data(), body.size());
-  return {ReadStatus::Ok, check.bodyLength};
+  return {ReadStatus::kOk, check.bodyLength};
 }
 
 bool FileStore::write(const char* subkey, const char* value, const void* data, uint32_t size) {
@@ -218,7 +218,7 @@ bool FileStore::write(const char* subkey, const char* value, const void* data, u
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return false;
   uint8_t header[kPresetHeaderSize];
-  make_preset_header(size, header);
+  makePresetHeader(size, header);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             (size == 0 || std::fwrite(data, 1, size, f) == size);
   ok = std::fclose(f) == 0 && ok;

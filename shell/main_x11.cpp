@@ -73,8 +73,8 @@ void reportSettingsProblems(const FileStore& store) {
 // 8 columns, a speed of 0) is replaced by the defaults on loading; say so first.
 void reportUnusableSettings(FileStore& store) {
   ConfigRecord c = kDefaultConfig;
-  if (store.read(kMainKey, nullptr, &c, kConfigSize).status != ReadStatus::Ok) return;
-  if (!config_is_valid(c))
+  if (store.read(kMainKey, nullptr, &c, kConfigSize).status != ReadStatus::kOk) return;
+  if (!configIsValid(c))
     std::fprintf(stderr, "korvexpellory: %s holds settings the saver cannot use (columns, rows or speed); "
                  "the default settings are used\n", store.pathOf(kMainKey, nullptr).c_str());
 }
@@ -85,17 +85,17 @@ class TerminalPrompts : public PresetPrompts {
  public:
   explicit TerminalPrompts(const char* name) : name_(name) {}
   void error(unsigned id) override { std::fprintf(stderr, "korvexpellory: %s\n", LoadResString(id)); }
-  bool accept_version(float file, float program) override {
+  bool acceptVersion(float file, float program) override {
     std::fprintf(stderr, "korvexpellory: the preset was saved by version %.2f; this is %.2f; imported anyway\n",
                  double(file), double(program));
     return true;
   }
-  bool accept_longer_body(uint32_t) override {
+  bool acceptLongerBody(uint32_t) override {
     std::fprintf(stderr, "korvexpellory: the preset is longer than this version's settings; its first %u bytes are used\n",
                  unsigned(kConfigSize));
     return true;
   }
-  bool choose_name(const char* proposed, char* name) override {
+  bool chooseName(const char* proposed, char* name) override {
     const char* chosen = name_ ? name_ : proposed;
     if (!chosen || !*chosen || std::strlen(chosen) > kPresetNameMax) return false;
     std::snprintf(name, kPresetNameSize, "%s", chosen);
@@ -114,9 +114,9 @@ int runImport(FileStore& store, const NativeOptions& o) {
 
 int runExport(FileStore& store, const NativeOptions& o) {
   if (o.presetName) {
-    switch (export_preset(store, o.presetName, o.filePath)) {
-      case ExportResult::Written: return 0;
-      case ExportResult::NoPreset:
+    switch (exportPreset(store, o.presetName, o.filePath)) {
+      case ExportResult::kWritten: return 0;
+      case ExportResult::kNoPreset:
         std::fprintf(stderr, "korvexpellory: there is no preset named \"%s\"\n", o.presetName);
         return 1;
       default:
@@ -126,7 +126,7 @@ int runExport(FileStore& store, const NativeOptions& o) {
   }
   // The current settings, as the Windows saver's export of its settings writes them.
   uint8_t header[kPresetHeaderSize];
-  make_preset_header(kConfigSize, header);
+  makePresetHeader(kConfigSize, header);
   std::FILE* f = std::fopen(o.filePath, "wb");
   bool ok = f && std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             std::fwrite(&Config, 1, kConfigSize, f) == kConfigSize;
@@ -146,9 +146,9 @@ int listPresets(FileStore& store) {
 
 // The preset the run starts from (not stored): false when there is none by that name.
 bool usePreset(FileStore& store, const char* name) {
-  switch (activate_preset(store, name, Config)) {
-    case ActivateResult::Activated: return true;
-    case ActivateResult::Missing:
+  switch (activatePreset(store, name, Config)) {
+    case ActivateResult::kActivated: return true;
+    case ActivateResult::kMissing:
       std::fprintf(stderr, "korvexpellory: there is no preset named \"%s\" (see --list-presets)\n", name);
       return false;
     default:

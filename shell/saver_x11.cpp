@@ -54,7 +54,7 @@ class X11FrameWork : public FrameWork {
   }
   int tracersInUse() override {
     int n = 0;
-    for (int i = 0; i < kTracerCount; ++i) n += Tracers[i].active != 0;
+    for (int i = 0; i < kTracerCount; ++i) n += Engine.tracers[i].active != 0;
     return n;
   }
   uint32_t layersInUse() override {

@@ -36,7 +36,7 @@ void traceEffect(const char* event, int index) {
   // Which outputs it chose, so a test can look for its light there and nowhere else.
   char list[64 * 3 + 1] = "";
   size_t used = 0;
-  const uint64_t mask = EffectScreensOf(index);
+  const uint64_t mask = effectScreensOf(index);
   for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
     if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
   testlog::line("effect screens %d %s", index, used ? list : "none");
@@ -89,11 +89,14 @@ void installWiring() {
   RenderCalls.randomInt = RandomInt;
   RenderCalls.playConsoleEndSound = playConsoleEndSound;
   RenderCalls.playConsoleBeamSound = playConsoleSound;
-  installEffectHooks();
-  EffectEvent = traceEffect;
-  installIncomingText();
-  TextEvent = traceText;
-  CrashEvent = traceCrash;
+  Hooks.stepEffectCounters = stepEffectCounters;
+  Hooks.stepCrashCounter = stepCrashCounter;
+  Hooks.text = &IncomingText.shared;
+  Hooks.textStep = textStep;
+  EffectCalls.textRunning = incomingTextRunning;
+  EffectCalls.effectEvent = traceEffect;
+  EffectCalls.textEvent = traceText;
+  EffectCalls.crashEvent = traceCrash;
   sys::fatalReporter = ShowFatalError;
 }
 
@@ -109,7 +112,7 @@ void buildBuffers(const MonitorTable& t) {
 void initEngineAndEffects() {
   int ij = 0, kl = 0;
   if (testlog::seed(&ij, &kl))
-    InitEvaluatorSeeded(ij, kl);
+    initEvaluatorSeeded(ij, kl);
   else
     InitEvaluator();
   resetEffects();

@@ -95,35 +95,35 @@ bool parseColour(const char* text, uint8_t rgb[3]) {
 }
 
 uint8_t* fieldAddress(const FieldControl& fc, ConfigRecord& c, LocalConfigRecord& l) {
-  return (fc.record == FieldRecord::Config ? reinterpret_cast<uint8_t*>(&c)
+  return (fc.record == FieldRecord::kConfig ? reinterpret_cast<uint8_t*>(&c)
                                            : reinterpret_cast<uint8_t*>(&l)) + fc.offset;
 }
 
 // Writes v into the field, within the range its slider spans (integers rounded).
 void writeNumber(const FieldControl& fc, ConfigRecord& c, LocalConfigRecord& l, double v) {
-  if (is_slider(fc)) {
-    const double a = value_for_position(fc, 0), b = value_for_position(fc, kSliderMax);
+  if (isSlider(fc)) {
+    const double a = valueForPosition(fc, 0), b = valueForPosition(fc, kSliderMax);
     const double lo = a < b ? a : b, hi = a < b ? b : a;
     v = v < lo ? lo : (v > hi ? hi : v);
   }
   uint8_t* p = fieldAddress(fc, c, l);
   switch (fc.type) {
-    case FieldType::U8: {
+    case FieldType::kU8: {
       const uint8_t b = uint8_t(std::lround(v < 0 ? 0 : (v > 255 ? 255 : v)));
       std::memcpy(p, &b, 1);
       break;
     }
-    case FieldType::I32: {
+    case FieldType::kI32: {
       const int32_t i = int32_t(std::lround(v));
       std::memcpy(p, &i, 4);
       break;
     }
-    case FieldType::U32: {
+    case FieldType::kU32: {
       const uint32_t u = uint32_t(std::lround(v < 0 ? 0 : v));
       std::memcpy(p, &u, 4);
       break;
     }
-    case FieldType::F32: {
+    case FieldType::kF32: {
       const float f = float(v);
       std::memcpy(p, &f, 4);
       break;
@@ -337,7 +337,7 @@ void applyOverrides(const NativeOptions& o, ConfigRecord& c, LocalConfigRecord& 
       std::snprintf(line, sizeof c.text_line1, "%s", s.text ? s.text : "");
       continue;
     }
-    const FieldControl* fc = find_field_control(d.field);
+    const FieldControl* fc = findFieldControl(d.field);
     if (!fc) continue;
     if (d.kind == Kind::Colour) {
       // The three components follow each other in the record as floats 0..1.
@@ -349,7 +349,7 @@ void applyOverrides(const NativeOptions& o, ConfigRecord& c, LocalConfigRecord& 
     }
     writeNumber(*fc, c, l, s.number);
   }
-  seal_text_lines(c);
+  sealTextLines(c);
 }
 
 void formatUsage(char* out, size_t size) {

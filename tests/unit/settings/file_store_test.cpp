@@ -41,7 +41,7 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> presetFile(const void* body, uint32_t size) {
   std::vector<uint8_t> out(kPresetHeaderSize);
-  make_preset_header(size, out.data());
+  makePresetHeader(size, out.data());
   const uint8_t* b = static_cast<const uint8_t*>(body);
   out.insert(out.end(), b, b + size);
   return out;
@@ -55,8 +55,8 @@ class FileStoreTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(root);
-    fill_default_config(Config);
-    fill_default_local_config(LocalConfig);
+    fillDefaultConfig(Config);
+    fillDefaultLocalConfig(LocalConfig);
   }
   std::vector<std::string> listed(FileStore& store, const char* subkey) {
     std::vector<std::string> names;
@@ -82,13 +82,13 @@ TEST_F(FileStoreTest, ValuesGoToTheirFilesInThePresetFormatAndComeBack) {
 
   uint8_t back[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
   ReadResult r = store.read(kMainKey, nullptr, back, sizeof back);
-  EXPECT_EQ(ReadStatus::Ok, r.status);
+  EXPECT_EQ(ReadStatus::kOk, r.status);
   EXPECT_EQ(5u, r.size);
   EXPECT_EQ(0, std::memcmp(back, config, 5));
   EXPECT_EQ(0xEE, back[5]);  // nothing past the value's own length
-  EXPECT_EQ(ReadStatus::NoValue, store.read(kMainKey, "Dawn", back, sizeof back).status);
+  EXPECT_EQ(ReadStatus::kNoValue, store.read(kMainKey, "Dawn", back, sizeof back).status);
   // A subkey outside the saver's key has no file at all.
-  EXPECT_EQ(ReadStatus::NoKey, store.read("Software\\Other", nullptr, back, sizeof back).status);
+  EXPECT_EQ(ReadStatus::kNoKey, store.read("Software\\Other", nullptr, back, sizeof back).status);
   EXPECT_FALSE(store.write("Software\\Other", nullptr, config, 5));
   EXPECT_TRUE(store.problems().empty());
 }
@@ -99,7 +99,7 @@ TEST_F(FileStoreTest, AValueLongerThanOfferedIsReportedWithItsSizeAndLeavesTheBu
   ASSERT_TRUE(store.write(kMainKey, nullptr, big.data(), uint32_t(big.size())));
   uint8_t small[16] = {};
   ReadResult r = store.read(kMainKey, nullptr, small, sizeof small);
-  EXPECT_EQ(ReadStatus::TooLarge, r.status);
+  EXPECT_EQ(ReadStatus::kTooLarge, r.status);
   EXPECT_EQ(900u, r.size);
   EXPECT_EQ(0, small[0]);
 }
@@ -124,8 +124,8 @@ TEST_F(FileStoreTest, PresetNamesOfAnyBytesListRemoveAndSurviveTheirFileNames) {
   EXPECT_TRUE(store.remove(kMainKey, "a/b"));
   EXPECT_FALSE(store.remove(kMainKey, "a/b"));
   uint8_t back[2];
-  EXPECT_EQ(ReadStatus::NoValue, store.read(kMainKey, "a/b", back, 2).status);
-  EXPECT_EQ(ReadStatus::Ok, store.read(kMainKey, "100%", back, 2).status);
+  EXPECT_EQ(ReadStatus::kNoValue, store.read(kMainKey, "a/b", back, 2).status);
+  EXPECT_EQ(ReadStatus::kOk, store.read(kMainKey, "100%", back, 2).status);
 }
 
 TEST_F(FileStoreTest, ANameTooLongForAFileNameIsRefusedNotCut) {
@@ -212,8 +212,8 @@ TEST_F(FileStoreTest, LoadingCreatesTheFilesAndKeepsWhatWasSaved) {
     LocalConfig.sound_enabled = 1;
     save_config(store);
   }
-  fill_default_config(Config);
-  fill_default_local_config(LocalConfig);
+  fillDefaultConfig(Config);
+  fillDefaultLocalConfig(LocalConfig);
   FileStore again(folder);
   load_config(again);
   EXPECT_FLOAT_EQ(31.0f, Config.speed);
@@ -285,13 +285,13 @@ TEST_F(FileStoreTest, AnUnwritableFolderFailsTheWriteAndLeavesNoTemporaryFile) {
   const uint8_t body[1] = {1};
   EXPECT_FALSE(store.write(kMainKey, nullptr, body, 1));
   uint8_t back[1] = {7};
-  EXPECT_NE(ReadStatus::Ok, store.read(kMainKey, nullptr, back, 1).status);
+  EXPECT_NE(ReadStatus::kOk, store.read(kMainKey, nullptr, back, 1).status);
   EXPECT_EQ(7, back[0]);
   EXPECT_EQ(std::vector<uint8_t>{1}, readFile(root + "/blocker"));
   // A store without any folder (no HOME) stores nothing and reads nothing.
   FileStore none("");
   EXPECT_FALSE(none.write(kMainKey, nullptr, body, 1));
-  EXPECT_EQ(ReadStatus::NoKey, none.read(kMainKey, nullptr, back, 1).status);
+  EXPECT_EQ(ReadStatus::kNoKey, none.read(kMainKey, nullptr, back, 1).status);
 }
 
 }  // namespace
