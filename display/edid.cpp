@@ -90,23 +90,10 @@ const char* StatusText(Status s) {
   return "unknown";
 }
 
-Info Decode(const uint8_t* data, size_t size) {
-  Info info = Empty();
-  if (data == nullptr || size < size_t(kBlockSize)) {
-    info.status = Status::Truncated;
-    return info;
-  }
-  if (std::memcmp(data, kHeader, sizeof kHeader) != 0) {
-    info.status = Status::NoHeader;
-    return info;
-  }
-  const uint8_t* b = data;
-  unsigned sum = 0;
-  for (int i = 0; i < kBlockSize; ++i) sum += b[i];
-  info.checksum_ok = (sum & 0xFF) == 0;
-  info.version = b[18];
-  info.revision = b[19];
+namespace {
 
+// Maker, product, serial and the two texts of the base block `b`.
+void decodeIdentity(const uint8_t* b, Info& info) {
   info.manufacturer_id = uint16_t((b[8] << 8) | b[9]);
   info.manufacturer[0] = wchar_t(((info.manufacturer_id >> 10) & 31) | 0x40);
   info.manufacturer[1] = wchar_t(((info.manufacturer_id >> 5) & 31) | 0x40);
@@ -119,8 +106,10 @@ Info Decode(const uint8_t* data, size_t size) {
   if (!DescriptorText(b, 0xFC, info.monitor_name, kTextChars))
     DescriptorText(b, 0xFE, info.monitor_name, kTextChars);
   DescriptorText(b, 0xFF, info.monitor_serial, kTextChars);
+}
 
-  // First detailed timing: bytes 54..71.
+// The first detailed timing (bytes 54..71), the maximum image size and the native mode.
+void decodeTiming(const uint8_t* b, Info& info) {
   info.dtd_width_mm = (b[68] >> 4) * 256 + b[66];
   info.dtd_height_mm = (b[68] & 15) * 256 + b[67];
   info.dtd_width_px = (b[58] >> 4) * 256 + b[56];
@@ -139,10 +128,12 @@ Info Decode(const uint8_t* data, size_t size) {
     // An interlaced timing counts the lines of one field.
     info.native_height = info.interlaced ? info.dtd_height_px * 2 : info.dtd_height_px;
   }
+}
 
-  // Physical size: the timing's millimetres, unless the maximum image size (both bytes
-  // set; one zero byte is an aspect ratio in EDID 1.4) is clearly larger or the timing's
-  // size is not believable.
+// Physical size: the timing's millimetres, unless the maximum image size (both bytes
+// set; one zero byte is an aspect ratio in EDID 1.4) is clearly larger or the timing's
+// size is not believable.
+void decodeSize(Info& info) {
   int w = 0, h = 0;
   if (info.dtd_valid && PlausibleSize(info.dtd_width_mm, info.dtd_height_mm, info.native_width,
                                       info.native_height)) {
@@ -161,6 +152,28 @@ Info Decode(const uint8_t* data, size_t size) {
   info.height_mm = h;
   info.diagonal_tenths = DiagonalTenths(w, h);
   info.native_density = Density(info.native_width, info.native_height, w, h);
+}
+
+}  // namespace
+
+Info Decode(const uint8_t* data, size_t size) {
+  Info info = Empty();
+  if (data == nullptr || size < size_t(kBlockSize)) {
+    info.status = Status::Truncated;
+    return info;
+  }
+  if (std::memcmp(data, kHeader, sizeof kHeader) != 0) {
+    info.status = Status::NoHeader;
+    return info;
+  }
+  unsigned sum = 0;
+  for (int i = 0; i < kBlockSize; ++i) sum += data[i];
+  info.checksum_ok = (sum & 0xFF) == 0;
+  info.version = data[18];
+  info.revision = data[19];
+  decodeIdentity(data, info);
+  decodeTiming(data, info);
+  decodeSize(info);
   return info;
 }
 

@@ -82,7 +82,7 @@ GridSize SecondaryGridSize(int n, int m, int primary_w, int primary_h, int prima
 GridSize MaxGridSize(int n, int m);
 
 // The monitor model shared by the shell, the engine's grids and the renderer. Built once
-// at start (BuildMonitorTable, or SingleMonitorTable for the preview) and then only read:
+// at start (buildMonitorTable, or SingleMonitorTable for the preview) and then only read:
 // the grids are made from `sizes` and the renderer draws `rects`.
 struct MonitorTable {
   int32_t count;                     // 1..64 once built

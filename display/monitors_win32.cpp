@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <vector>
 
 #include "display/monitors_win32.h"
 
@@ -15,7 +17,7 @@ namespace {
 constexpr int kMaxAdapters = 4096;
 constexpr DWORD kEdidReadMax = 32768;
 
-KpRect ToKp(const RECT& r) { return KpRect{r.left, r.top, r.right, r.bottom}; }
+KpRect toKp(const RECT& r) { return KpRect{r.left, r.top, r.right, r.bottom}; }
 
 struct MonitorMatch {
   const wchar_t* device;
@@ -23,7 +25,7 @@ struct MonitorMatch {
   MONITORINFOEXW info;
 };
 
-BOOL CALLBACK MatchMonitor(HMONITOR m, HDC, LPRECT, LPARAM p) {
+BOOL CALLBACK matchMonitor(HMONITOR m, HDC, LPRECT, LPARAM p) {
   auto* ctx = reinterpret_cast<MonitorMatch*>(p);
   MONITORINFOEXW mi;
   std::memset(&mi, 0, sizeof mi);
@@ -36,9 +38,9 @@ BOOL CALLBACK MatchMonitor(HMONITOR m, HDC, LPRECT, LPARAM p) {
   return TRUE;
 }
 
-void CopyWide(wchar_t* dst, size_t cap, const wchar_t* src, size_t src_cap) {
+void copyWide(wchar_t* dst, size_t cap, const wchar_t* src, size_t srcCap) {
   size_t n = 0;
-  while (n + 1 < cap && n < src_cap && src[n]) {
+  while (n + 1 < cap && n < srcCap && src[n]) {
     dst[n] = src[n];
     ++n;
   }
@@ -47,7 +49,7 @@ void CopyWide(wchar_t* dst, size_t cap, const wchar_t* src, size_t src_cap) {
 
 // Takes the text between the n-th and (n+1)-th '#' of a device interface path; false when
 // the path has fewer marks or the part is empty or longer than `cap` - 1 characters.
-bool PathPart(const wchar_t* path, int n, wchar_t* out, size_t cap) {
+bool pathPart(const wchar_t* path, int n, wchar_t* out, size_t cap) {
   const wchar_t* p = path;
   for (int i = 0; i < n; ++i) {
     p = std::wcschr(p, L'#');
@@ -64,9 +66,9 @@ bool PathPart(const wchar_t* path, int n, wchar_t* out, size_t cap) {
 }
 
 // Reads the EDID value of a monitor device into `buf`; returns its size or 0.
-DWORD ReadEdid(const wchar_t* interface_path, BYTE* buf, DWORD cap) {
+DWORD readEdid(const wchar_t* interfacePath, BYTE* buf, DWORD cap) {
   wchar_t model[63], instance[191];
-  if (!PathPart(interface_path, 1, model, 63) || !PathPart(interface_path, 2, instance, 191))
+  if (!pathPart(interfacePath, 1, model, 63) || !pathPart(interfacePath, 2, instance, 191))
     return 0;
   wchar_t key[512];
   std::swprintf(key, 512, L"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\%ls\\%ls\\Device Parameters",
@@ -82,31 +84,28 @@ DWORD ReadEdid(const wchar_t* interface_path, BYTE* buf, DWORD cap) {
 
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
-GetDpiForMonitorFn DpiFunction() {
-  static bool looked = false;
-  static GetDpiForMonitorFn fn = nullptr;
-  if (!looked) {
-    looked = true;
-    HMODULE shcore = LoadLibraryW(L"SHCORE.DLL");
-    if (shcore) fn = reinterpret_cast<GetDpiForMonitorFn>(
-                    reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
-  }
-  return fn;
+// Loaded once and kept: after the first call the module is found already in the process.
+GetDpiForMonitorFn dpiFunction() {
+  HMODULE shcore = GetModuleHandleW(L"SHCORE.DLL");
+  if (!shcore) shcore = LoadLibraryW(L"SHCORE.DLL");
+  if (!shcore) return nullptr;
+  return reinterpret_cast<GetDpiForMonitorFn>(
+      reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
 }
 
-BOOL CALLBACK CountOne(HMONITOR, HDC, LPRECT, LPARAM p) {
+BOOL CALLBACK countOne(HMONITOR, HDC, LPRECT, LPARAM p) {
   int* n = reinterpret_cast<int*>(p);
   return ++*n < kMaxMonitors;
 }
 
-BOOL CALLBACK WidenDesktop(HMONITOR, HDC, LPRECT r, LPARAM p) {
-  if (r) WidenRect(*reinterpret_cast<KpRect*>(p), ToKp(*r));
+BOOL CALLBACK widenDesktop(HMONITOR, HDC, LPRECT r, LPARAM p) {
+  if (r) WidenRect(*reinterpret_cast<KpRect*>(p), toKp(*r));
   return TRUE;
 }
 
 }  // namespace
 
-int ScreenDpi() {
+int screenDpi() {
   HDC dc = GetDC(nullptr);
   if (!dc) return edid::kDefaultDensity;
   int dpi = GetDeviceCaps(dc, LOGPIXELSX);
@@ -114,7 +113,47 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : edid::kDefaultDensity;
 }
 
-bool FillDisplayRecord(int n, DisplayRecord* record) {
+namespace {
+
+// The monitor on `adapter`: its flags, its name and the EDID the system keeps for it.
+void readMonitor(const wchar_t* adapter, DisplayRecord& r) {
+  DISPLAY_DEVICEW mon;
+  std::memset(&mon, 0, sizeof mon);
+  mon.cb = sizeof mon;
+  if (EnumDisplayDevicesW(adapter, 0, &mon, 0)) {
+    r.state_flags |= mon.StateFlags;
+    copyWide(r.monitor_string, 128, mon.DeviceString, 128);
+    DISPLAY_DEVICEW path;
+    std::memset(&path, 0, sizeof path);
+    path.cb = sizeof path;
+    if (EnumDisplayDevicesW(adapter, 0, &path, EDD_GET_DEVICE_INTERFACE_NAME)) {
+      path.DeviceID[127] = 0;
+      std::vector<BYTE> edidBytes(kEdidReadMax);
+      DWORD size = readEdid(path.DeviceID, edidBytes.data(), kEdidReadMax);
+      if (size > 0) ApplyEdid(r, edidBytes.data(), size);
+    }
+  }
+}
+
+// The largest mode `adapter` offers, as the native size.
+void largestMode(const wchar_t* adapter, DisplayRecord& r) {
+  DEVMODEW dm;
+  std::memset(&dm, 0, sizeof dm);
+  dm.dmSize = sizeof dm;
+  int bestW = 0, bestH = 0;
+  for (DWORD i = 0; i < 65536 && EnumDisplaySettingsW(adapter, i, &dm); ++i) {
+    if (int(dm.dmPelsWidth) > bestW) {
+      bestW = int(dm.dmPelsWidth);
+      bestH = int(dm.dmPelsHeight);
+    }
+  }
+  r.native_width = bestW;
+  r.native_height = bestH;
+}
+
+}  // namespace
+
+bool fillDisplayRecord(int n, DisplayRecord* record) {
   DISPLAY_DEVICEW adapter;
   std::memset(&adapter, 0, sizeof adapter);
   adapter.cb = sizeof adapter;
@@ -124,7 +163,7 @@ bool FillDisplayRecord(int n, DisplayRecord* record) {
   MonitorMatch match;
   std::memset(&match, 0, sizeof match);
   match.device = adapter.DeviceName;
-  EnumDisplayMonitors(nullptr, nullptr, MatchMonitor, reinterpret_cast<LPARAM>(&match));
+  EnumDisplayMonitors(nullptr, nullptr, matchMonitor, reinterpret_cast<LPARAM>(&match));
 
   DisplayRecord& r = *record;
   std::memset(&r, 0, sizeof r);
@@ -132,73 +171,45 @@ bool FillDisplayRecord(int n, DisplayRecord* record) {
   r.device_number = n;
   r.state_flags = adapter.StateFlags;
   if (match.found) {
-    r.monitor_rect = ToKp(match.info.rcMonitor);
-    r.work_rect = ToKp(match.info.rcWork);
+    r.monitor_rect = toKp(match.info.rcMonitor);
+    r.work_rect = toKp(match.info.rcWork);
     r.width_px = r.monitor_rect.right - r.monitor_rect.left;
     r.height_px = r.monitor_rect.bottom - r.monitor_rect.top;
   }
-  CopyWide(r.device_name, 32, adapter.DeviceName, 32);
-  CopyWide(r.device_string, 128, adapter.DeviceString, 128);
+  copyWide(r.device_name, 32, adapter.DeviceName, 32);
+  copyWide(r.device_string, 128, adapter.DeviceString, 128);
 
-  DISPLAY_DEVICEW mon;
-  std::memset(&mon, 0, sizeof mon);
-  mon.cb = sizeof mon;
-  if (EnumDisplayDevicesW(adapter.DeviceName, 0, &mon, 0)) {
-    r.state_flags |= mon.StateFlags;
-    CopyWide(r.monitor_string, 128, mon.DeviceString, 128);
-    DISPLAY_DEVICEW path;
-    std::memset(&path, 0, sizeof path);
-    path.cb = sizeof path;
-    if (EnumDisplayDevicesW(adapter.DeviceName, 0, &path, EDD_GET_DEVICE_INTERFACE_NAME)) {
-      path.DeviceID[127] = 0;
-      static BYTE buf[kEdidReadMax];
-      DWORD size = ReadEdid(path.DeviceID, buf, kEdidReadMax);
-      if (size > 0) ApplyEdid(r, buf, size);
-    }
-  }
+  readMonitor(adapter.DeviceName, r);
 
   // No usable timing in the EDID: the largest mode the adapter offers is its native one.
-  if (r.native_width == 0 || r.native_height == 0) {
-    DEVMODEW dm;
-    std::memset(&dm, 0, sizeof dm);
-    dm.dmSize = sizeof dm;
-    int best_w = 0, best_h = 0;
-    for (DWORD i = 0; i < 65536 && EnumDisplaySettingsW(adapter.DeviceName, i, &dm); ++i) {
-      if (int(dm.dmPelsWidth) > best_w) {
-        best_w = int(dm.dmPelsWidth);
-        best_h = int(dm.dmPelsHeight);
-      }
-    }
-    r.native_width = best_w;
-    r.native_height = best_h;
-  }
+  if (r.native_width == 0 || r.native_height == 0) largestMode(adapter.DeviceName, r);
   UpdateDensities(r);
 
   UINT dx = 0, dy = 0;
-  GetDpiForMonitorFn dpi = DpiFunction();
+  GetDpiForMonitorFn dpi = dpiFunction();
   if (match.found && dpi && SUCCEEDED(dpi(match.found, 0 /* effective */, &dx, &dy)) && dx > 0)
     r.effective_dpi = int(dx);
   else
-    r.effective_dpi = ScreenDpi();
+    r.effective_dpi = screenDpi();
   return true;
 }
 
-int CountMonitors() {
+int countMonitors() {
   int n = 0;
-  if (!EnumDisplayMonitors(nullptr, nullptr, CountOne, reinterpret_cast<LPARAM>(&n)) && n == 0)
+  if (!EnumDisplayMonitors(nullptr, nullptr, countOne, reinterpret_cast<LPARAM>(&n)) && n == 0)
     return 1;
   return n > 0 ? n : 1;
 }
 
-void BuildMonitorTable(MonitorTable& t) {
+void buildMonitorTable(MonitorTable& t) {
   ResetMonitorTable(t);
-  static DisplayRecord rec;  // 1.5 KB; kept off the stack of the entry
+  auto rec = std::make_unique<DisplayRecord>();
   for (int j = 0; j < kMaxAdapters && t.count < kMaxMonitors; ++j) {
-    if (!FillDisplayRecord(j, &rec)) break;
-    AddDisplay(t, rec);
+    if (!fillDisplayRecord(j, rec.get())) break;
+    AddDisplay(t, *rec);
   }
   KpRect desktop = EmptyDesktopRect();
-  bool ok = EnumDisplayMonitors(nullptr, nullptr, WidenDesktop,
+  bool ok = EnumDisplayMonitors(nullptr, nullptr, widenDesktop,
                                 reinterpret_cast<LPARAM>(&desktop)) != FALSE;
   t.virtual_desktop = desktop;
   t.multi_display = ok && t.count > 0 && !RectIsEmpty(desktop);

@@ -10,7 +10,6 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
@@ -18,7 +17,6 @@ BurstState Bursts;
 
 namespace {
 
-constexpr int kAllocError = IDS_BURSTS_ALLOC;
 // The still bursts light the code back up over this many units after the freeze before
 // they may end.
 constexpr int32_t kStillEnd = 16000;
@@ -281,8 +279,7 @@ int InitBurstsModule() {
   Bursts.ages = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
   Bursts.snapshot = static_cast<BurstSnapshot*>(effectCalloc(cells ? cells : 1, sizeof(BurstSnapshot)));
   if (!Bursts.ages || !Bursts.snapshot)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "bursts", 407,
-                          "int InitBurstsModule()");
+    sys::fatal(sys::FatalSite::kBurstsMemory);
   Bursts.capacity = cells;
   buildPaths();
   return 0;

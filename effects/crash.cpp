@@ -20,7 +20,6 @@ CrashState* Crash;
 
 namespace {
 
-constexpr int kAllocError = IDS_CRASH_ALLOC;
 constexpr int32_t kFirstPause = 6000;
 constexpr int32_t kRefusedPause = 6000;
 constexpr int32_t kEmptyPause = 3000;
@@ -350,14 +349,14 @@ int InitCrashModule() {
   freeAll();
   Crash = static_cast<CrashState*>(effectCalloc(1, sizeof(CrashState)));
   if (!Crash)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 692, "int InitCrashModule()");
+    sys::fatal(sys::FatalSite::kCrashState);
   int columns, rows;
   largestGrid(columns, rows);
   Crash->darknessCapacity = size_t(columns) * size_t(rows);
   const size_t cells = Crash->darknessCapacity;
   Crash->darkness = static_cast<float*>(effectCalloc(cells ? cells : 1, sizeof(float)));
   if (!Crash->darkness)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "crash", 697, "int InitCrashModule()");
+    sys::fatal(sys::FatalSite::kCrashDarkness);
   Crash->idle = 1;
   return 0;
 }

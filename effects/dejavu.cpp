@@ -9,7 +9,6 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
@@ -17,7 +16,6 @@ DejaVuState DejaVu;
 
 namespace {
 
-constexpr int kAllocError = IDS_DEJAVU_ALLOC;
 
 // Bar lifetime in units; a damaged negative setting gives bars that end at once.
 int32_t barLength() {
@@ -217,8 +215,7 @@ int InitDejaVuModule() {
   for (int32_t*& p : DejaVu.patterns) {
     p = static_cast<int32_t*>(std::calloc(entries ? entries : 1, sizeof(int32_t)));
     if (!p)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "dejavu", 333,
-                            "int InitDejaVuModule()");
+      sys::fatal(sys::FatalSite::kDejaVuMemory);
   }
   DejaVu.patternCapacity = entries;
   buildPath(DejaVu.accentPath, settings().accent_color_r, settings().accent_color_g,

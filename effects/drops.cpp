@@ -9,7 +9,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
@@ -17,7 +16,6 @@ DropsState Drops;
 
 namespace {
 
-constexpr int kAllocError = IDS_DROPS_ALLOC;
 
 // Drops per series as the setup window's slider bounds it.
 int32_t dropsNumber() { return bounded(&ConfigRecord::drops_number); }
@@ -91,8 +89,7 @@ int InitDropsModule() {
   for (Drop& d : Drops.drops) {
     d.pattern = static_cast<int32_t*>(effectCalloc(rows > 0 ? size_t(rows) : 1, sizeof(int32_t)));
     if (!d.pattern)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "drops", 104,
-                            "int InitDropsModule()");
+      sys::fatal(sys::FatalSite::kDropsMemory);
   }
   Drops.patternRows = rows;
   buildPaths();

@@ -8,7 +8,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "render/texnames.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
@@ -17,7 +16,6 @@ LightningState Lightning;
 
 namespace {
 
-constexpr int kAllocError = IDS_LIGHTNINGS_ALLOC;
 // Branches grow from branches only this deep; deeper ones would add nothing visible.
 constexpr int kMaxBranchDepth = 32;
 
@@ -166,14 +164,12 @@ int InitLightningModule() {
   for (BoltFrame& f : Lightning.frames) {
     f.cells = static_cast<BoltCell*>(effectCalloc(size_t(Lightning.cap), sizeof(BoltCell)));
     if (!f.cells)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "lightning", 255,
-                            "int InitLightningModule()");
+      sys::fatal(sys::FatalSite::kLightningMemory);
   }
   const size_t cells = size_t(columns) * size_t(rows);
   Lightning.taken = static_cast<uint8_t*>(effectCalloc(cells ? cells : 1, 1));
   if (!Lightning.taken)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "lightning", 255,
-                          "int InitLightningModule()");
+    sys::fatal(sys::FatalSite::kLightningMemory);
   Lightning.takenSize = cells;
   return 0;
 }

@@ -10,7 +10,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 
@@ -18,8 +17,6 @@ SmallBurstsState SmallBursts;
 
 namespace {
 
-constexpr int kAllocError = IDS_BURSTS_ALLOC;
-constexpr const char* kInit = "int InitSmallBurstsModule()";
 
 
 // A damaged stored value gives the nearest one the setup window could have set.
@@ -239,10 +236,10 @@ int InitSmallBurstsModule() {
   const size_t n = cells ? cells : 1;
   for (SmallBurst& s : SmallBursts.bursts) {
     s.ageMap = static_cast<float*>(effectCalloc(n, sizeof(float)));
-    if (!s.ageMap) sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 42, kInit);
+    if (!s.ageMap) sys::fatal(sys::FatalSite::kSmallBurstsAgeMap);
     s.glyphMap = static_cast<int32_t*>(effectCalloc(n, sizeof(int32_t)));
     if (!s.glyphMap)
-      sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "smallb", 46, kInit);
+      sys::fatal(sys::FatalSite::kSmallBurstsGlyphMap);
   }
   SmallBursts.capacity = cells;
   buildPaths();

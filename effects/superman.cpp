@@ -9,7 +9,6 @@
 #include "effects/screens.h"
 #include "engine/random.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "render/texnames.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
@@ -18,7 +17,6 @@ SupermanState Superman;
 
 namespace {
 
-constexpr int kAllocError = IDS_FLASH_ALLOC;
 
 // Units per frame as the setup window's slider bounds it.
 int32_t framePeriod() { return bounded(&ConfigRecord::superman_speed); }
@@ -101,8 +99,7 @@ int InitSupermanModule() {
     for (BandSpan*& s : f.bands) {
       s = static_cast<BandSpan*>(effectCalloc(columns > 0 ? size_t(columns) : 1, sizeof(BandSpan)));
       if (!s)
-        sys::ReportFatalError(sys::kErrorNotEnoughMemory, kAllocError, "superman", 164,
-                              "int InitSupermanModule()");
+        sys::fatal(sys::FatalSite::kSupermanMemory);
     }
   Superman.bandColumns = columns;
   return 0;

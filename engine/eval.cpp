@@ -9,7 +9,6 @@
 #include "engine/random.h"
 #include "engine/tracer.h"
 #include "render/buffer.h"
-#include "resources/resource.h"
 #include "settings/view.h"
 #include "sys/fatal.h"
 #include "sys/sys.h"
@@ -19,9 +18,6 @@ EngineState Engine;
 FanOut EvalFanOut = FanOut::Shared;
 
 namespace {
-
-constexpr int kTracerAllocError = IDS_TRACER_ALLOC;
-constexpr int kPatternAllocError = IDS_PATTERN_ALLOC;
 
 // [SECTION] Work items: one per output and phase; the last to finish wakes the main thread.
 
@@ -221,13 +217,11 @@ int initEvaluatorSeeded(int ij, int kl) {
   for (int i = 0; i < outputs; ++i)
     if (Buffers[i] && Buffers[i]->rows > cellRows) cellRows = Buffers[i]->rows;
   if (cellRows > INT_MAX / kTracerCount / static_cast<int64_t>(sizeof(TraceCell)))
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
-                          "int Tracer::alloc()");
+    sys::fatal(sys::FatalSite::kTracerCells);
   Engine.cellBlock = static_cast<TraceCell*>(
       std::calloc(static_cast<size_t>(cellRows) * kTracerCount, sizeof(TraceCell)));
   if (!Engine.cellBlock)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kTracerAllocError, "eval", 89,
-                          "int Tracer::alloc()");
+    sys::fatal(sys::FatalSite::kTracerCells);
   Engine.cellRows = static_cast<int>(cellRows);
   for (int s = 0; s < kTracerCount; ++s) Engine.tracers[s].cells = Engine.cellBlock + static_cast<size_t>(s) * Engine.cellRows;
 
@@ -238,8 +232,7 @@ int initEvaluatorSeeded(int ij, int kl) {
       const size_t n = static_cast<size_t>(b->columns) * b->rows;
       Engine.PatternMemory[i] = static_cast<PatternEntry*>(std::calloc(n ? n : 1, sizeof(PatternEntry)));
       if (!Engine.PatternMemory[i])
-        sys::ReportFatalError(sys::kErrorNotEnoughMemory, kPatternAllocError, "eval", 181,
-                              "int InitEvaluator()");
+        sys::fatal(sys::FatalSite::kPatternMemory);
       for (size_t e = 0; e < n; ++e) {
         Engine.PatternMemory[i][e].glyph = static_cast<uint8_t>(RandomInt(kGlyphCount));
         Engine.PatternMemory[i][e].rotator = RandomInt(10) < settings().rotators;

@@ -170,10 +170,10 @@ online::HardwareFacts gatherHardware() {
 std::vector<DisplayRecord> gatherOutputs() {
   std::vector<DisplayRecord> outputs;
   DisplayRecord r;
-  // FillDisplayRecord stops at the first index without an adapter; 256 is a safety bound.
+  // fillDisplayRecord stops at the first index without an adapter; 256 is a safety bound.
   for (int i = 0; i < 256; ++i) {
     r = DisplayRecord();
-    if (!FillDisplayRecord(i, &r)) break;
+    if (!fillDisplayRecord(i, &r)) break;
     outputs.push_back(r);
   }
   return outputs;

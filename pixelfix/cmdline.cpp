@@ -8,10 +8,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The window number after any blanks and colons. Anything that is not a plain decimal
 // number that fits in 32 bits is refused rather than cut down to some other window.
-WindowRefKind parseWindowNumber(const char* p, uint32_t* window, bool allow_scrprev) {
+WindowRefKind parseWindowNumber(const char* p, uint32_t* window, bool allowScrprev) {
   while (isBlank(*p) || *p == ':') ++p;
   if (*p == '\0') return kWindowNone;
-  if (allow_scrprev) {
+  if (allowScrprev) {
     static const char kWord[] = "scrprev";
     size_t i = 0;
     while (kWord[i] && (p[i] | 0x20) == kWord[i]) ++i;
@@ -32,13 +32,13 @@ WindowRefKind parseWindowNumber(const char* p, uint32_t* window, bool allow_scrp
 
 }  // namespace
 
-bool isInstallerPath(const char* module_path) {
-  return module_path && (std::strstr(module_path, ".exe") || std::strstr(module_path, ".EXE"));
+bool isInstallerPath(const char* modulePath) {
+  return modulePath && (std::strstr(modulePath, ".exe") || std::strstr(modulePath, ".EXE"));
 }
 
-SaverCommand parseSaverCommand(const char* command_line, bool installer) {
+SaverCommand parseSaverCommand(const char* commandLine, bool installer) {
   SaverCommand cmd;
-  const char* p = command_line ? command_line : "";
+  const char* p = commandLine ? commandLine : "";
   while (isBlank(*p)) ++p;
   if (*p == '"') {
     ++p;
@@ -62,19 +62,19 @@ SaverCommand parseSaverCommand(const char* command_line, bool installer) {
       break;
     case 'c':
       cmd.mode = kModeOptions;
-      cmd.window_ref = parseWindowNumber(p, &cmd.window, false);
+      cmd.windowRef = parseWindowNumber(p, &cmd.window, false);
       // No number means the window that asked is in front; a bad number gets no owner.
-      if (cmd.window_ref == kWindowNone) cmd.window_ref = kWindowForeground;
+      if (cmd.windowRef == kWindowNone) cmd.windowRef = kWindowForeground;
       break;
     case 'p':
     case 'l':
       cmd.mode = kModePreview;
-      cmd.window_ref = parseWindowNumber(p, &cmd.window, true);
-      if (cmd.window_ref == kWindowNone) cmd.window_ref = kWindowInvalid;
+      cmd.windowRef = parseWindowNumber(p, &cmd.window, true);
+      if (cmd.windowRef == kWindowNone) cmd.windowRef = kWindowInvalid;
       break;
     case 's':
       cmd.mode = kModeSaver;
-      cmd.multi_test = (*p | 0x20) == 'm';
+      cmd.multiTest = (*p | 0x20) == 'm';
       break;
     default:
       cmd.mode = kModeNothing;

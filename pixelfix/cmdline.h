@@ -22,14 +22,14 @@ enum WindowRefKind {
 
 struct SaverCommand {
   SaverModeKind mode = kModeNothing;
-  bool multi_test = false;  // /sm: the three fixed test windows
-  WindowRefKind window_ref = kWindowNone;
+  bool multiTest = false;  // /sm: the three fixed test windows
+  WindowRefKind windowRef = kWindowNone;
   uint32_t window = 0;
 };
 
 // True when the program should behave as its own installer (its path names an .exe).
-bool isInstallerPath(const char* module_path);
+bool isInstallerPath(const char* modulePath);
 
 // Parses the whole command line as the system passes it, program name first (quoted or
 // not). A null line counts as empty.
-SaverCommand parseSaverCommand(const char* command_line, bool installer);
+SaverCommand parseSaverCommand(const char* commandLine, bool installer);

@@ -1,7 +1,7 @@
 #include "pixelfix/displays.h"
 
-int addDisplayRect(DisplayRect* rects, int count, int max_rects, const DisplayRect& r) {
-  if (count < 0 || count >= max_rects) return count;
+int addDisplayRect(DisplayRect* rects, int count, int maxRects, const DisplayRect& r) {
+  if (count < 0 || count >= maxRects) return count;
   if (r.left == 0 && r.top == 0) {
     for (int i = count; i > 0; --i) rects[i] = rects[i - 1];
     rects[0] = r;

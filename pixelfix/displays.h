@@ -8,7 +8,7 @@ struct DisplayRect {
 
 // Adds a display to the list: the one at (0, 0) goes to the front, the others to the back.
 // Returns the new count (unchanged when the list is full).
-int addDisplayRect(DisplayRect* rects, int count, int max_rects, const DisplayRect& r);
+int addDisplayRect(DisplayRect* rects, int count, int maxRects, const DisplayRect& r);
 
-// The three test windows for a primary screen `screen_width` pixels wide.
-void multiTestRects(int screen_width, DisplayRect out[3]);
+// The three test windows for a primary screen `screenWidth` pixels wide.
+void multiTestRects(int screenWidth, DisplayRect out[3]);

@@ -11,8 +11,8 @@ class GdiCanvas : public Canvas {
  public:
   explicit GdiCanvas(HDC dc) : dc_(dc) {}
   void setPixel(int x, int y, uint32_t colour) override { SetPixelV(dc_, x, y, colour); }
-  void copy(int src_x, int src_y, int w, int h, int dst_x, int dst_y) override {
-    BitBlt(dc_, dst_x, dst_y, w, h, dc_, src_x, src_y, SRCCOPY);
+  void copy(int srcX, int srcY, int w, int h, int dstX, int dstY) override {
+    BitBlt(dc_, dstX, dstY, w, h, dc_, srcX, srcY, SRCCOPY);
   }
 
  private:
@@ -21,10 +21,10 @@ class GdiCanvas : public Canvas {
 
 }  // namespace
 
-PixelExerciser* PixelExerciser::create(HWND window, int display_index) {
+PixelExerciser* PixelExerciser::create(HWND window, int displayIndex) {
   PixelExerciser* e = new PixelExerciser;
   e->window = window;
-  e->display_index = display_index;
+  e->displayIndex = displayIndex;
   loadSaverSettings();
   SetTimer(window, kExerciserTimer, kStepPeriodMs, nullptr);
 
@@ -34,7 +34,7 @@ PixelExerciser* PixelExerciser::create(HWND window, int display_index) {
   e->height = client.bottom;
 
   RECT source = {};
-  if (display_index < 0) {
+  if (displayIndex < 0) {
     source.right = GetSystemMetrics(SM_CXSCREEN);
     source.bottom = GetSystemMetrics(SM_CYSCREEN);
   } else {

@@ -6,7 +6,7 @@
 class PixelExerciser {
  public:
   // Starts timer 1 of the window and takes a picture of what is under it. Never null.
-  static PixelExerciser* create(HWND window, int display_index);
+  static PixelExerciser* create(HWND window, int displayIndex);
   ~PixelExerciser();
   PixelExerciser(const PixelExerciser&) = delete;
   PixelExerciser& operator=(const PixelExerciser&) = delete;
@@ -15,7 +15,7 @@ class PixelExerciser {
   void paint(HDC dc, const RECT& client);
 
   HWND window = nullptr;
-  int display_index = 0;
+  int displayIndex = 0;
   HBITMAP bitmap = nullptr;
   int width = 0;
   int height = 0;

@@ -15,51 +15,51 @@ void trimLineEnd(char* text) {
 
 }  // namespace
 
-bool buildInstallTarget(char* out, size_t size, const char* windows_dir, const char* saver_name) {
-  return fits(std::snprintf(out, size, "%s\\%s.scr", windows_dir, saver_name), size);
+bool buildInstallTarget(char* out, size_t size, const char* windowsDir, const char* saverName) {
+  return fits(std::snprintf(out, size, "%s\\%s.scr", windowsDir, saverName), size);
 }
 
-bool buildInstallQuestion(char* out, size_t size, const char* saver_name, bool replacing) {
-  return fits(std::snprintf(out, size, "Do you want to install '%s' ?%s", saver_name,
+bool buildInstallQuestion(char* out, size_t size, const char* saverName, bool replacing) {
+  return fits(std::snprintf(out, size, "Do you want to install '%s' ?%s", saverName,
                             replacing ? "\r\n\r\n(This will replace the version that you have currently)" : ""),
               size);
 }
 
-bool buildInstallError(char* out, size_t size, const char* system_text) {
+bool buildInstallError(char* out, size_t size, const char* systemText) {
   char text[kInstallTextMax];
-  std::snprintf(text, sizeof text, "%s", system_text ? system_text : "");
+  std::snprintf(text, sizeof text, "%s", systemText ? systemText : "");
   trimLineEnd(text);
   return fits(std::snprintf(out, size, "There was an error installing the saver.\r\n\r\n\"%s\"", text), size);
 }
 
-bool buildUninstallKey(char* out, size_t size, const char* saver_name) {
-  return fits(std::snprintf(out, size, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", saver_name),
+bool buildUninstallKey(char* out, size_t size, const char* saverName) {
+  return fits(std::snprintf(out, size, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", saverName),
               size);
 }
 
-bool buildUninstallEntry(UninstallEntry* entry, const char* target, const char* saver_name,
-                         const char* help_link) {
+bool buildUninstallEntry(UninstallEntry* entry, const char* target, const char* saverName,
+                         const char* helpLink) {
   static const char* const kNames[UninstallEntry::kCount] = {
       "DisplayName", "UninstallString", "UninstallPath", "ModifyPath", "DisplayIcon", "HelpLink"};
   for (int i = 0; i < UninstallEntry::kCount; ++i) entry->names[i] = kNames[i];
   const size_t n = kInstallTextMax;
-  bool ok = fits(std::snprintf(entry->values[0], n, "%s saver", saver_name), n) &&
+  bool ok = fits(std::snprintf(entry->values[0], n, "%s saver", saverName), n) &&
             fits(std::snprintf(entry->values[1], n, "\"%s\" /u", target), n) &&
             fits(std::snprintf(entry->values[2], n, "\"%s\" /u", target), n) &&
             fits(std::snprintf(entry->values[3], n, "\"%s\"", target), n) &&
             fits(std::snprintf(entry->values[4], n, "%s", target), n);
   entry->count = 5;
-  if (ok && help_link && *help_link) {
-    ok = fits(std::snprintf(entry->values[5], n, "%s", help_link), n);
+  if (ok && helpLink && *helpLink) {
+    ok = fits(std::snprintf(entry->values[5], n, "%s", helpLink), n);
     entry->count = 6;
   }
   return ok;
 }
 
-bool buildUninstallProblem(char* out, size_t size, const char* module_path) {
+bool buildUninstallProblem(char* out, size_t size, const char* modulePath) {
   return fits(std::snprintf(out, size,
                             "There was a problem uninstalling.\r\nTo complete the uninstall manually, you should go "
                             "into your Windows directory and delete the file '%s'",
-                            module_path),
+                            modulePath),
               size);
 }

@@ -14,10 +14,10 @@ struct UninstallEntry {
 };
 
 // Fill `out` and return false when the result would not fit (nothing is cut short).
-bool buildInstallTarget(char* out, size_t size, const char* windows_dir, const char* saver_name);
-bool buildInstallQuestion(char* out, size_t size, const char* saver_name, bool replacing);
-bool buildInstallError(char* out, size_t size, const char* system_text);
-bool buildUninstallKey(char* out, size_t size, const char* saver_name);
-bool buildUninstallEntry(UninstallEntry* entry, const char* target, const char* saver_name,
-                         const char* help_link);
-bool buildUninstallProblem(char* out, size_t size, const char* module_path);
+bool buildInstallTarget(char* out, size_t size, const char* windowsDir, const char* saverName);
+bool buildInstallQuestion(char* out, size_t size, const char* saverName, bool replacing);
+bool buildInstallError(char* out, size_t size, const char* systemText);
+bool buildUninstallKey(char* out, size_t size, const char* saverName);
+bool buildUninstallEntry(UninstallEntry* entry, const char* target, const char* saverName,
+                         const char* helpLink);
+bool buildUninstallProblem(char* out, size_t size, const char* modulePath);

@@ -7,15 +7,15 @@
 #include "pixelfix/saver_win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  if (LoadStringA(instance, IDS_SAVER_NAME, SaverName, sizeof SaverName) == 0) {
+  if (LoadStringA(instance, IDS_SAVER_NAME, Glimmora.saverName, sizeof Glimmora.saverName) == 0) {
     MessageBoxA(nullptr, "Must store saver name as String Resource 1", "Saver", MB_ICONERROR | MB_OK);
     return 0;
   }
   char self[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, self, sizeof self);
   SaverCommand command = parseSaverCommand(GetCommandLineA(), isInstallerPath(self));
-  SaverMode = command.mode;
-  MultiTest = command.multi_test;
+  Glimmora.mode = command.mode;
+  Glimmora.multiTest = command.multiTest;
 
   switch (command.mode) {
     case kModeInstall:
@@ -30,15 +30,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       break;
   }
 
-  MouseThreshold = readMouseThreshold();
+  Glimmora.mouseThreshold = readMouseThreshold();
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
   registerSaverClasses(instance);
 
   if (command.mode == kModeOptions) {
     HWND owner = nullptr;
-    if (command.window_ref == kWindowForeground) owner = GetForegroundWindow();
-    else if (command.window_ref == kWindowHandle) owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
+    if (command.windowRef == kWindowForeground) owner = GetForegroundWindow();
+    else if (command.windowRef == kWindowHandle) owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
     if (owner && !IsWindow(owner)) owner = nullptr;
     runOptions(owner);
   } else {

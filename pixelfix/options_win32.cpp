@@ -32,7 +32,7 @@ void placePreview(HWND monitor) {
   const RECT& r = kMonitorLayouts[layoutOf(monitor)];
   // The exerciser sizes its picture once, so a new layout gets a new preview window.
   if (HWND old = FindWindowExA(monitor, nullptr, kScrClass, nullptr)) DestroyWindow(old);
-  CreateWindowExA(0, kScrClass, SaverName, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
+  CreateWindowExA(0, kScrClass, Glimmora.saverName, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
                   monitor, nullptr, GetModuleHandleA(nullptr), reinterpret_cast<LPVOID>(static_cast<intptr_t>(-1)));
 }
 
@@ -46,15 +46,15 @@ void paintMonitor(HWND hwnd) {
   // Bezel, screen and a short stand below it.
   HBRUSH bezel = CreateSolidBrush(RGB(48, 48, 52));
   HBRUSH stand = CreateSolidBrush(RGB(96, 96, 100));
-  HGDIOBJ old_brush = SelectObject(dc, bezel);
-  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ oldBrush = SelectObject(dc, bezel);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
   RoundRect(dc, in.left - 7, in.top - 7, in.right + 7, in.bottom + 7, 8, 8);
   SelectObject(dc, stand);
   int cx = (in.left + in.right) / 2;
   Rectangle(dc, cx - 8, in.bottom + 7, cx + 8, in.bottom + 17);
   Rectangle(dc, cx - 32, in.bottom + 17, cx + 32, in.bottom + 22);
-  SelectObject(dc, old_pen);
-  SelectObject(dc, old_brush);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
   DeleteObject(bezel);
   DeleteObject(stand);
   RECT screen = in;
@@ -63,39 +63,36 @@ void paintMonitor(HWND hwnd) {
   if (GetWindowTextA(hwnd, text, sizeof text) > 0) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));
-    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(hwnd), WM_GETFONT, 0, 0)));
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(hwnd), WM_GETFONT, 0, 0)));
     DrawTextA(dc, text, -1, &screen, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-    SelectObject(dc, old_font);
+    SelectObject(dc, oldFont);
   }
   EndPaint(hwnd, &ps);
 }
 
 // Links: underlined blue text, the hand cursor, opened with the shell on a click.
-HFONT g_link_font = nullptr;
-WNDPROC g_static_proc = nullptr;
-
 LRESULT CALLBACK linkProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETCURSOR) {
     HCURSOR hand = LoadCursorA(nullptr, MAKEINTRESOURCEA(32649));  // IDC_HAND
     SetCursor(hand ? hand : LoadCursorA(nullptr, IDC_ARROW));
     return TRUE;
   }
-  return CallWindowProcA(g_static_proc, hwnd, msg, wp, lp);
+  return CallWindowProcA(Glimmora.staticProc, hwnd, msg, wp, lp);
 }
 
 void setUpLink(HWND page, int id) {
   HWND link = GetDlgItem(page, id);
   if (!link) return;
-  if (!g_link_font) {
+  if (!Glimmora.linkFont) {
     LOGFONTA lf = {};
-    HFONT dialog_font = reinterpret_cast<HFONT>(SendMessageA(page, WM_GETFONT, 0, 0));
-    if (!dialog_font || !GetObjectA(dialog_font, sizeof lf, &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageA(page, WM_GETFONT, 0, 0));
+    if (!dialogFont || !GetObjectA(dialogFont, sizeof lf, &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfUnderline = TRUE;
-    g_link_font = CreateFontIndirectA(&lf);
+    Glimmora.linkFont = CreateFontIndirectA(&lf);
   }
-  SendMessageA(link, WM_SETFONT, reinterpret_cast<WPARAM>(g_link_font), FALSE);
+  SendMessageA(link, WM_SETFONT, reinterpret_cast<WPARAM>(Glimmora.linkFont), FALSE);
   WNDPROC prev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
-  if (!g_static_proc) g_static_proc = prev;
+  if (!Glimmora.staticProc) Glimmora.staticProc = prev;
 }
 
 void openLink(HWND page, int id) {
@@ -123,7 +120,7 @@ INT_PTR CALLBACK optionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       loadSaverSettings();
-      CheckDlgButton(page, IDC_HUNDRED_HZ, HundredHz ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(page, IDC_HUNDRED_HZ, Glimmora.hundredHz ? BST_CHECKED : BST_UNCHECKED);
       setUpLink(page, IDC_LINK_HOME);
       setUpLink(page, IDC_LINK_HELP);
       return TRUE;
@@ -154,8 +151,8 @@ INT_PTR CALLBACK optionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
         return FALSE;
       }
       if (hdr->code == PSN_APPLY) {
-        HundredHz = IsDlgButtonChecked(page, IDC_HUNDRED_HZ) == BST_CHECKED;
-        writeHundredHz(SaverName, HundredHz);
+        Glimmora.hundredHz = IsDlgButtonChecked(page, IDC_HUNDRED_HZ) == BST_CHECKED;
+        writeHundredHz(Glimmora.saverName, Glimmora.hundredHz);
         SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
       }
@@ -165,22 +162,20 @@ INT_PTR CALLBACK optionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-WNDPROC g_sheet_proc = nullptr;
-
 LRESULT CALLBACK sheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SYSCOMMAND && wp == 3500) return 0;
-  return CallWindowProcA(g_sheet_proc, hwnd, msg, wp, lp);
+  return CallWindowProcA(Glimmora.sheetProc, hwnd, msg, wp, lp);
 }
 
 int CALLBACK sheetCallback(HWND sheet, UINT msg, LPARAM) {
   if (msg == PSCB_INITIALIZED)
-    g_sheet_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sheetProc)));
+    Glimmora.sheetProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sheetProc)));
   return 0;
 }
 
 }  // namespace
 
-LRESULT CALLBACK ScrMonitorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK scrMonitorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       SetWindowLongPtrA(hwnd, 0, 0);
@@ -214,16 +209,16 @@ void runOptions(HWND owner) {
   sheet.hwndParent = owner;
   sheet.hInstance = instance;
   sheet.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_GLIMMORA));
-  sheet.pszCaption = SaverName;
+  sheet.pszCaption = Glimmora.saverName;
   sheet.nPages = 1;
   sheet.ppsp = &page;
   sheet.pfnCallback = sheetCallback;
 
-  Trace("Config...");
+  trace("Config...");
   PropertySheetA(&sheet);
-  Trace("Config done.");
-  if (g_link_font) {
-    DeleteObject(g_link_font);
-    g_link_font = nullptr;
+  trace("Config done.");
+  if (Glimmora.linkFont) {
+    DeleteObject(Glimmora.linkFont);
+    Glimmora.linkFont = nullptr;
   }
 }

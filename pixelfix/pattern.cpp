@@ -1,5 +1,7 @@
 #include "pixelfix/pattern.h"
 
+// Every window of a run draws from the one never-seeded sequence (so a run always shows
+// the same pictures): it belongs to the process, not to any one window.
 PixelRandom& processRandom() {
   static PixelRandom random;
   return random;

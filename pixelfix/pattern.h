@@ -35,7 +35,7 @@ class Canvas {
   virtual ~Canvas() = default;
   virtual void setPixel(int x, int y, uint32_t colour) = 0;
   // Copies a block within the canvas; source and destination may overlap.
-  virtual void copy(int src_x, int src_y, int width, int height, int dst_x, int dst_y) = 0;
+  virtual void copy(int srcX, int srcY, int width, int height, int dstX, int dstY) = 0;
 };
 
 // Draws the tile at (0, 0): three draws per pixel (red, green, blue), rows top down.

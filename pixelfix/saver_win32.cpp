@@ -7,20 +7,12 @@
 #include "pixelfix/displays.h"
 #include "pixelfix/exerciser_win32.h"
 
-char SaverName[261] = "";
-SaverModeKind SaverMode = kModeNothing;
-bool MultiTest = false;
-RECT DisplayRects[kMaxDisplays];
-int DisplayRectCount = 0;
-POINT MouseStart = {};
-DWORD StartTime = 0;
-PixelExerciser* Exercisers[kMaxExercisers];
-int ExerciserCount = 0;
+GlimmoraApp Glimmora;
 
 const char kScrClass[] = "ScrClass";
 const char kScrMonitorClass[] = "ScrMonitor";
 
-LRESULT CALLBACK ScrMonitorProc(HWND, UINT, WPARAM, LPARAM);  // options_win32.cpp
+LRESULT CALLBACK scrMonitorProc(HWND, UINT, WPARAM, LPARAM);  // options_win32.cpp
 
 namespace {
 
@@ -28,18 +20,16 @@ namespace {
 constexpr int kIndexOffset = 0;
 constexpr int kWindowExtra = 8;
 
-HWND g_first_window = nullptr;
-
-bool fullScreen() { return SaverMode == kModeSaver; }
+bool fullScreen() { return Glimmora.mode == kModeSaver; }
 
 void addExerciser(PixelExerciser* e) {
-  if (ExerciserCount < kMaxExercisers) Exercisers[ExerciserCount++] = e;
+  if (Glimmora.exerciserCount < kMaxExercisers) Glimmora.exercisers[Glimmora.exerciserCount++] = e;
 }
 
 void removeExerciser(PixelExerciser* e) {
-  for (int i = 0; i < ExerciserCount; ++i) {
-    if (Exercisers[i] == e) {
-      Exercisers[i] = Exercisers[--ExerciserCount];
+  for (int i = 0; i < Glimmora.exerciserCount; ++i) {
+    if (Glimmora.exercisers[i] == e) {
+      Glimmora.exercisers[i] = Glimmora.exercisers[--Glimmora.exerciserCount];
       return;
     }
   }
@@ -51,111 +41,135 @@ PixelExerciser* exerciserOf(HWND hwnd) {
 
 // Every ending input goes to the first window: the others ignore a close, so a click on
 // a second monitor would otherwise leave the saver running.
-void postCloseToFirst(HWND hwnd) { PostMessageA(g_first_window ? g_first_window : hwnd, WM_CLOSE, 0, 0); }
+void postCloseToFirst(HWND hwnd) { PostMessageA(Glimmora.firstWindow ? Glimmora.firstWindow : hwnd, WM_CLOSE, 0, 0); }
 
-LRESULT CALLBACK ScrClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+void onCreate(HWND hwnd, LPARAM lp) {
+  auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+  LONG index = static_cast<LONG>(reinterpret_cast<intptr_t>(cs->lpCreateParams));
+  SetWindowLongA(hwnd, kIndexOffset, index);
+  PixelExerciser* e = PixelExerciser::create(hwnd, index);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(e));
+  addExerciser(e);
+}
+
+void onPaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (PixelExerciser* e = exerciserOf(hwnd)) e->paint(dc, client);
+  EndPaint(hwnd, &ps);
+}
+
+// True when a full-screen run swallows the command: a new saver would start over this one,
+// and only a traced run may be closed from the system menu.
+bool swallowSystemCommand(WPARAM wp) {
+  if ((wp & 0xfff0) == SC_SCREENSAVE) {
+    trace("WM_SYSCOMMAND: gobbling up a SC_SCREENSAVE to stop a new saver from running.");
+    return true;
+  }
+  if ((wp & 0xfff0) == SC_CLOSE && !Glimmora.tracing) {
+    trace("WM_SYSCOMMAND: gobbling up a SC_CLOSE");
+    return true;
+  }
+  return false;
+}
+
+void onMouseMove(HWND hwnd) {
+  POINT pt;
+  GetCursorPos(&pt);
+  const int limit = Glimmora.mouseThreshold;
+  int dx = pt.x - Glimmora.mouseStart.x, dy = pt.y - Glimmora.mouseStart.y;
+  if (dx > limit || dx < -limit || dy > limit || dy < -limit) {
+    trace("WM_MOUSEMOVE: gone beyond threshold, sending close");
+    postCloseToFirst(hwnd);
+  }
+}
+
+// Another program's window taking the activation ends the run; another saver window of
+// ours (a second monitor) does not.
+void onDeactivate(HWND hwnd, UINT msg, LPARAM lp) {
+  HWND other = msg == WM_ACTIVATE ? reinterpret_cast<HWND>(lp) : nullptr;
+  char cls[64] = "";
+  if (other) GetClassNameA(other, cls, sizeof cls);
+  if (lstrcmpiA(cls, kScrClass) != 0) {
+    trace("WM_ACTIVATE: about to inactive window, so sending close");
+    postCloseToFirst(hwnd);
+  }
+}
+
+void onClose(HWND hwnd, bool fullScreenRun) {
+  LONG index = GetWindowLongA(hwnd, kIndexOffset);
+  if (fullScreenRun && hwnd == Glimmora.firstWindow) {
+    trace("WM_CLOSE: doing a DestroyWindow");
+    DestroyWindow(hwnd);
+  } else if (index < 0) {
+    DestroyWindow(hwnd);
+  }
+}
+
+void onDestroy(HWND hwnd, bool fullScreenRun) {
+  trace("WM_DESTROY.");
+  LONG index = GetWindowLongA(hwnd, kIndexOffset);
+  PixelExerciser* e = exerciserOf(hwnd);
+  SetWindowLongA(hwnd, kIndexOffset, 0);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  if (e) {
+    removeExerciser(e);
+    delete e;  // stops timer 1 and frees the bitmap
+  }
+  // A preview inside the options page must not end the sheet's own loop.
+  if ((fullScreenRun && hwnd == Glimmora.firstWindow) || (index < 0 && Glimmora.mode == kModePreview)) {
+    if (hwnd == Glimmora.firstWindow) Glimmora.firstWindow = nullptr;
+    PostQuitMessage(0);
+  }
+}
+
+LRESULT CALLBACK scrClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const bool f = fullScreen();
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-      LONG index = static_cast<LONG>(reinterpret_cast<intptr_t>(cs->lpCreateParams));
-      SetWindowLongA(hwnd, kIndexOffset, index);
-      PixelExerciser* e = PixelExerciser::create(hwnd, index);
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(e));
-      addExerciser(e);
+    case WM_CREATE:
+      onCreate(hwnd, lp);
       return 0;
-    }
     case WM_TIMER:
       if (wp == kExerciserTimer) {
         if (PixelExerciser* e = exerciserOf(hwnd)) e->step();
       }
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT client;
-      GetClientRect(hwnd, &client);
-      if (PixelExerciser* e = exerciserOf(hwnd)) e->paint(dc, client);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      onPaint(hwnd);
       return 0;
-    }
     case WM_ERASEBKGND:
       return 1;  // the paint covers the whole client area
     case WM_SYSCOMMAND:
-      if (f) {
-        if ((wp & 0xfff0) == SC_SCREENSAVE) {
-          Trace("WM_SYSCOMMAND: gobbling up a SC_SCREENSAVE to stop a new saver from running.");
-          return 0;
-        }
-        if ((wp & 0xfff0) == SC_CLOSE && !Tracing) {
-          Trace("WM_SYSCOMMAND: gobbling up a SC_CLOSE");
-          return 0;
-        }
-      }
+      if (f && swallowSystemCommand(wp)) return 0;
       break;
     case WM_MOUSEMOVE:
-      if (f && !Tracing) {
-        POINT pt;
-        GetCursorPos(&pt);
-        int dx = pt.x - MouseStart.x, dy = pt.y - MouseStart.y;
-        if (dx > MouseThreshold || dx < -MouseThreshold || dy > MouseThreshold || dy < -MouseThreshold) {
-          Trace("WM_MOUSEMOVE: gone beyond threshold, sending close");
-          postCloseToFirst(hwnd);
-        }
-      }
+      if (f && !Glimmora.tracing) onMouseMove(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_KEYDOWN:
       if (f) {
-        Trace("WM_BUTTONDOWN: sending close");
+        trace("WM_BUTTONDOWN: sending close");
         postCloseToFirst(hwnd);
       }
       return 0;
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
-      if (f && !Tracing && LOWORD(wp) == 0) {
-        HWND other = msg == WM_ACTIVATE ? reinterpret_cast<HWND>(lp) : nullptr;
-        char cls[64] = "";
-        if (other) GetClassNameA(other, cls, sizeof cls);
-        if (lstrcmpiA(cls, kScrClass) != 0) {
-          Trace("WM_ACTIVATE: about to inactive window, so sending close");
-          postCloseToFirst(hwnd);
-        }
-      }
+      if (f && !Glimmora.tracing && LOWORD(wp) == 0) onDeactivate(hwnd, msg, lp);
       break;
-    case WM_CLOSE: {
-      LONG index = GetWindowLongA(hwnd, kIndexOffset);
-      if (f && hwnd == g_first_window) {
-        Trace("WM_CLOSE: doing a DestroyWindow");
-        DestroyWindow(hwnd);
-      } else if (index < 0) {
-        DestroyWindow(hwnd);
-      }
+    case WM_CLOSE:
+      onClose(hwnd, f);
       return 0;
-    }
     case WM_SETCURSOR:
-      SetCursor(f && !Tracing ? nullptr : LoadCursorA(nullptr, IDC_ARROW));
+      SetCursor(f && !Glimmora.tracing ? nullptr : LoadCursorA(nullptr, IDC_ARROW));
       return TRUE;
-    case WM_DESTROY: {
-      Trace("WM_DESTROY.");
-      LONG index = GetWindowLongA(hwnd, kIndexOffset);
-      PixelExerciser* e = exerciserOf(hwnd);
-      SetWindowLongA(hwnd, kIndexOffset, 0);
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-      if (e) {
-        removeExerciser(e);
-        delete e;  // stops timer 1 and frees the bitmap
-      }
-      // A preview inside the options page must not end the sheet's own loop.
-      if ((f && hwnd == g_first_window) || (index < 0 && SaverMode == kModePreview)) {
-        if (hwnd == g_first_window) g_first_window = nullptr;
-        PostQuitMessage(0);
-      }
+    case WM_DESTROY:
+      onDestroy(hwnd, f);
       return 0;
-    }
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -177,7 +191,7 @@ BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT rc, LPARAM data) {
 bool registerSaverClasses(HINSTANCE instance) {
   WNDCLASSA wc = {};
   wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ScrClassProc;
+  wc.lpfnWndProc = scrClassProc;
   wc.cbWndExtra = kWindowExtra;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -185,7 +199,7 @@ bool registerSaverClasses(HINSTANCE instance) {
   bool ok = RegisterClassA(&wc) != 0;
 
   WNDCLASSA mc = {};
-  mc.lpfnWndProc = ScrMonitorProc;
+  mc.lpfnWndProc = scrMonitorProc;
   mc.cbWndExtra = sizeof(LONG_PTR);
   mc.hInstance = instance;
   mc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -195,11 +209,11 @@ bool registerSaverClasses(HINSTANCE instance) {
   return ok;
 }
 
-int buildDisplayRects(bool multi_test, RECT* rects, int max_rects) {
-  if (max_rects < 3) return 0;
+int buildDisplayRects(bool multiTest, RECT* rects, int maxRects) {
+  if (maxRects < 3) return 0;
   MonitorList list = {};
-  list.max = max_rects < kMaxDisplays ? max_rects : kMaxDisplays;
-  if (multi_test) {
+  list.max = maxRects < kMaxDisplays ? maxRects : kMaxDisplays;
+  if (multiTest) {
     multiTestRects(GetSystemMetrics(SM_CXSCREEN), list.rects);
     list.count = 3;
   } else if (GetSystemMetrics(SM_CMONITORS) > 1) {
@@ -228,23 +242,23 @@ HWND findScrprevHost() {
     char command[] = "Scrprev";
     if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &si, &pi)) {
-      Trace("Error creating scrprev process");
+      trace("Error creating scrprev process");
       return nullptr;
     }
     DWORD idle = WaitForInputIdle(pi.hProcess, 2000);
-    if (idle == WAIT_TIMEOUT) Trace("Scrprev never becomes idle");
-    else if (idle != 0) Trace("ScrPrev, misc error after ScrPrev execution");
+    if (idle == WAIT_TIMEOUT) trace("Scrprev never becomes idle");
+    else if (idle != 0) trace("ScrPrev, misc error after ScrPrev execution");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     tool = FindWindowA("Scrprev", nullptr);
     if (!tool) {
-      Trace("Unable to find Scrprev window");
+      trace("Unable to find Scrprev window");
       return nullptr;
     }
   }
   SetForegroundWindow(tool);
   HWND child = GetWindow(tool, GW_CHILD);
-  if (!child) Trace("Couldn't find Scrprev child");
+  if (!child) trace("Couldn't find Scrprev child");
   return child;
 }
 
@@ -252,39 +266,39 @@ HWND createPreviewWindow(HWND host) {
   if (!host || !IsWindow(host)) return nullptr;
   RECT rc;
   GetWindowRect(host, &rc);
-  return CreateWindowExA(0, kScrClass, SaverName, WS_CHILD | WS_VISIBLE, 0, 0, rc.right - rc.left,
+  return CreateWindowExA(0, kScrClass, Glimmora.saverName, WS_CHILD | WS_VISIBLE, 0, 0, rc.right - rc.left,
                          rc.bottom - rc.top, host, nullptr, GetModuleHandleA(nullptr),
                          reinterpret_cast<LPVOID>(static_cast<intptr_t>(-1)));
 }
 
 void runSaverWindows(const SaverCommand& command) {
   HWND any = nullptr;
-  if (SaverMode == kModePreview) {
+  if (Glimmora.mode == kModePreview) {
     HWND host = nullptr;
-    if (command.window_ref == kWindowScrprev) host = findScrprevHost();
-    else if (command.window_ref == kWindowHandle) host = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
+    if (command.windowRef == kWindowScrprev) host = findScrprevHost();
+    else if (command.windowRef == kWindowHandle) host = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
     any = createPreviewWindow(host);
   } else {
-    DisplayRectCount = buildDisplayRects(MultiTest, DisplayRects, kMaxDisplays);
-    GetCursorPos(&MouseStart);
-    StartTime = GetTickCount();
-    for (int i = 0; i < DisplayRectCount; ++i) {
-      const RECT& r = DisplayRects[i];
-      HWND w = CreateWindowExA(Tracing ? 0 : WS_EX_TOPMOST, kScrClass, SaverName, WS_POPUP | WS_VISIBLE, r.left,
-                               r.top, r.right - r.left, r.bottom - r.top, g_first_window, nullptr,
+    Glimmora.displayRectCount = buildDisplayRects(Glimmora.multiTest, Glimmora.displayRects, kMaxDisplays);
+    GetCursorPos(&Glimmora.mouseStart);
+    Glimmora.startTime = GetTickCount();
+    for (int i = 0; i < Glimmora.displayRectCount; ++i) {
+      const RECT& r = Glimmora.displayRects[i];
+      HWND w = CreateWindowExA(Glimmora.tracing ? 0 : WS_EX_TOPMOST, kScrClass, Glimmora.saverName, WS_POPUP | WS_VISIBLE, r.left,
+                               r.top, r.right - r.left, r.bottom - r.top, Glimmora.firstWindow, nullptr,
                                GetModuleHandleA(nullptr), reinterpret_cast<LPVOID>(static_cast<intptr_t>(i)));
-      if (w && !g_first_window) g_first_window = w;
+      if (w && !Glimmora.firstWindow) Glimmora.firstWindow = w;
     }
-    any = g_first_window;
+    any = Glimmora.firstWindow;
   }
   if (any) {
-    if (SaverMode == kModeSaver) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 1, nullptr, 0);
+    if (Glimmora.mode == kModeSaver) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 1, nullptr, 0);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    if (SaverMode == kModeSaver) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 0, nullptr, 0);
+    if (Glimmora.mode == kModeSaver) SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 0, nullptr, 0);
   }
-  while (ExerciserCount > 0) delete Exercisers[--ExerciserCount];
+  while (Glimmora.exerciserCount > 0) delete Glimmora.exercisers[--Glimmora.exerciserCount];
 }

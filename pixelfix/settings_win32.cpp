@@ -5,47 +5,42 @@
 
 namespace {
 
-bool settingsKey(const char* saver_name, char* out, size_t size) {
-  int n = std::snprintf(out, size, "Software\\Zozazaz\\%s", saver_name);
+bool settingsKey(const char* saverName, char* out, size_t size) {
+  int n = std::snprintf(out, size, "Software\\Zozazaz\\%s", saverName);
   return n > 0 && static_cast<size_t>(n) < size;
 }
 
-bool g_settings_loaded = false;
-
 }  // namespace
 
-bool HundredHz = true;
-int MouseThreshold = 50;
-
-bool readHundredHz(const char* saver_name) {
+bool readHundredHz(const char* saverName) {
   char path[400];
-  if (!settingsKey(saver_name, path, sizeof path)) return true;
+  if (!settingsKey(saverName, path, sizeof path)) return true;
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
   DWORD type = 0, value = 0, size = sizeof value;
-  LONG rc = RegQueryValueExA(key, saver_name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  LONG rc = RegQueryValueExA(key, saverName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   // Anything but a whole DWORD is not ours: keep the default.
   if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return true;
   return value != 0;
 }
 
-bool writeHundredHz(const char* saver_name, bool on) {
+bool writeHundredHz(const char* saverName, bool on) {
   char path[400];
-  if (!settingsKey(saver_name, path, sizeof path)) return false;
+  if (!settingsKey(saverName, path, sizeof path)) return false;
   HKEY key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
   DWORD value = on ? 1 : 0;
-  LONG rc = RegSetValueExA(key, saver_name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  LONG rc = RegSetValueExA(key, saverName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }
 
 void loadSaverSettings() {
-  if (g_settings_loaded) return;
-  g_settings_loaded = true;
-  HundredHz = readHundredHz(SaverName);
+  if (Glimmora.settingsLoaded) return;
+  Glimmora.settingsLoaded = true;
+  Glimmora.hundredHz = readHundredHz(Glimmora.saverName);
 }
 
 int readMouseThreshold() {
@@ -56,8 +51,8 @@ int readMouseThreshold() {
   DWORD type = 0, size = 4;
   int32_t threshold = 50;
   LONG rc = RegQueryValueExA(key, "Mouse Threshold", nullptr, &type, reinterpret_cast<BYTE*>(&threshold), &size);
-  DWORD index = 0, index_size = sizeof index;
-  RegQueryValueExA(key, "Mouse Threshold Index", nullptr, nullptr, reinterpret_cast<BYTE*>(&index), &index_size);
+  DWORD index = 0, indexSize = sizeof index;
+  RegQueryValueExA(key, "Mouse Threshold Index", nullptr, nullptr, reinterpret_cast<BYTE*>(&index), &indexSize);
   RegCloseKey(key);
   // A value of the wrong shape, or a negative travel, would end the saver on any twitch.
   if (rc != ERROR_SUCCESS || size != 4 || (type != REG_DWORD && type != REG_BINARY) || threshold < 0) return 50;

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "resources/resource.h"
 #include "sys/fatal.h"
 
 // The run's outputs, shared by the engine, the effects and the renderer, which all take
@@ -12,7 +11,6 @@ Buffer* Buffers[kMaxOutputs];
 int MonitorCount = 0;
 
 namespace {
-constexpr int kSupplementAllocError = IDS_SUPPLEMENT_ALLOC;
 }
 
 Buffer::Buffer(int c, int r) {
@@ -22,8 +20,7 @@ Buffer::Buffer(int c, int r) {
   // An empty grid still gets one cell so that cells is never null for a live Buffer.
   cells = static_cast<Cell*>(std::calloc(n ? n : 1, sizeof(Cell)));
   if (!cells)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, kSupplementAllocError, "buffer", 17,
-                          "Buffer::Buffer(int, int)");
+    sys::fatal(sys::FatalSite::kBufferCells);
 }
 
 Buffer::~Buffer() { release(); }

@@ -158,7 +158,7 @@ void frameDone(GlCheck& c, int w, int h) {
 
 void shot(GlCheck& c, int w, int h) {
   char path[1024];
-  if (!testlog::ShotFileName(testlog::switches(), ++c.shots, path, sizeof path)) return;
+  if (!testlog::shotFileName(testlog::switches(), ++c.shots, path, sizeof path)) return;
   uint8_t* rgb = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h) * 3));
   if (!rgb) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

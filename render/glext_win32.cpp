@@ -3,17 +3,12 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "sys/fatal.h"
+
 namespace {
 
 // Every slot of an extension the driver lacks points here.
-[[noreturn]] void unavailableEntryPoint() {
-  MessageBoxA(nullptr,
-              "Major application error: Unavailable OpenGL extension function called directly.\n"
-              "This may mean that your OpenGL extensions does not meet this application's "
-              "requirements.\n\nUnable to continue...",
-              "Oskel Engine", MB_OK | MB_ICONERROR);
-  ExitProcess(1);
-}
+[[noreturn]] void unavailableEntryPoint() { sys::fatal(sys::FatalSite::kGlExtensionMissing); }
 
 }  // namespace
 

@@ -7,6 +7,6 @@ bool loadExtensionsFromContext(ExtensionTable& table);
 // The current context's entry point of that name (wglGetProcAddress), or null.
 GlProc lookupGlProc(const char* name);
 
-// The stub every unfetched slot holds: shows the "Oskel Engine" box and ends the process
-// with exit code 1.
+// The stub every unfetched slot holds: a fatal stop (sys::FatalSite::kGlExtensionMissing,
+// the "Oskel Engine" box, exit code 1).
 GlProc unavailableEntryPointStub();

@@ -219,10 +219,7 @@ void createBlurTextures(GlRenderer& r) {
   if (n <= 0) return;
   const int side = r.blurSide;
   uint8_t* zero = static_cast<uint8_t*>(std::calloc(size_t(side) * size_t(side), 1));
-  // Fixed texts of the report, not source positions.
-  if (!zero)
-    sys::ReportFatalError(sys::kErrorNotEnoughMemory, IDS_MOTION_BLUR_ALLOC, "render", 275,
-                          "int InitRenderer(HWND, bool)");
+  if (!zero) sys::fatal(sys::FatalSite::kMotionBlurTextures);
   const bool compressed = r.look.compressedBlurTextures &&
                           hasExtension(r, glext::ARB_texture_compression);
   GLuint names[kMaxBlurDepth];

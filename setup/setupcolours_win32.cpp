@@ -95,10 +95,10 @@ void createColourMenus(SetupState& s) {
   for (const auto& m : menus) {
     HMENU h = CreatePopupMenu();
     for (size_t k = 0; k < m.count; ++k) {
-      AppendMenuA(h, MF_STRING, m.first + k, LoadResString(m.items[k].textId));
+      AppendMenuA(h, MF_STRING, m.first + k, loadResString(m.items[k].textId));
       if (k == 0 || k + 1 == m.count) AppendMenuA(h, MF_SEPARATOR, 0, nullptr);
     }
-    AppendMenuA(h, MF_STRING, m.first + kCustomItem, LoadResString(kCustomColourText));
+    AppendMenuA(h, MF_STRING, m.first + kCustomItem, loadResString(kCustomColourText));
     *m.menu = h;
   }
 }

@@ -20,13 +20,13 @@ namespace {
 // Adds a control's tip, or with `move` gives an added one its control's new size.
 void addTip(const SetupState& s, HWND control, unsigned tip, const RECT* area = nullptr,
             bool move = false) {
-  if (!s.tooltip || !control || !tip || !*LoadResString(tip)) return;
+  if (!s.tooltip || !control || !tip || !*loadResString(tip)) return;
   TOOLINFOA ti = {};
   ti.cbSize = TTTOOLINFOA_V2_SIZE;
   ti.uFlags = TTF_SUBCLASS;
   ti.hwnd = control;
   ti.uId = tip;
-  ti.lpszText = const_cast<char*>(LoadResString(tip));
+  ti.lpszText = const_cast<char*>(loadResString(tip));
   if (area)
     ti.rect = *area;
   else
@@ -70,11 +70,11 @@ void setColours(const SetupState& s, HWND w, CtlKind kind) {
 void captionOf(const ControlSpec& c, char* out, size_t size) {
   if (c.action == CtlAction::kVersion) {
     const FormatArg v = argReal(double(kProgramVersion));
-    formatText(out, size, LoadResString(c.text), &v, 1);
+    formatText(out, size, loadResString(c.text), &v, 1);
   } else if (c.action == CtlAction::kMail) {
-    std::snprintf(out, size, "%s: %s", LoadResString(c.text), kAuthorAddresses[c.arg & 1]);
+    std::snprintf(out, size, "%s: %s", loadResString(c.text), kAuthorAddresses[c.arg & 1]);
   } else {
-    std::snprintf(out, size, "%s", c.formatted ? "" : LoadResString(c.text));
+    std::snprintf(out, size, "%s", c.formatted ? "" : loadResString(c.text));
   }
 }
 
@@ -194,7 +194,7 @@ void createFrameControls(SetupState& s) {
   }
   addTip(s, s.closeButton, IDS_CLOSE_TIP);
   for (int k = 0; k < kPageCount; ++k) {
-    HWND b = child(s, ctl::kButtonClass, LoadResString(kPageCaption + unsigned(k)),
+    HWND b = child(s, ctl::kButtonClass, loadResString(kPageCaption + unsigned(k)),
                    WS_VISIBLE | WS_TABSTOP, pageButtonPlace(s, k), kPageButtonId + k);
     s.pageButtons[k] = b;
     setColours(s, b, CtlKind::kButton);

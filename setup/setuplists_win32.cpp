@@ -53,8 +53,8 @@ void fillCombo(HWND combo, const char* first, const int* values, int n, const ch
 void showModeDetails(const SetupState& s) {
   const ModeLists& m = s.modes;
   HWND depth = controlWith(s, CtlAction::kDepth), rate = controlWith(s, CtlAction::kRate);
-  fillCombo(depth, LoadResString(IDS_DEFAULT_MODE), m.depthValues, m.depths, "%d", m.depthEntry);
-  fillCombo(rate, LoadResString(IDS_DEFAULT_MODE), m.rateValues, m.rates, "%d Hz", m.rateEntry);
+  fillCombo(depth, loadResString(IDS_DEFAULT_MODE), m.depthValues, m.depths, "%d", m.depthEntry);
+  fillCombo(rate, loadResString(IDS_DEFAULT_MODE), m.rateValues, m.rates, "%d Hz", m.rateEntry);
   if (depth) EnableWindow(depth, m.detailEnabled);
   if (rate) EnableWindow(rate, m.detailEnabled);
 }
@@ -82,12 +82,12 @@ void activateSelected(SetupState& s) {
   if (activatePreset(registryStore(), name.c_str(), Config) == ActivateResult::kMissing) {
     // Gone since the list was filled (another instance deleted it): say so, and show
     // what is there now.
-    MessageBoxA(s.window, LoadResString(kTextPresetMissing), kSetupCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(s.window, loadResString(kTextPresetMissing), kSetupCaption, MB_OK | MB_ICONERROR);
     fillPresetList(s);
     return;
   }
   playSetupSound(IDR_SOUND_CONFIRM);
-  MessageBoxA(s.window, LoadResString(IDS_PRESET_ACTIVATED), kSetupCaption, MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(s.window, loadResString(IDS_PRESET_ACTIVATED), kSetupCaption, MB_OK | MB_ICONINFORMATION);
   afterChange(s, nullptr);
 }
 
@@ -120,7 +120,7 @@ void fillModeLists(SetupState& s) {
   showModeLists(modeTable(s), LocalConfig, &s.modes);
   if (res) {
     SendMessageA(res, CB_RESETCONTENT, 0, 0);
-    SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(IDS_DESKTOP_RESOLUTION)));
+    SendMessageA(res, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(loadResString(IDS_DESKTOP_RESOLUTION)));
     char item[64];
     for (int k = 0; k < s.modes.resolutions; ++k) {
       resolutionText(modeTable(s), k, item, sizeof item);

@@ -94,10 +94,10 @@ void refresh_labels(SetupState& s) {
   for (size_t i = 0; i < s.count; ++i) {
     if (!s.specs[i].formatted || !s.controls[i]) continue;
     LabelArgs a;
-    if (!labelArguments(s.specs[i].text, Config, LocalConfig, LoadResString, &a)) continue;
+    if (!labelArguments(s.specs[i].text, Config, LocalConfig, loadResString, &a)) continue;
     if (sameLabelArguments(a, s.shown[i])) continue;
     s.shown[i] = a;
-    formatLabelArguments(a, LoadResString, buffer, sizeof buffer);
+    formatLabelArguments(a, loadResString, buffer, sizeof buffer);
     SetWindowTextA(s.controls[i], buffer);
     testlog::line("setup label %u %s", s.specs[i].text, buffer);
     traceIfCut(s, i);

@@ -23,7 +23,7 @@ void showOutcome(const SetupState& s, const VersionReport& r, HWND button, HWND 
     case VersionOutcome::Newer: {
       char caption[256];
       const FormatArg v = argReal(double(r.version));
-      formatText(caption, sizeof caption, LoadResString(IDS_VERSION_NEWER), &v, 1);
+      formatText(caption, sizeof caption, loadResString(IDS_VERSION_NEWER), &v, 1);
       if (button) SetWindowTextA(button, caption);
       if (button && onPage) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
@@ -34,7 +34,7 @@ void showOutcome(const SetupState& s, const VersionReport& r, HWND button, HWND 
       if (latest && onPage) ShowWindow(latest, SW_SHOWNA);
       break;
     case VersionOutcome::Failed:
-      if (button) SetWindowTextA(button, LoadResString(IDS_VERSION_FAILED));
+      if (button) SetWindowTextA(button, loadResString(IDS_VERSION_FAILED));
       if (button && onPage) ShowWindow(button, SW_SHOWNA);
       if (latest) ShowWindow(latest, SW_HIDE);
       break;

@@ -1,6 +1,6 @@
 // A small fixed-capacity cache of two pointers per 32-bit key, kept sorted by key and found
 // by bisection. When full, the least-used entry makes room. The program keeps one for the
-// string table (LoadResString).
+// string table (loadResString).
 #pragma once
 #include <cstdint>
 

@@ -1,28 +1,9 @@
 #include "shell/keys.h"
 
+#include "effects/registry.h"
+#include "engine/random.h"
 #include "settings/config.h"
-
-KeySettings keySettingsOf(const ConfigRecord& c, const LocalConfigRecord& l) {
-  KeySettings s;
-  s.dejavu_enabled = c.dejavu_enabled;
-  s.dejavu_key = c.dejavu_key;
-  s.bursts_enabled = c.bursts_enabled;
-  s.bursts_key_e = c.bursts_key_e;
-  s.bursts_key_r = c.bursts_key_r;
-  s.bursts_key_t = c.bursts_key_t;
-  s.smallb_enabled = c.smallb_enabled;
-  s.smallb_key = c.smallb_key;
-  s.drops_enabled = c.drops_enabled;
-  s.drops_key = c.drops_key;
-  s.lightnings_enabled = c.lightnings_enabled;
-  s.lightnings_key = c.lightnings_key;
-  s.crash_enabled = c.crash_enabled;
-  s.crash_key = c.crash_key;
-  s.superman_enabled = c.superman_enabled;
-  s.superman_key = c.superman_key;
-  s.allow_keyboard = l.allow_keyboard;
-  return s;
-}
+#include "sys/testlog.h"
 
 bool effectEnabled(const KeySettings& s, int n) {
   switch (n) {
@@ -94,4 +75,55 @@ float speedUp(float speed) {
 float speedDown(float speed) {
   if (speed > 0.2f) speed = speed < 0.4f ? 0.2f : speed - 0.2f;
   return speed;
+}
+
+KeySettings currentKeySettings() {
+  KeySettings s;
+  s.dejavu_enabled = Config.dejavu_enabled;
+  s.dejavu_key = Config.dejavu_key;
+  s.bursts_enabled = Config.bursts_enabled;
+  s.bursts_key_e = Config.bursts_key_e;
+  s.bursts_key_r = Config.bursts_key_r;
+  s.bursts_key_t = Config.bursts_key_t;
+  s.smallb_enabled = Config.smallb_enabled;
+  s.smallb_key = Config.smallb_key;
+  s.drops_enabled = Config.drops_enabled;
+  s.drops_key = Config.drops_key;
+  s.lightnings_enabled = Config.lightnings_enabled;
+  s.lightnings_key = Config.lightnings_key;
+  s.crash_enabled = Config.crash_enabled;
+  s.crash_key = Config.crash_key;
+  s.superman_enabled = Config.superman_enabled;
+  s.superman_key = Config.superman_key;
+  s.allow_keyboard = LocalConfig.allow_keyboard;
+  return s;
+}
+
+bool applyKey(int key) {
+  KeyResult r = routeKey(key, currentKeySettings(), RandomInt);
+  switch (r.action) {
+    case KeyAction::StartEffect:
+      startEffect(r.effect);
+      testlog::line("key %d effect=%d", key, r.effect);
+      break;
+    case KeyAction::SpeedUp:
+      Config.speed = speedUp(Config.speed);
+      testlog::line("key %d speed=%.1f", key, double(Config.speed));
+      break;
+    case KeyAction::SpeedDown:
+      Config.speed = speedDown(Config.speed);
+      testlog::line("key %d speed=%.1f", key, double(Config.speed));
+      break;
+    case KeyAction::ToggleCounters:
+      LocalConfig.show_fps = LocalConfig.show_fps ? 0 : 1;
+      testlog::line("key %d counters=%d", key, int(LocalConfig.show_fps));
+      break;
+    case KeyAction::Close:
+      testlog::line("close key %d", key);
+      return true;
+    case KeyAction::None:
+      testlog::line("key %d ignored", key);
+      break;
+  }
+  return false;
 }

@@ -1,5 +1,5 @@
 // What a key press on the saver window does. Kept free of window-system types so the order
-// of the rules can be tested on its own; the window procedure carries the action out.
+// of the rules can be tested on its own and every platform's window shares them.
 #pragma once
 #include <cstdint>
 
@@ -33,13 +33,6 @@ struct KeyResult {
   int effect = -1;  // for StartEffect
 };
 
-struct ConfigRecord;
-struct LocalConfigRecord;
-
-// The switches as the settings records hold them (every platform's saver window reads
-// them the same way).
-KeySettings keySettingsOf(const ConfigRecord& c, const LocalConfigRecord& l);
-
 // Whether effect n (0..8) is switched on, whatever its key switch says.
 bool effectEnabled(const KeySettings& s, int n);
 
@@ -49,3 +42,10 @@ KeyResult routeKey(int key, const KeySettings& s, int (*randomInt)(int));
 // Speed keys: stop exactly at the bounds instead of stepping past them.
 float speedUp(float speed);
 float speedDown(float speed);
+
+// The switches as the settings hold them now.
+KeySettings currentKeySettings();
+
+// Carries out what `key` asks of the running saver (an effect, the speed, the counters) and
+// traces it; true when it asks the saver to close, which the window does its own way.
+bool applyKey(int key);

@@ -8,18 +8,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "effects/crash.h"
-#include "effects/incomingtext.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
 #include "engine/eval.h"
-#include "engine/hooks.h"
-#include "engine/random.h"
 #include "stats/statistics.h"
 #include "render/buffer.h"
-#include "render/consolestart.h"
-#include "render/render.h"
 #include "resources/resource.h"
 #include "settings/config.h"
 #include "setup/controls_win32.h"
@@ -31,10 +26,8 @@
 #include "display/displaymodes_win32.h"
 #include "shell/resstring.h"
 #include "shell/saver_win32.h"
-#include "sound/sound.h"
-#include "sound/sound_win32.h"
+#include "shell/wiring_win32.h"
 #include "sys/testlog.h"
-#include "sys/fatal.h"
 
 namespace {
 
@@ -44,44 +37,8 @@ const wchar_t kPreviewClass[] = L"Preview";
 const wchar_t kSetupClass[] = L"The Korvex Pellory - Setup";
 const char kCaption[] = "The Korvex Pellory Screensaver";
 
-void traceEffect(const char* event, int index) {
-  testlog::line("effect %s %d", event, index);
-  if (std::strcmp(event, "start") != 0) return;
-  // Which outputs it chose, so a test can look for its light there and nowhere else.
-  char list[64 * 3 + 1] = "";
-  size_t used = 0;
-  const uint64_t mask = effectScreensOf(index);
-  for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
-    if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
-  testlog::line("effect screens %d %s", index, used ? list : "none");
-}
-
-void traceCrash(const char* event, int value) { testlog::line("crash %s %d", event, value); }
-
-void traceText(const char* event, int letters) {
-  testlog::line("text %s letters=%d", event, letters);
-}
-
-void installEffectTrace() {
-  Hooks.stepEffectCounters = stepEffectCounters;
-  Hooks.stepCrashCounter = stepCrashCounter;
-  Hooks.text = &IncomingText.shared;
-  Hooks.textStep = textStep;
-  EffectCalls.textRunning = incomingTextRunning;
-  EffectCalls.effectEvent = traceEffect;
-  EffectCalls.textEvent = traceText;
-  EffectCalls.crashEvent = traceCrash;
-}
-
-// The boot animation draws from the renderer and its sounds come from the sound module.
-void installConsoleStart() {
-  RenderCalls.randomInt = RandomInt;
-  RenderCalls.playConsoleEndSound = playConsoleEndSound;
-  RenderCalls.playConsoleBeamSound = playConsoleSound;
-}
-
-bool registerClasses() {
-  HICON icon = LoadIconW(InstanceHandle, L"A");
+bool registerClasses(HINSTANCE instance) {
+  HICON icon = LoadIconW(instance, L"A");
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   const struct {
@@ -89,22 +46,22 @@ bool registerClasses() {
     WNDPROC proc;
     UINT style;
   } classes[] = {
-      {kSaverClass, MainWindowProc, CS_OWNDC | CS_DBLCLKS},
-      {kPreviewClass, PreviewWindowProc, CS_OWNDC | CS_DBLCLKS},
+      {kSaverClass, mainWindowProc, CS_OWNDC | CS_DBLCLKS},
+      {kPreviewClass, previewWindowProc, CS_OWNDC | CS_DBLCLKS},
       {kSetupClass, setupWindowProc, CS_DBLCLKS},
   };
   for (const auto& c : classes) {
     WNDCLASSW wc = {};
     wc.style = c.style;
     wc.lpfnWndProc = c.proc;
-    wc.hInstance = InstanceHandle;
+    wc.hInstance = instance;
     wc.hIcon = icon;
     wc.hCursor = arrow;
     wc.hbrBackground = black;
     wc.lpszClassName = c.name;
     if (!RegisterClassW(&wc)) return false;
   }
-  return registerControlClasses(InstanceHandle);
+  return registerControlClasses(instance);
 }
 
 void setDpiAwareness() {
@@ -115,13 +72,14 @@ void setDpiAwareness() {
   }
 }
 
-BOOL CALLBACK findMediaPlayer(HWND w, LPARAM) {
-  static char title[2048];
+// `found` points at the flag that says a player was seen.
+BOOL CALLBACK findMediaPlayer(HWND w, LPARAM found) {
+  char title[2048];
   int n = GetWindowTextA(w, title, sizeof title);
-  static const char needle[] = "media player";
+  const char needle[] = "media player";
   for (int i = 0; i + 12 <= n; ++i) {
     if (_strnicmp(title + i, needle, 12) == 0) {
-      MediaPlayerRunning = true;
+      *reinterpret_cast<bool*>(found) = true;
       return FALSE;
     }
   }
@@ -141,13 +99,13 @@ void copyGlString(char* out, size_t size, GLenum name) {
   std::snprintf(out, size, "%s", s ? s : "");
 }
 
-void buildBuffers() {
-  MonitorCount = Monitors.count;
-  for (int i = 0; i < Monitors.count; ++i) {
-    Buffers[i] = new Buffer(Monitors.sizes[i].columns, Monitors.sizes[i].rows);
-    testlog::line("buffer %d columns=%d rows=%d rect=%d,%d,%d,%d", i, Monitors.sizes[i].columns,
-                  Monitors.sizes[i].rows, Monitors.rects[i].left, Monitors.rects[i].top,
-                  Monitors.rects[i].right, Monitors.rects[i].bottom);
+void buildBuffers(const MonitorTable& monitors) {
+  MonitorCount = monitors.count;
+  for (int i = 0; i < monitors.count; ++i) {
+    Buffers[i] = new Buffer(monitors.sizes[i].columns, monitors.sizes[i].rows);
+    testlog::line("buffer %d columns=%d rows=%d rect=%d,%d,%d,%d", i, monitors.sizes[i].columns,
+                  monitors.sizes[i].rows, monitors.rects[i].left, monitors.rects[i].top,
+                  monitors.rects[i].right, monitors.rects[i].bottom);
   }
 }
 
@@ -162,14 +120,13 @@ void initEngineAndEffects() {
   for (auto init : kModuleInitialisers) init();
 }
 
-bool CursorHidden = false;
-
 // A film is playing: restart the system's idle timer instead of covering it. True when
 // the saver stands aside.
 bool yieldToMediaPlayer() {
   if (!LocalConfig.detect_media_player) return false;
-  EnumWindows(findMediaPlayer, 0);
-  if (!MediaPlayerRunning) return false;
+  bool playing = false;
+  EnumWindows(findMediaPlayer, reinterpret_cast<LPARAM>(&playing));
+  if (!playing) return false;
   UINT timeout = 0;
   if (!SystemParametersInfoW(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0)) timeout = 60;
   SystemParametersInfoW(SPI_SETSCREENSAVETIMEOUT, timeout, nullptr, 0);
@@ -178,35 +135,35 @@ bool yieldToMediaPlayer() {
 }
 
 // The screen mode chosen in the setup, on a single monitor only.
-void applyScreenMode() {
-  const int counted = CountMonitors();
-  if (counted == 1 && LocalConfig.screen_width && LocalConfig.screen_height && DisplayModes) {
-    DisplayModes->setMode(int(LocalConfig.screen_width), int(LocalConfig.screen_height),
+void applyScreenMode(SaverApp& app) {
+  const int counted = countMonitors();
+  if (counted == 1 && LocalConfig.screen_width && LocalConfig.screen_height && app.displayModes) {
+    app.displayModes->setMode(int(LocalConfig.screen_width), int(LocalConfig.screen_height),
                           int(LocalConfig.screen_bits), int(LocalConfig.screen_frequency));
   }
 }
 
-void buildSaverMonitors() {
-  BuildMonitorTable(Monitors);
-  SizeGrids(Monitors, Config.columns, Config.rows);
-  testlog::line("monitors count=%d multi=%d desktop=%d,%d,%d,%d", Monitors.count,
-                int(Monitors.multi_display), Monitors.virtual_desktop.left,
-                Monitors.virtual_desktop.top, Monitors.virtual_desktop.right,
-                Monitors.virtual_desktop.bottom);
+void buildSaverMonitors(MonitorTable& monitors) {
+  buildMonitorTable(monitors);
+  SizeGrids(monitors, Config.columns, Config.rows);
+  testlog::line("monitors count=%d multi=%d desktop=%d,%d,%d,%d", monitors.count,
+                int(monitors.multi_display), monitors.virtual_desktop.left,
+                monitors.virtual_desktop.top, monitors.virtual_desktop.right,
+                monitors.virtual_desktop.bottom);
 }
 
 // The start the full-screen run and the preview share once the monitor table is built:
 // the grids, the engine and effects, then the window over `area` (its creation makes the
 // GL context and the renderer). False when the window could not be made.
-bool startRun(DWORD exStyle, const wchar_t* windowClass, DWORD style, const KpRect& area,
-              HWND parent) {
-  buildBuffers();
+bool startRun(SaverApp& app, DWORD exStyle, const wchar_t* windowClass, DWORD style,
+              const KpRect& area, HWND parent) {
+  buildBuffers(app.monitors);
   initEngineAndEffects();
-  testlog::line("engine-ready ms=%u", unsigned(GetTickCount() - StartTick));
-  MainWindow = CreateWindowExW(exStyle, windowClass, windowClass, style, area.left, area.top,
-                               area.right - area.left, area.bottom - area.top, parent, nullptr,
-                               InstanceHandle, nullptr);
-  if (!MainWindow) return false;
+  testlog::line("engine-ready ms=%u", unsigned(GetTickCount() - app.startTick));
+  app.mainWindow = CreateWindowExW(exStyle, windowClass, windowClass, style, area.left, area.top,
+                                   area.right - area.left, area.bottom - area.top, parent,
+                                   nullptr, app.instance, &app);
+  if (!app.mainWindow) return false;
   copyGlString(Statistics.gpu, sizeof Statistics.gpu, GL_RENDERER);
   copyGlString(Statistics.opengl, sizeof Statistics.opengl, GL_VERSION);
   return true;
@@ -217,13 +174,14 @@ void lowerPriorityIfAsked() {
 }
 
 // Over several monitors the desktop fades out behind the saver.
-void fadeDesktop() {
-  if (!LocalConfig.fade_out || !Monitors.multi_display) return;
-  RECT r = {Monitors.virtual_desktop.left, Monitors.virtual_desktop.top,
-            Monitors.virtual_desktop.right, Monitors.virtual_desktop.bottom};
-  if (RegisterFadeClass(InstanceHandle)) FadeWindow = RunDesktopFade(InstanceHandle, r, MainWindow);
-  testlog::line("fade window=%d", FadeWindow ? 1 : 0);
-  testlog::line("fade-done ms=%u", unsigned(GetTickCount() - StartTick));
+void fadeDesktop(SaverApp& app) {
+  const KpRect& desktop = app.monitors.virtual_desktop;
+  if (!LocalConfig.fade_out || !app.monitors.multi_display) return;
+  RECT r = {desktop.left, desktop.top, desktop.right, desktop.bottom};
+  if (RegisterFadeClass(app.instance))
+    app.fadeWindow = RunDesktopFade(app.instance, r, app.mainWindow);
+  testlog::line("fade window=%d", app.fadeWindow ? 1 : 0);
+  testlog::line("fade-done ms=%u", unsigned(GetTickCount() - app.startTick));
 }
 
 // True when another program's window came to the front after `before` was: the saver's
@@ -237,24 +195,24 @@ bool foregroundTakenSince(HWND before) {
   return process != GetCurrentProcessId();
 }
 
-void runSaver() {
+void runSaver(SaverApp& app) {
   const HWND foregroundAtStart = GetForegroundWindow();
   setDpiAwareness();
   if (yieldToMediaPlayer()) return;
-  applyScreenMode();
-  buildSaverMonitors();
+  applyScreenMode(app);
+  buildSaverMonitors(app.monitors);
   // The popup covers the virtual desktop (the primary screen when there is no layout).
-  const KpRect desktop = Monitors.virtual_desktop;
-  ScreenWidth = desktop.right - desktop.left;
-  ScreenHeight = desktop.bottom - desktop.top;
-  if (!startRun(LocalConfig.always_on_top ? WS_EX_TOPMOST : 0, kSaverClass, WS_POPUP, desktop,
-                nullptr)) {
+  const KpRect desktop = app.monitors.virtual_desktop;
+  app.screenWidth = desktop.right - desktop.left;
+  app.screenHeight = desktop.bottom - desktop.top;
+  if (!startRun(app, LocalConfig.always_on_top ? WS_EX_TOPMOST : 0, kSaverClass, WS_POPUP,
+                desktop, nullptr)) {
     testlog::line("window failed");
     return;
   }
-  testlog::line("window popup x=%d y=%d w=%d h=%d", desktop.left, desktop.top, ScreenWidth,
-                ScreenHeight);
-  testlog::line("window-ready ms=%u", unsigned(GetTickCount() - StartTick));
+  testlog::line("window popup x=%d y=%d w=%d h=%d", desktop.left, desktop.top, app.screenWidth,
+                app.screenHeight);
+  testlog::line("window-ready ms=%u", unsigned(GetTickCount() - app.startTick));
   Statistics.starts += 1;
   Statistics.last_nx = uint32_t(Config.columns);
   Statistics.last_ny = uint32_t(Config.rows);
@@ -262,24 +220,24 @@ void runSaver() {
     // Making the window took a while (the GL context): a window that came up meanwhile is
     // what the user should see, so the run ends as on a lost activation.
     testlog::line("close activation lost");
-    PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+    PostMessageW(app.mainWindow, WM_CLOSE, 0, 0);
     return;
   }
-  fadeDesktop();
+  fadeDesktop(app);
   // A click, a key or another window taking the foreground during the fade has already
   // closed the window; its quit is waiting for the message loop.
-  if (!IsWindow(MainWindow)) {
+  if (!IsWindow(app.mainWindow)) {
     testlog::line("closed during start");
     return;
   }
-  ShowWindow(MainWindow, SW_SHOW);
-  initSound(MainWindow);
+  ShowWindow(app.mainWindow, SW_SHOW);
+  startSound(app.mainWindow);
   ShowCursor(FALSE);
-  CursorHidden = true;
+  app.cursorHidden = true;
   lowerPriorityIfAsked();
 }
 
-void runPreview(HWND host) {
+void runPreview(SaverApp& app, HWND host) {
   setDpiAwareness();
   // The small preview gets the plain look whatever the settings say (not stored).
   Config.char_blur_level = 0;
@@ -288,86 +246,87 @@ void runPreview(HWND host) {
   RECT hr = {0, 0, 0, 0};
   if (host) GetWindowRect(host, &hr);
   const KpRect area = {0, 0, hr.right - hr.left, hr.bottom - hr.top};
-  SingleMonitorTable(Monitors, area);
-  SizeGrids(Monitors, Config.columns, Config.rows);
-  ScreenWidth = area.right;
-  ScreenHeight = area.bottom;
+  SingleMonitorTable(app.monitors, area);
+  SizeGrids(app.monitors, Config.columns, Config.rows);
+  app.screenWidth = area.right;
+  app.screenHeight = area.bottom;
   Statistics.starts_preview += 1;
-  if (!startRun(0, kPreviewClass, WS_CHILD | WS_VISIBLE, area, host)) {
+  if (!startRun(app, 0, kPreviewClass, WS_CHILD | WS_VISIBLE, area, host)) {
     testlog::line("preview failed host=%llu", static_cast<unsigned long long>(uintptr_t(host)));
     return;
   }
   testlog::line("window preview w=%d h=%d", area.right, area.bottom);
-  initSound(MainWindow);
+  startSound(app.mainWindow);
   lowerPriorityIfAsked();
 }
 
-void runSetup(uint64_t asker) {
+void runSetup(SaverApp& app, uint64_t asker) {
   enableSetupDpiAwareness();  // before anything measures the screen
-  CountMonitors();
-  if (asker) SetupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
-  if (SetupParent) EnableWindow(SetupParent, FALSE);
-  testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(SetupParent)));
+  countMonitors();
+  if (asker) app.setupParent = GetParent(reinterpret_cast<HWND>(uintptr_t(asker)));
+  if (app.setupParent) EnableWindow(app.setupParent, FALSE);
+  testlog::line("setup parent=%llu", static_cast<unsigned long long>(uintptr_t(app.setupParent)));
   Statistics.starts_setup += 1;
-  setSetupModeTable(DisplayModes.get());
+  setSetupModeTable(app.displayModes.get());
   // Scaled to the dpi of the monitor it opens on, inside that monitor's work area.
-  const RECT place = setupWindowRect(SetupParent, nullptr);
-  SetupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
-                                WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
-                                place.left, place.top, place.right - place.left,
-                                place.bottom - place.top, SetupParent, nullptr, InstanceHandle,
-                                nullptr);
-  if (!SetupWindow) return;
-  initSound(SetupWindow);
-  ShowWindow(SetupWindow, SW_SHOW);
+  const RECT place = setupWindowRect(app.setupParent, nullptr);
+  app.setupWindow = CreateWindowExW(0, kSetupClass, kSetupClass,
+                                    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
+                                    place.left, place.top, place.right - place.left,
+                                    place.bottom - place.top, app.setupParent, nullptr,
+                                    app.instance, nullptr);
+  if (!app.setupWindow) return;
+  startSound(app.setupWindow);
+  ShowWindow(app.setupWindow, SW_SHOW);
   // The first page with all its controls on screen before the loop starts.
-  RedrawWindow(SetupWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  testlog::line("setup painted ms=%u", unsigned(GetTickCount() - StartTick));
+  RedrawWindow(app.setupWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  testlog::line("setup painted ms=%u", unsigned(GetTickCount() - app.startTick));
 }
 
 int runImport(const char* path) {
   if (!path || !*path) {
-    MessageBoxA(nullptr, LoadResString(IDS_PRESET_NO_FILE), kCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(nullptr, loadResString(IDS_PRESET_NO_FILE), kCaption, MB_OK | MB_ICONERROR);
     return 1;
   }
   return import_preset_file(nullptr, path) ? 0 : 1;
 }
 
-void messageLoop() {
-  if (!MainWindow && !SetupWindow) return;
-  if (MainWindow) SetFocus(MainWindow);
+void closeFadeWindow(SaverApp& app) {
+  if (!app.fadeWindow) return;
+  DestroyWindow(app.fadeWindow);
+  app.fadeWindow = nullptr;
+}
+
+void messageLoop(SaverApp& app) {
+  if (!app.mainWindow && !app.setupWindow) return;
+  if (app.mainWindow) SetFocus(app.mainWindow);
   for (;;) {
     MSG msg;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       // Only the end of the main or setup window posts quit, whenever it comes.
       if (msg.message == WM_QUIT) break;
-      if (SetupWindow && setupPreTranslate(SetupWindow, &msg)) continue;
+      if (app.setupWindow && setupPreTranslate(app.setupWindow, &msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       continue;
     }
-    if (MainWindow) {
-      FrameStep();
-      if (FadeWindow) {
-        DestroyWindow(FadeWindow);
-        FadeWindow = nullptr;
-      }
+    if (app.mainWindow) {
+      frameStep(app);
+      closeFadeWindow(app);
     } else {
       WaitMessage();
     }
   }
   // Closed before its first frame: the black fade window goes with it.
-  if (FadeWindow) {
-    DestroyWindow(FadeWindow);
-    FadeWindow = nullptr;
-  }
+  closeFadeWindow(app);
 }
 
 uint64_t fileTime(const FILETIME& f) {
   return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
 }
 
-void exitSequence() {
+// Memory and processor time of the whole run, for the usage statistics.
+ProcessFigures processFigures() {
   ProcessFigures figures;
   PROCESS_MEMORY_COUNTERS pmc;
   if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
@@ -387,18 +346,22 @@ void exitSequence() {
     figures.kernel = fileTime(kernel);
     figures.processors = si.dwNumberOfProcessors;
   }
-  addExitFigures(Statistics, figures);
+  return figures;
+}
+
+void exitSequence(SaverApp& app) {
+  addExitFigures(Statistics, processFigures());
   registryStatistics()->save(Statistics);
-  if (SetupParent) {
-    EnableWindow(SetupParent, TRUE);
-    SetForegroundWindow(SetupParent);
-    SetActiveWindow(SetupParent);
-    BringWindowToTop(SetupParent);
+  if (app.setupParent) {
+    EnableWindow(app.setupParent, TRUE);
+    SetForegroundWindow(app.setupParent);
+    SetActiveWindow(app.setupParent);
+    BringWindowToTop(app.setupParent);
   }
-  if (DisplayModes) DisplayModes->restore();
-  shutdownSound();
-  if (CursorHidden) ShowCursor(TRUE);
-  DisplayModes.reset();
+  if (app.displayModes) app.displayModes->restore();
+  stopSound();
+  if (app.cursorHidden) ShowCursor(TRUE);
+  app.displayModes.reset();
 }
 
 const char* modeName(RunMode m) {
@@ -411,20 +374,20 @@ const char* modeName(RunMode m) {
   }
 }
 
-}  // namespace
+CommandLine readCommandLine() {
+  char path[256] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  const int argc = __argc > 0 ? __argc - 1 : 0;
+  const char* const* args = __argc > 0 ? __argv + 1 : nullptr;
+  return parseCommandLine(path, argc, args);
+}
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  StartTick = GetTickCount();
-  InstanceHandle = GetModuleHandleW(nullptr);
-  testlog::init();
-  installEffectTrace();
-  installConsoleStart();
-  sys::fatalReporter = ShowFatalError;
-
+// The run mode's set-up, message loop and end; the exit code.
+int run(SaverApp& app) {
   INITCOMMONCONTROLSEX icc = {sizeof icc, 0x4FF};
   InitCommonControlsEx(&icc);
-  DisplayModes = std::make_unique<DisplayModeList>();
-  if (!registerClasses()) {
+  app.displayModes = std::make_unique<DisplayModeList>();
+  if (!registerClasses(app.instance)) {
     testlog::line("exit code=0 classes");
     return 0;
   }
@@ -432,18 +395,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   registryStatistics()->load(Statistics);
   setIdentifier();
 
-  char path[256] = {};
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  const int argc = __argc > 0 ? __argc - 1 : 0;
-  const char* const* args = __argc > 0 ? __argv + 1 : nullptr;
-  const CommandLine cl = parseCommandLine(path, argc, args);
-  testlog::line("start mode=%s tick=%u", modeName(cl.mode), unsigned(StartTick));
+  const CommandLine cl = readCommandLine();
+  testlog::line("start mode=%s tick=%u", modeName(cl.mode), unsigned(app.startTick));
   testlog::line("identifier=%06x", unsigned(Statistics.hash));
 
   int code = 0;
   switch (cl.mode) {
     case RunMode::Invalid:
-      MessageBoxA(nullptr, LoadResString(IDS_INVALID_OPTION), kCaption, MB_OK | MB_ICONINFORMATION);
+      MessageBoxA(nullptr, loadResString(IDS_INVALID_OPTION), kCaption, MB_OK | MB_ICONINFORMATION);
       testlog::line("exit code=0 invalid");
       return 0;
     case RunMode::Import:
@@ -451,18 +410,32 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       testlog::line("exit code=%d", code);
       return code;
     case RunMode::Saver:
-      runSaver();
+      runSaver(app);
       break;
     case RunMode::Preview:
-      runPreview(reinterpret_cast<HWND>(uintptr_t(cl.previewWindow)));
+      runPreview(app, reinterpret_cast<HWND>(uintptr_t(cl.previewWindow)));
       break;
     case RunMode::Setup:
-      runSetup(cl.setupWindow);
+      runSetup(app, cl.setupWindow);
       break;
   }
-  messageLoop();
-  exitSequence();
-  testlog::line("exit code=%d frames=%llu", code, static_cast<unsigned long long>(Frames().frames()));
+  messageLoop(app);
+  exitSequence(app);
+  testlog::line("exit code=%d frames=%llu", code, static_cast<unsigned long long>(app.frames.frames()));
   testlog::close();
+  return code;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // On the heap: the monitor table's display records are too large for the entry's stack.
+  auto app = std::make_unique<SaverApp>();
+  app->startTick = GetTickCount();
+  app->instance = GetModuleHandleW(nullptr);
+  testlog::init();
+  wireProgram(*app);
+  const int code = run(*app);
+  unwireProgram();
   return code;
 }

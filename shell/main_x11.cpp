@@ -84,7 +84,7 @@ void reportUnusableSettings(FileStore& store) {
 class TerminalPrompts : public PresetPrompts {
  public:
   explicit TerminalPrompts(const char* name) : name_(name) {}
-  void error(unsigned id) override { std::fprintf(stderr, "korvexpellory: %s\n", LoadResString(id)); }
+  void error(unsigned id) override { std::fprintf(stderr, "korvexpellory: %s\n", loadResString(id)); }
   bool acceptVersion(float file, float program) override {
     std::fprintf(stderr, "korvexpellory: the preset was saved by version %.2f; this is %.2f; imported anyway\n",
                  double(file), double(program));
@@ -120,7 +120,7 @@ int runExport(FileStore& store, const NativeOptions& o) {
         std::fprintf(stderr, "korvexpellory: there is no preset named \"%s\"\n", o.presetName);
         return 1;
       default:
-        std::fprintf(stderr, "korvexpellory: %s\n", LoadResString(kTextCannotWrite));
+        std::fprintf(stderr, "korvexpellory: %s\n", loadResString(kTextCannotWrite));
         return 1;
     }
   }
@@ -133,7 +133,7 @@ int runExport(FileStore& store, const NativeOptions& o) {
   if (f) ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     if (f) std::remove(o.filePath);
-    std::fprintf(stderr, "korvexpellory: %s: %s\n", o.filePath, LoadResString(kTextCannotWrite));
+    std::fprintf(stderr, "korvexpellory: %s: %s\n", o.filePath, loadResString(kTextCannotWrite));
     return 1;
   }
   return 0;
@@ -259,7 +259,7 @@ int runSaver(const NativeOptions& o, const std::string& folder) {
       if (s.closing || StopRequested) continue;
       frameStep(s);
     }
-    shutdownSound();
+    stopSound();
   }
   stopRenderer(s);
   const unsigned long long frames = s.loop ? s.loop->frames() : 0;

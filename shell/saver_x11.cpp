@@ -83,43 +83,14 @@ void closeRun(X11Saver& s, const char* why) {
 }
 
 void onKey(X11Saver& s, int key) {
-  KeyResult r = routeKey(key, keySettingsOf(Config, LocalConfig), RandomInt);
   // In a framework's window or an ordinary one the framework or the window manager ends
-  // the run; keys there only play.
-  if (r.action == KeyAction::Close && !s.endsOnInput) {
-    if (s.mode == NativeMode::Window && key == vk::Escape) {
-      closeRun(s, "key 27");
-      return;
-    }
-    r.action = KeyAction::None;
+  // the run; keys there only play (Esc closes the ordinary window).
+  const bool closes = routeKey(key, currentKeySettings(), nullptr).action == KeyAction::Close;
+  if (closes && !s.endsOnInput && !(s.mode == NativeMode::Window && key == vk::Escape)) {
+    testlog::line("key %d ignored", key);
+    return;
   }
-  switch (r.action) {
-    case KeyAction::StartEffect:
-      startEffect(r.effect);
-      testlog::line("key %d effect=%d", key, r.effect);
-      break;
-    case KeyAction::SpeedUp:
-      Config.speed = speedUp(Config.speed);
-      testlog::line("key %d speed=%.1f", key, double(Config.speed));
-      break;
-    case KeyAction::SpeedDown:
-      Config.speed = speedDown(Config.speed);
-      testlog::line("key %d speed=%.1f", key, double(Config.speed));
-      break;
-    case KeyAction::ToggleCounters:
-      LocalConfig.show_fps = LocalConfig.show_fps ? 0 : 1;
-      testlog::line("key %d counters=%d", key, int(LocalConfig.show_fps));
-      break;
-    case KeyAction::Close: {
-      char why[32];
-      std::snprintf(why, sizeof why, "key %d", key);
-      closeRun(s, why);
-      break;
-    }
-    case KeyAction::None:
-      testlog::line("key %d ignored", key);
-      break;
-  }
+  if (applyKey(key)) s.closing = true;  // applyKey has traced "close key N"
 }
 
 void onButton(X11Saver& s, const XButtonEvent& e) {

@@ -19,6 +19,7 @@
 #include "sound/sound.h"
 #include "resources/resource.h"
 #include "shell/resstring.h"
+#include "shell/wiring.h"
 #include "sound/sound_linux.h"
 #include "stats/statistics.h"
 #include "sys/fatal.h"
@@ -30,21 +31,20 @@
 
 namespace {
 
-void traceEffect(const char* event, int index) {
-  testlog::line("effect %s %d", event, index);
-  if (std::strcmp(event, "start") != 0) return;
-  // Which outputs it chose, so a test can look for its light there and nowhere else.
-  char list[64 * 3 + 1] = "";
-  size_t used = 0;
-  const uint64_t mask = effectScreensOf(index);
-  for (int k = 0; k < 64 && used + 4 < sizeof list; ++k)
-    if (mask >> k & 1) used += size_t(std::snprintf(list + used, sizeof list - used, used ? ",%d" : "%d", k));
-  testlog::line("effect screens %d %s", index, used ? list : "none");
+// A fatal stop on stderr (there is no message box to show it in), with the same numbered
+// text the Windows box shows.
+void showFatalOnStderr(void*, int code, const sys::FatalText& text) {
+  if (text.message) {
+    std::fprintf(stderr, "korvexpellory: %s\n", text.message);
+    return;
+  }
+  if (text.descriptionId == 0) return;
+  char shown[2048];
+  sys::formatFatalText(shown, sizeof shown, loadResString(IDS_FATAL_FORMAT), code, text.file, text.line,
+                       text.function, loadResString(unsigned(text.descriptionId)));
+  std::fprintf(stderr, "korvexpellory: %s\n", shown);
+  std::fflush(stderr);
 }
-
-void traceCrash(const char* event, int value) { testlog::line("crash %s %d", event, value); }
-
-void traceText(const char* event, int letters) { testlog::line("text %s letters=%d", event, letters); }
 
 // The counters line in the first monitor's top-left corner, over a dark strip, as on Windows.
 void drawCounters(X11Saver& s, int fps, int mouse, int tracers, uint32_t layers) {
@@ -52,7 +52,7 @@ void drawCounters(X11Saver& s, int fps, int mouse, int tracers, uint32_t layers)
   const float dx = float(s.monitors->rects[0].left - s.monitors->virtual_desktop.left);
   const float dy = float(s.monitors->rects[0].top - s.monitors->virtual_desktop.top);
   char text[256];
-  const int n = std::snprintf(text, sizeof text, LoadResString(IDS_COUNTERS), fps, mouse, tracers, unsigned(layers));
+  const int n = std::snprintf(text, sizeof text, loadResString(IDS_COUNTERS), fps, mouse, tracers, unsigned(layers));
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -85,19 +85,8 @@ bool readEmbedded(int id, const char* type, const uint8_t** data, size_t* size) 
 }  // namespace
 
 void installWiring() {
-  // The boot animation draws from the renderer and its sounds come from the sound module.
-  RenderCalls.randomInt = RandomInt;
-  RenderCalls.playConsoleEndSound = playConsoleEndSound;
-  RenderCalls.playConsoleBeamSound = playConsoleSound;
-  Hooks.stepEffectCounters = stepEffectCounters;
-  Hooks.stepCrashCounter = stepCrashCounter;
-  Hooks.text = &IncomingText.shared;
-  Hooks.textStep = textStep;
-  EffectCalls.textRunning = incomingTextRunning;
-  EffectCalls.effectEvent = traceEffect;
-  EffectCalls.textEvent = traceText;
-  EffectCalls.crashEvent = traceCrash;
-  sys::fatalReporter = ShowFatalError;
+  wireModules();
+  sys::setFatalReporter({showFatalOnStderr, nullptr});
 }
 
 void buildBuffers(const MonitorTable& t) {
@@ -187,4 +176,12 @@ void stopRenderer(X11Saver& s) {
   s.extensions = nullptr;
 }
 
-void startSound() { initSound(readEmbedded); }
+void startSound() {
+  initSound(readEmbedded);
+  if (soundDeviceState() == SoundDeviceState::Open) wireSound();
+}
+
+void stopSound() {
+  unwireSound();
+  shutdownSound();
+}

@@ -6,7 +6,8 @@
 
 struct X11Saver;
 
-// Installs the hooks and observers (effect and text trace, the fatal-error reporter).
+// Installs the hooks and observers: the portable wiring (shell/wiring.h) and the
+// fatal-error reporter on stderr.
 void installWiring();
 
 // One grid per monitor of the table, sized by it.
@@ -22,5 +23,7 @@ bool startRenderer(X11Saver& s);
 // The renderer and the extension table go with the window's context.
 void stopRenderer(X11Saver& s);
 
-// Sound from the compiled-in samples (off unless the settings turn it on).
+// Sound from the compiled-in samples (off unless the settings turn it on), with the
+// engine's sound hooks while it plays.
 void startSound();
+void stopSound();

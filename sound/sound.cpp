@@ -3,11 +3,11 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/hooks.h"
 #include "engine/random.h"
 #include "settings/config.h"
 #include "sound/mixer.h"
 
+// Hooks this module calls, installed by the tests and the program's wiring.
 void (*SoundObserver)(SoundCall, float) = nullptr;
 void (*ClickPlayer)(int) = nullptr;
 
@@ -27,12 +27,15 @@ struct SoundState {
   int setA[kSetSize] = {-1, -1, -1, -1, -1, -1};
   int setB[kSetSize] = {-1, -1, -1, -1, -1, -1};
   VoiceHandle ambientVoice = 0;
+  bool running = false;  // started and not stopped: the calls play
 };
 
 // Created by the start and kept for the process: the output thread may still be mixing
-// when a stop comes, so the state is cleared but never freed under it.
+// when a stop comes, so the state is cleared but never freed under it. The output
+// thread's mixing and the engine's hooks carry no context, so they reach it here.
 SoundState* State = nullptr;
-bool Running = false;
+
+bool running() { return State && State->running; }
 
 bool soundOn() { return LocalConfig.sound_enabled && int32_t(LocalConfig.volume) != 0; }
 
@@ -57,7 +60,7 @@ void playSlot(int sample, float pan) {
 void playRandom(bool setA, SoundCall call, int column) {
   if (!soundOn()) return;
   notify(call, float(column));
-  if (!Running) return;
+  if (!running()) return;
   // Drawn only when a sound can play, so a silent saver leaves the rain's sequence alone.
   const int slot = RandomInt(kSetSize);
   playSlot(setA ? State->setA[slot] : State->setB[slot], columnPan(column));
@@ -66,7 +69,7 @@ void playRandom(bool setA, SoundCall call, int column) {
 void playCentred(bool setA, SoundCall call) {
   if (!soundOn()) return;
   notify(call, -1.0f);
-  if (!Running) return;
+  if (!running()) return;
   playSlot(setA ? State->setA[0] : State->setB[kSetSize - 1], 0.0f);
 }
 
@@ -93,8 +96,6 @@ int loadSample(SoundResourceReader read, int id, bool loop, int playbacks, bool 
   return mixerAddSample(State->mixer, std::move(pcm), loop, playbacks, mono);
 }
 
-void hookLanding(int column) { playEffectA(column); }
-
 }  // namespace
 
 SoundLoadReport startSoundCore(SoundResourceReader read, int rate) {
@@ -112,19 +113,13 @@ SoundLoadReport startSoundCore(SoundResourceReader read, int rate) {
     State->setB[i] = loadSample(read, kSetBFirst + i, false, 4, true, report);
   }
   State->ambientVoice = mixerPlay(State->mixer, State->ambient, 0.0f, 0.0f);
-  Running = true;
-  Hooks.playLanding = hookLanding;
-  Hooks.setTracerPan = setAmbientPan;
-  Hooks.setTracerVolume = setAmbientVolume;
+  State->running = true;
   return report;
 }
 
 void stopSoundCore() {
-  if (Hooks.playLanding == hookLanding) Hooks.playLanding = nullptr;
-  if (Hooks.setTracerPan == setAmbientPan) Hooks.setTracerPan = nullptr;
-  if (Hooks.setTracerVolume == setAmbientVolume) Hooks.setTracerVolume = nullptr;
-  Running = false;
   if (!State) return;
+  State->running = false;
   mixerStopAll(State->mixer);
   State->ambientVoice = 0;
 }
@@ -140,7 +135,7 @@ void renderSound(int16_t* out, size_t frames) {
 void setAmbientVolume(float level) {
   if (!soundOn()) return;
   notify(SoundCall::AmbientVolume, level);
-  if (!Running || !State->ambientVoice) return;
+  if (!running() || !State->ambientVoice) return;
   float v = static_cast<float>(int32_t(LocalConfig.volume)) * kTwoBy255 * level;
   if (!(v < 1.0f)) v = std::isnan(v) ? 0.0f : 1.0f;
   mixerSetVolume(State->mixer, State->ambientVoice, v);
@@ -149,7 +144,7 @@ void setAmbientVolume(float level) {
 void setAmbientPan(float pan) {
   if (!soundOn()) return;
   notify(SoundCall::AmbientPan, pan);
-  if (!Running || !State->ambientVoice) return;
+  if (!running() || !State->ambientVoice) return;
   mixerSetPan(State->mixer, State->ambientVoice, pan);
 }
 

@@ -48,12 +48,11 @@ struct SoundLoadReport {
 };
 
 // Loads the ambient loop (WAV 2000), set A (2001-2006) and set B (2011-2016) for mixing at
-// rate, starts the ambient voice at volume 0, centred, and installs the engine's sound
-// hooks (landing, tracer pan and volume). A second start replaces the first.
+// rate and starts the ambient voice at volume 0, centred. A second start replaces the first.
 SoundLoadReport startSoundCore(SoundResourceReader read, int rate);
 // Stops every voice and forgets the samples; the calls go back to doing nothing.
 void stopSoundCore();
 // Mixes the next frames (interleaved 16-bit stereo) for the device; silence when stopped.
 void renderSound(int16_t* out, size_t frames);
-// Plays a setup click resource (2021 or 2023); installed by the output layer.
+// Plays a setup click resource (2021 or 2023); installed by the program's wiring.
 extern void (*ClickPlayer)(int resourceId);

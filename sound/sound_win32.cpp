@@ -31,8 +31,14 @@ struct Output {
   int16_t pcm[kBuffers][kFrames * 2] = {};
 };
 
-Output* Active = nullptr;
-SoundDeviceState LastState = SoundDeviceState::Off;
+// The device the output thread feeds, and what the last start found. The setup window
+// and the saver start and stop the sound from their window procedures, which carry no
+// context of the sound's.
+struct SoundOutput {
+  Output* active = nullptr;
+  SoundDeviceState lastState = SoundDeviceState::Off;
+};
+SoundOutput Device;
 
 bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
   wchar_t wtype[16] = {};
@@ -46,10 +52,6 @@ bool readResource(int id, const char* type, const uint8_t** data, size_t* size) 
   *data = static_cast<const uint8_t*>(p);
   *size = SizeofResource(self, r);
   return true;
-}
-
-void playResourceSound(int id) {
-  PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
 }
 
 bool submitBuffer(void* context, int b) {
@@ -120,26 +122,29 @@ Output* openOutput() {
 
 void initSound(HWND) { initSoundWith(readResource); }
 
-SoundDeviceState soundDeviceState() { return LastState; }
+void playSoundResource(int id) {
+  PlaySoundW(MAKEINTRESOURCEW(id), GetModuleHandleW(nullptr), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+}
 
-uint32_t soundBuffersWritten() { return Active ? Active->written.load() : 0; }
+SoundDeviceState soundDeviceState() { return Device.lastState; }
 
-uint32_t soundUnderruns() { return Active ? Active->underruns.load() : 0; }
+uint32_t soundBuffersWritten() { return Device.active ? Device.active->written.load() : 0; }
+
+uint32_t soundUnderruns() { return Device.active ? Device.active->underruns.load() : 0; }
 
 void initSoundWith(SoundResourceReader read) {
   shutdownSound();
-  ClickPlayer = playResourceSound;
   // Settings do not change during a saver run, so with sound off the device stays closed
   // (the setup window's clicks go through PlaySound and need none of this).
   if (!LocalConfig.sound_enabled || int32_t(LocalConfig.volume) == 0) {
     testlog::line("sound device=off");
-    LastState = SoundDeviceState::Off;
+    Device.lastState = SoundDeviceState::Off;
     return;
   }
   Output* o = openOutput();
   if (!o) {
     testlog::line("sound device=none");
-    LastState = SoundDeviceState::None;
+    Device.lastState = SoundDeviceState::None;
     return;
   }
   const SoundLoadReport r = startSoundCore(read, kRate);
@@ -152,17 +157,17 @@ void initSoundWith(SoundResourceReader read) {
     waveOutClose(o->device);
     CloseHandle(o->event);
     delete o;
-    LastState = SoundDeviceState::None;
+    Device.lastState = SoundDeviceState::None;
     return;
   }
-  Active = o;
-  LastState = SoundDeviceState::Open;
+  Device.active = o;
+  Device.lastState = SoundDeviceState::Open;
 }
 
 void shutdownSound() {
   stopSoundCore();
-  Output* o = Active;
-  Active = nullptr;
+  Output* o = Device.active;
+  Device.active = nullptr;
   if (!o) return;
   const DWORD start = GetTickCount();
   o->quit.store(true);

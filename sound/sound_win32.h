@@ -14,6 +14,10 @@ void initSound(HWND window);
 // The same with the samples read through read instead of the program's resources.
 void initSoundWith(SoundResourceReader read);
 
+// Plays a WAV resource of the program (a setup click) through the system, without a
+// default sound when it is missing; the wiring hands it to the sound module's ClickPlayer.
+void playSoundResource(int id);
+
 // Stops the output thread and closes the device, waiting at most about 100 ms; a device
 // that does not answer in that time is left to the process exit.
 void shutdownSound();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+// The usage figures of the run: counted by the shell's frame loop and windows, shown by the
+// setup and sent by the version check's worker, none of which share a context.
 UsageStatistics Statistics;
 
 uint32_t identifierFromUuid(const uint8_t data4[8]) {
@@ -65,7 +67,7 @@ void StatisticsSettings::put(const UsageStatistics& b) {
   opengl.value = std::string(b.opengl, strnlen(b.opengl, sizeof b.opengl));
 }
 
-void StatisticsSettings::read_into(UsageStatistics& s) {
+void StatisticsSettings::readInto(UsageStatistics& s) {
   group.load_all();
   s.hash = hash.value <= 0xFFFFFFu ? hash.value : 0;
   s.fps = figure(fps.value);
@@ -88,7 +90,7 @@ void StatisticsSettings::load(UsageStatistics& s) {
   // A value that cannot be read keeps what the setting holds, so start from the defaults.
   put(UsageStatistics());
   s = UsageStatistics();
-  read_into(s);
+  readInto(s);
   loaded_ = s;
 }
 
@@ -99,7 +101,7 @@ void StatisticsSettings::save(const UsageStatistics& s) {
   const UsageStatistics& b = loaded_;
   put(UsageStatistics());
   UsageStatistics now;
-  read_into(now);
+  readInto(now);
   // A run that showed the code set the figures of the last run, even to what it loaded.
   const bool drew = s.starts > b.starts || s.starts_preview > b.starts_preview;
   const bool saverRun = s.starts > b.starts;
@@ -142,7 +144,7 @@ void StatisticsSettings::resetSent(UsageStatistics& s, const UsageStatistics& se
   const UsageStatistics& b = loaded_;
   put(UsageStatistics());
   UsageStatistics now;
-  read_into(now);
+  readInto(now);
   auto less = [](uint32_t a, uint32_t d) { return a > d ? a - d : 0u; };
   auto lessFigure = [](double a, double d) { return a > d ? figure(a - d) : 0.0; };
   starts.value = less(now.starts, b.starts);
@@ -155,7 +157,7 @@ void StatisticsSettings::resetSent(UsageStatistics& s, const UsageStatistics& se
   peak_textures.value = 0;
   peak_threads.value = 0;
   group.save_all();
-  read_into(loaded_);
+  readInto(loaded_);
   loaded_.starts = loaded_.starts_setup = loaded_.starts_preview = 0;
   loaded_.run_time = loaded_.cpu_time = loaded_.kernel_time = 0;
 

@@ -66,7 +66,7 @@ class StatisticsSettings : public StatisticsStore {
 
  private:
   void put(const UsageStatistics& s);
-  void read_into(UsageStatistics& s);
+  void readInto(UsageStatistics& s);
   UsageStatistics loaded_;
 
  public:

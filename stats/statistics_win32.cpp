@@ -12,6 +12,8 @@ class RegistryStatistics : public StatisticsSettings {
 
 }  // namespace
 
+// One store for the process: the saver's exit and the version check's answer (back on
+// the window thread, from a worker that carries no context of ours) both write through it.
 StatisticsStore* registryStatistics() {
   static RegistryStatistics store;
   return &store;

@@ -70,6 +70,7 @@ class Pool {
   std::vector<std::thread> workers_;
 };
 
+// The host's stand-in for the system's one worker pool of the process.
 Pool& pool() {
   static Pool p;
   return p;

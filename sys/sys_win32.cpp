@@ -1,6 +1,8 @@
 // Windows half of the OS layer: exactly the kernel objects the program is built on.
 #include "sys/sys.h"
 
+#include "sys/fatal.h"
+
 #include <windows.h>
 
 #include <new>
@@ -30,7 +32,7 @@ void Lock::leave() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(st
 
 AutoEvent::AutoEvent() {
   HANDLE h = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!h) terminate(1);
+  if (!h) fatal(FatalSite::kEventCreate);
   *reinterpret_cast<HANDLE*>(storage_) = h;
 }
 AutoEvent::~AutoEvent() { CloseHandle(*reinterpret_cast<HANDLE*>(storage_)); }

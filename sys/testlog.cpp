@@ -7,9 +7,17 @@
 
 namespace testlog {
 namespace {
-FILE* file = nullptr;
-Switches active;
-bool initialised = false;
+
+// The trace and the switches of the process.
+struct TraceState {
+  FILE* file = nullptr;
+  Switches active;
+  bool initialised = false;
+};
+
+// Written from every part of the program, none of which carries a context of the trace's:
+// the one trace of the process.
+TraceState Trace;
 
 const char* path(const char* (*lookup)(const char*), const char* name) {
   const char* p = lookup(name);
@@ -28,7 +36,7 @@ uint32_t number(const char* (*lookup)(const char*), const char* name, long lo, l
 const char* fromEnvironment(const char* name) { return std::getenv(name); }
 }  // namespace
 
-Switches ParseSwitches(const char* (*lookup)(const char* name)) {
+Switches parseSwitches(const char* (*lookup)(const char* name)) {
   Switches s;
   s.tracePath = path(lookup, "KP_TRACE");
   if (const char* v = lookup("KP_TEST_SEED")) {
@@ -55,7 +63,7 @@ Switches ParseSwitches(const char* (*lookup)(const char* name)) {
   return s;
 }
 
-bool ShotFileName(const Switches& s, uint32_t frame, char* out, size_t size) {
+bool shotFileName(const Switches& s, uint32_t frame, char* out, size_t size) {
   if (!s.shotPath || frame < s.shotFirst || frame > s.shotLast) return false;
   int n;
   if (s.shotFirst == s.shotLast) {
@@ -69,39 +77,39 @@ bool ShotFileName(const Switches& s, uint32_t frame, char* out, size_t size) {
 }
 
 void init() {
-  if (initialised) return;
-  initialised = true;
-  active = ParseSwitches(fromEnvironment);
-  if (active.tracePath) file = std::fopen(active.tracePath, "a");
+  if (Trace.initialised) return;
+  Trace.initialised = true;
+  Trace.active = parseSwitches(fromEnvironment);
+  if (Trace.active.tracePath) Trace.file = std::fopen(Trace.active.tracePath, "a");
 }
 
-const Switches& switches() { return active; }
+const Switches& switches() { return Trace.active; }
 
-bool enabled() { return file != nullptr; }
+bool enabled() { return Trace.file != nullptr; }
 
 void line(const char* format, ...) {
-  if (!file) return;
+  if (!Trace.file) return;
   va_list ap;
   va_start(ap, format);
-  std::vfprintf(file, format, ap);
+  std::vfprintf(Trace.file, format, ap);
   va_end(ap);
-  std::fputc('\n', file);
-  std::fflush(file);
+  std::fputc('\n', Trace.file);
+  std::fflush(Trace.file);
 }
 
 void close() {
-  if (file) std::fclose(file);
-  file = nullptr;
+  if (Trace.file) std::fclose(Trace.file);
+  Trace.file = nullptr;
 }
 
 bool seed(int* ij, int* kl) {
-  if (active.seeded) {
-    *ij = active.seedIj;
-    *kl = active.seedKl;
+  if (Trace.active.seeded) {
+    *ij = Trace.active.seedIj;
+    *kl = Trace.active.seedKl;
   }
-  return active.seeded;
+  return Trace.active.seeded;
 }
 
-uint32_t fixedFrameMs() { return active.frameMs; }
+uint32_t fixedFrameMs() { return Trace.active.frameMs; }
 
 }  // namespace testlog

@@ -25,12 +25,12 @@ struct Switches {
 
 // Reads every switch through `lookup` (std::getenv in the program). Unset, empty or
 // unusable values leave the switch off or at its default.
-Switches ParseSwitches(const char* (*lookup)(const char* name));
+Switches parseSwitches(const char* (*lookup)(const char* name));
 
 // The file the picture of frame `frame` (counted from 1) goes to: the shot path itself for
 // a single frame, <stem>-<frame><extension> within a span. False outside the frames asked
 // for, without a shot path, or when the name does not fit.
-bool ShotFileName(const Switches& s, uint32_t frame, char* out, size_t size);
+bool shotFileName(const Switches& s, uint32_t frame, char* out, size_t size);
 
 // Parses the environment and opens the trace, once.
 void init();

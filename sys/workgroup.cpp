@@ -1,12 +1,11 @@
 #include "sys/workgroup.h"
 
-#include "resources/resource.h"
 #include "sys/fatal.h"
 
 namespace sys {
 namespace {
 [[noreturn]] void brokenFanOut() {
-  ReportFatalError(kErrorInternal, IDS_WORK_QUEUE, kWorkGroupFile, kWorkGroupLine, kWorkGroupFunction);
+  fatal(FatalSite::kWorkFanOut);
 }
 }  // namespace
 

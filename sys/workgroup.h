@@ -41,9 +41,4 @@ class WorkGroup {
   Slot slots_[kMaxItems] = {};
 };
 
-// The fixed texts of the fatal report for a broken fan-out (error number kErrorInternal).
-constexpr const char* kWorkGroupFile = "workgroup";
-constexpr int kWorkGroupLine = 1;
-constexpr const char* kWorkGroupFunction = "void sys::WorkGroup::start(ItemFn, void*, int, int)";
-
 }  // namespace sys

@@ -12,11 +12,11 @@ int cmdline_glimmora(const uint8_t* data, size_t size) {
   for (bool installer : {false, isInstallerPath(line.c_str())}) {
     const SaverCommand c = parseSaverCommand(line.c_str(), installer);
     KP_FUZZ_CHECK(c.mode >= kModeNothing && c.mode <= kModeUninstall);
-    KP_FUZZ_CHECK(c.window_ref >= kWindowNone && c.window_ref <= kWindowInvalid);
+    KP_FUZZ_CHECK(c.windowRef >= kWindowNone && c.windowRef <= kWindowInvalid);
     // A handle is only ever a real, non-zero number.
-    if (c.window_ref == kWindowHandle) KP_FUZZ_CHECK(c.window != 0);
+    if (c.windowRef == kWindowHandle) KP_FUZZ_CHECK(c.window != 0);
     else KP_FUZZ_CHECK(c.window == 0);
-    if (c.multi_test) KP_FUZZ_CHECK(c.mode == kModeSaver);
+    if (c.multiTest) KP_FUZZ_CHECK(c.mode == kModeSaver);
   }
   return 0;
 }

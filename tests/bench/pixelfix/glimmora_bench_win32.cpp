@@ -41,17 +41,17 @@ void pump() {
 int main(int argc, char** argv) {
   int steps = argc > 1 ? std::atoi(argv[1]) : 300;
   int run_seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  lstrcpyA(SaverName, "Glimmora");
-  SaverMode = kModeOptions;  // no ending rules: the bench ends itself
+  lstrcpyA(Glimmora.saverName, "Glimmora");
+  Glimmora.mode = kModeOptions;  // no ending rules: the bench ends itself
   registerSaverClasses(GetModuleHandleA(nullptr));
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   HWND hwnd = CreateWindowExA(0, kScrClass, "Glimmora bench", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
                               GetModuleHandleA(nullptr), reinterpret_cast<LPVOID>(static_cast<intptr_t>(0)));
-  if (!hwnd || ExerciserCount != 1) {
+  if (!hwnd || Glimmora.exerciserCount != 1) {
     std::printf("could not create the window\n");
     return 1;
   }
-  PixelExerciser* e = Exercisers[0];
+  PixelExerciser* e = Glimmora.exercisers[0];
   pump();
 
   LARGE_INTEGER f, t0, t1, t2;

@@ -18,18 +18,18 @@
 namespace {
 
 TEST(FillDisplayRecord, AdapterZeroExistsAndGapsFail) {
-  EXPECT_TRUE(FillDisplayRecord(0, nullptr));
+  EXPECT_TRUE(fillDisplayRecord(0, nullptr));
   DisplayRecord r;
   std::memset(&r, 0x5A, sizeof r);
-  EXPECT_FALSE(FillDisplayRecord(100000, &r));
+  EXPECT_FALSE(fillDisplayRecord(100000, &r));
   EXPECT_EQ(r.device_number, 0x5A5A5A5A);  // untouched
-  EXPECT_FALSE(FillDisplayRecord(-1, &r));
+  EXPECT_FALSE(fillDisplayRecord(-1, &r));
 }
 
 TEST(FillDisplayRecord, PrimaryAdapterDescribesThePrimaryMonitor) {
   DisplayRecord r;
   bool found = false;
-  for (int j = 0; j < 16 && FillDisplayRecord(j, &r); ++j) {
+  for (int j = 0; j < 16 && fillDisplayRecord(j, &r); ++j) {
     if (!(r.state_flags & kDisplayPrimary)) continue;
     found = true;
     ASSERT_NE(r.monitor, nullptr);
@@ -91,7 +91,7 @@ TEST(FillDisplayRecord, ReadsTheMonitorsEdidFromTheRegistry) {
   ASSERT_EQ(RegSetValueExW(h, L"EDID", 0, REG_BINARY, kP2419h, sizeof kP2419h), ERROR_SUCCESS);
 
   DisplayRecord r;
-  bool ok = FillDisplayRecord(n, &r);
+  bool ok = fillDisplayRecord(n, &r);
 
   if (had)
     RegSetValueExW(h, L"EDID", 0, old_type, old, old_size);
@@ -136,7 +136,7 @@ std::vector<KpRect> ExpectedScreens() {
 
 TEST(MonitorTable, BuiltFromTheDesktop) {
   static MonitorTable t;
-  BuildMonitorTable(t);
+  buildMonitorTable(t);
   ASSERT_TRUE(t.multi_display);
   ASSERT_GE(t.count, 1);
   EXPECT_EQ(t.count, GetSystemMetrics(SM_CMONITORS));
@@ -192,7 +192,7 @@ TEST(MonitorTable, BuiltFromTheDesktop) {
 }
 
 TEST(CountMonitors, MatchesTheSystem) {
-  EXPECT_EQ(CountMonitors(), GetSystemMetrics(SM_CMONITORS));
+  EXPECT_EQ(countMonitors(), GetSystemMetrics(SM_CMONITORS));
 }
 
 TEST(DisplayModeList, ListsTheCurrentModeAndTestsModes) {

@@ -9,8 +9,8 @@
 namespace {
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
-void PrintFatal(int code, int id, const char* file, int line, const char* function) {
-  std::fprintf(stderr, "fatal %d %d %s %d %s\n", code, id, file, line, function);
+void PrintFatal(void*, int code, const sys::FatalText& t) {
+  std::fprintf(stderr, "fatal %d %d %s %d %s\n", code, t.descriptionId, t.file, t.line, t.function);
 }
 
 // Fails the allocation number `failAt` (counted from 1) and every one after it.
@@ -51,7 +51,7 @@ TEST_F(ModuleMemoryDeathTest, FailedAllocationsAreFatal) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          sys::fatalReporter = PrintFatal;
+          sys::setFatalReporter({PrintFatal, nullptr});
           FailAt = c.failAt;
           EffectCalls.calloc = FailingCalloc;
           c.init();

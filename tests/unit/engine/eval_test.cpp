@@ -349,15 +349,15 @@ TEST_F(Evaluator, TheClockKeepsCountingPast32Bits) {
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
-void PrintFatal(int code, int id, const char* file, int line, const char* function) {
-  std::fprintf(stderr, "fatal %d %d %s %d %s\n", code, id, file, line, function);
+void PrintFatal(void*, int code, const sys::FatalText& t) {
+  std::fprintf(stderr, "fatal %d %d %s %d %s\n", code, t.descriptionId, t.file, t.line, t.function);
 }
 
 TEST(EvaluatorDeath, AnImpossibleCellAllocationIsReportedAndEndsTheProcess) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
-        sys::fatalReporter = PrintFatal;
+        sys::setFatalReporter({PrintFatal, nullptr});
         Config = kDefaultConfig;
         Config.rows = 1 << 28;
         initEvaluatorSeeded(1, 1);

@@ -10,7 +10,7 @@
 struct MemoryCanvas : Canvas {
   static constexpr uint32_t kUnpainted = 0x00808080;
   struct Copy {
-    int src_x, src_y, w, h, dst_x, dst_y;
+    int srcX, srcY, w, h, dstX, dstY;
   };
 
   MemoryCanvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, kUnpainted) {}

@@ -67,11 +67,11 @@ TEST(SaverCommand, EveryForm) {
     SCOPED_TRACE(c.line ? c.line : "(null)");
     SaverCommand cmd = parseSaverCommand(c.line, c.installer);
     EXPECT_EQ(cmd.mode, c.mode);
-    EXPECT_EQ(cmd.window_ref, c.ref);
+    EXPECT_EQ(cmd.windowRef, c.ref);
     if (c.ref == kWindowHandle) {
       EXPECT_EQ(cmd.window, c.window);
     }
-    EXPECT_EQ(cmd.multi_test, c.multi);
+    EXPECT_EQ(cmd.multiTest, c.multi);
   }
 }
 

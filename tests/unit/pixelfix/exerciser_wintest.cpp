@@ -42,8 +42,8 @@ struct ExerciserWindow {
 class Exerciser : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    lstrcpyA(SaverName, "GlimmoraUnitTest");
-    SaverMode = kModeOptions;
+    lstrcpyA(Glimmora.saverName, "GlimmoraUnitTest");
+    Glimmora.mode = kModeOptions;
     registerSaverClasses(GetModuleHandleA(nullptr));
   }
 };
@@ -57,7 +57,7 @@ TEST_F(Exerciser, GdiPictureMatchesThePatternForAwkwardSizes) {
     ASSERT_EQ(w.exerciser->width, s.cx);
     ASSERT_EQ(w.exerciser->height, s.cy);
     ASSERT_NE(w.exerciser->bitmap, nullptr);
-    EXPECT_EQ(w.exerciser->display_index, 3);
+    EXPECT_EQ(w.exerciser->displayIndex, 3);
     for (int frame = 0; frame < 2; ++frame) {
       PixelRandom reference{processRandom().state};
       w.exerciser->step();
@@ -89,16 +89,16 @@ TEST_F(Exerciser, WindowWithoutAreaStepsSafely) {
 }
 
 TEST_F(Exerciser, DestroyingTheWindowForgetsItsExerciser) {
-  int before = ExerciserCount;
+  int before = Glimmora.exerciserCount;
   {
     ExerciserWindow a(100, 100), b(50, 50);
-    EXPECT_EQ(ExerciserCount, before + 2);
+    EXPECT_EQ(Glimmora.exerciserCount, before + 2);
     DestroyWindow(a.hwnd);
     a.hwnd = nullptr;
-    ASSERT_EQ(ExerciserCount, before + 1);
-    EXPECT_EQ(Exercisers[ExerciserCount - 1], b.exerciser);
+    ASSERT_EQ(Glimmora.exerciserCount, before + 1);
+    EXPECT_EQ(Glimmora.exercisers[Glimmora.exerciserCount - 1], b.exerciser);
   }
-  EXPECT_EQ(ExerciserCount, before);
+  EXPECT_EQ(Glimmora.exerciserCount, before);
 }
 
 }  // namespace

@@ -79,20 +79,20 @@ TEST_P(Frame, CoversEveryPixelWithTheTileRepeatedAndShifted) {
     const auto& c = canvas.copies[i];
     if (static_cast<int>(i) < strips) {
       // Along the top strip: the tile at every multiple of 64.
-      EXPECT_EQ(c.src_x, 0);
+      EXPECT_EQ(c.srcX, 0);
       EXPECT_EQ(c.w, kTileSize);
       EXPECT_EQ(c.h, kTileSize);
-      EXPECT_EQ(c.dst_x, kTileSize * (static_cast<int>(i) + 1));
-      EXPECT_EQ(c.dst_y, 0);
+      EXPECT_EQ(c.dstX, kTileSize * (static_cast<int>(i) + 1));
+      EXPECT_EQ(c.dstY, 0);
     } else {
       // Downwards: the whole strip, moved up by 0..15 rows over the previous one.
       EXPECT_EQ(c.w, fc.width);
       EXPECT_EQ(c.h, kTileSize);
-      EXPECT_EQ(c.dst_x, 0);
-      EXPECT_GE(c.dst_y, last_y + kTileSize - 15);
-      EXPECT_LE(c.dst_y, last_y + kTileSize);
-      EXPECT_LT(c.dst_y, fc.height);
-      last_y = c.dst_y;
+      EXPECT_EQ(c.dstX, 0);
+      EXPECT_GE(c.dstY, last_y + kTileSize - 15);
+      EXPECT_LE(c.dstY, last_y + kTileSize);
+      EXPECT_LT(c.dstY, fc.height);
+      last_y = c.dstY;
       ++down;
     }
   }

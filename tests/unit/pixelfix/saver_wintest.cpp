@@ -22,7 +22,7 @@ std::string readFile(const char* path) {
 class Saver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    lstrcpyA(SaverName, "GlimmoraUnitTest");
+    lstrcpyA(Glimmora.saverName, "GlimmoraUnitTest");
     registerSaverClasses(GetModuleHandleA(nullptr));
   }
   void SetUp() override {
@@ -31,7 +31,7 @@ class Saver : public ::testing::Test {
     GetTempFileNameA(dir, "gtr", 0, trace_path_);
     DeleteFileA(trace_path_);
     setTraceTarget(trace_path_);
-    SaverMode = kModeOptions;
+    Glimmora.mode = kModeOptions;
   }
   void TearDown() override {
     setTraceTarget("OutputDebugString");
@@ -51,16 +51,16 @@ class Saver : public ::testing::Test {
 };
 
 TEST_F(Saver, TraceAppendsLinesOrStaysQuiet) {
-  Trace("first");
-  Trace("second");
+  trace("first");
+  trace("second");
   EXPECT_EQ(readFile(trace_path_), "first\r\nsecond\r\n");
   setTraceTarget("");
-  EXPECT_FALSE(Tracing);
-  Trace("nowhere");
+  EXPECT_FALSE(Glimmora.tracing);
+  trace("nowhere");
   EXPECT_EQ(readFile(trace_path_), "first\r\nsecond\r\n");
   setTraceTarget("OutputDebugString");
-  EXPECT_TRUE(Tracing);
-  Trace("to the debugger");
+  EXPECT_TRUE(Glimmora.tracing);
+  trace("to the debugger");
   EXPECT_EQ(readFile(trace_path_), "first\r\nsecond\r\n");
 }
 
@@ -85,7 +85,7 @@ TEST_F(Saver, CoversAsManyMonitorsAsTheMainSaver) {
 TEST_F(Saver, PreviewFillsItsHostAndEndsWithIt) {
   HWND host = makeHost(200, 150);
   ASSERT_NE(host, nullptr);
-  int before = ExerciserCount;
+  int before = Glimmora.exerciserCount;
   HWND preview = createPreviewWindow(host);
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(GetParent(preview), host);
@@ -94,12 +94,12 @@ TEST_F(Saver, PreviewFillsItsHostAndEndsWithIt) {
   EXPECT_EQ(rc.right - rc.left, 200);
   EXPECT_EQ(rc.bottom - rc.top, 150);
   EXPECT_EQ(GetWindowLongA(preview, 0), -1);
-  EXPECT_EQ(ExerciserCount, before + 1);
+  EXPECT_EQ(Glimmora.exerciserCount, before + 1);
   DestroyWindow(host);
-  EXPECT_EQ(ExerciserCount, before);
+  EXPECT_EQ(Glimmora.exerciserCount, before);
   EXPECT_FALSE(quitPosted()) << "a preview inside the options page must not end the program";
 
-  SaverMode = kModePreview;
+  Glimmora.mode = kModePreview;
   host = makeHost(50, 40);
   ASSERT_NE(createPreviewWindow(host), nullptr);
   DestroyWindow(host);
@@ -153,12 +153,12 @@ TEST_F(Saver, MonitorControlHostsAPreviewInItsLayout) {
   EXPECT_EQ(rc.top, 8);
   EXPECT_EQ(rc.right, 180);
   EXPECT_EQ(rc.bottom, 180);
-  int count = ExerciserCount;
+  int count = Glimmora.exerciserCount;
   SendMessageA(monitor, kScrMonitorSetLayout, 3, 0);
   ASSERT_TRUE(childRect(&rc));
   EXPECT_EQ(rc.right - rc.left, 105);
   EXPECT_EQ(rc.bottom - rc.top, 172);
-  EXPECT_EQ(ExerciserCount, count) << "the old preview goes when the layout changes";
+  EXPECT_EQ(Glimmora.exerciserCount, count) << "the old preview goes when the layout changes";
   SendMessageA(monitor, kScrMonitorSetLayout, 99, 0);  // unknown layouts are ignored
   ASSERT_TRUE(childRect(&rc));
   EXPECT_EQ(rc.right - rc.left, 105);

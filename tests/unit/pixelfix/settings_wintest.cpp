@@ -10,9 +10,9 @@ const char kName[] = "GlimmoraUnitTest";
 const char kKey[] = "Software\\Zozazaz\\GlimmoraUnitTest";
 const char kSystemKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
 
-void setValue(const char* key_path, const char* name, DWORD type, const void* data, DWORD size) {
+void setValue(const char* keyPath, const char* name, DWORD type, const void* data, DWORD size) {
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(key);

@@ -102,11 +102,41 @@ TEST(Keys, SpeedStopsExactlyAtItsBounds) {
   EXPECT_FLOAT_EQ(v, 0.2f);
 }
 
+// The keys carried out on the settings of the running saver: the speed and the counters
+// change there, and only a closing key asks the window to close.
+TEST(Keys, AppliedKeysChangeTheRunningSettings) {
+  Config = kDefaultConfig;
+  LocalConfig = kDefaultLocalConfig;
+  LocalConfig.allow_keyboard = 1;
+  Config.speed = 20.0f;
+  LocalConfig.show_fps = 0;
+  struct Case {
+    int key;
+    bool closes;
+    float speed;
+    int counters;
+  } const cases[] = {
+      {vk::Add, false, 20.2f, 0},
+      {vk::Subtract, false, 20.0f, 0},
+      {vk::F12, false, 20.0f, 1},
+      {vk::F1, false, 20.0f, 1},  // ignored
+      {vk::Escape, true, 20.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(applyKey(c.key), c.closes);
+    EXPECT_FLOAT_EQ(Config.speed, c.speed);
+    EXPECT_EQ(int(LocalConfig.show_fps), c.counters);
+  }
+  Config = kDefaultConfig;
+  LocalConfig = kDefaultLocalConfig;
+}
+
 }  // namespace
 
 // Each switch of the records reaches its own place in the key rules' settings: a field
 // copied into the wrong switch would start or block the wrong effect.
-TEST(KeySettingsOf, EveryRecordSwitchLandsInItsOwnPlace) {
+TEST(CurrentKeySettings, EveryRecordSwitchLandsInItsOwnPlace) {
   struct Case {
     uint8_t ConfigRecord::*field;
     bool KeySettings::*setting;
@@ -128,17 +158,18 @@ TEST(KeySettingsOf, EveryRecordSwitchLandsInItsOwnPlace) {
       {&ConfigRecord::superman_enabled, &KeySettings::superman_enabled},
       {&ConfigRecord::superman_key, &KeySettings::superman_key},
   };
+  const ConfigRecord savedConfig = Config;
+  const LocalConfigRecord savedLocal = LocalConfig;
   for (const Case& on : cases) {
-    ConfigRecord c = kDefaultConfig;
-    for (const Case& each : cases) c.*(each.field) = 0;
-    c.*(on.field) = 1;
-    LocalConfigRecord l = kDefaultLocalConfig;
-    l.allow_keyboard = 0;
-    const KeySettings s = keySettingsOf(c, l);
+    for (const Case& each : cases) Config.*(each.field) = 0;
+    Config.*(on.field) = 1;
+    LocalConfig.allow_keyboard = 0;
+    const KeySettings s = currentKeySettings();
     for (const Case& each : cases) EXPECT_EQ(&each == &on, s.*(each.setting));
     EXPECT_FALSE(s.allow_keyboard);
   }
-  LocalConfigRecord l = kDefaultLocalConfig;
-  l.allow_keyboard = 1;
-  EXPECT_TRUE(keySettingsOf(kDefaultConfig, l).allow_keyboard);
+  LocalConfig.allow_keyboard = 1;
+  EXPECT_TRUE(currentKeySettings().allow_keyboard);
+  Config = savedConfig;
+  LocalConfig = savedLocal;
 }

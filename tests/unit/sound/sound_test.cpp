@@ -13,16 +13,8 @@
 
 namespace {
 
-// The program's sound resources, by id; tests replace or damage single entries.
-std::map<int, std::vector<uint8_t>> Resources;
-
-bool readResource(int id, const char* type, const uint8_t** data, size_t* size) {
-  auto it = Resources.find(id);
-  if (it == Resources.end() || std::string(type) != "WAV") return false;
-  *data = it->second.data();
-  *size = it->second.size();
-  return true;
-}
+std::map<int, std::vector<uint8_t>>& Resources = soundResources();
+constexpr auto readResource = readSoundResource;
 
 std::vector<SoundCall> Calls;
 void record(SoundCall c, float) { Calls.push_back(c); }
@@ -30,14 +22,7 @@ void record(SoundCall c, float) { Calls.push_back(c); }
 class SoundModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    Resources.clear();
-    // Each sample is a distinct constant so the output tells which one played:
-    // ambient 0.5 stereo, set A slot k 0.01 k, set B slot k 0.1 + 0.01 k.
-    Resources[2000] = constantWav(0.5f, 4410, 2);
-    for (int k = 1; k <= 6; ++k) {
-      Resources[2000 + k] = constantWav(0.01f * k, 4410);
-      Resources[2010 + k] = constantWav(0.1f + 0.01f * k, 4410, 1, 22050);
-    }
+    fillDistinctSoundResources();
     Config = kDefaultConfig;
     Config.columns = 120;
     LocalConfig = kDefaultLocalConfig;
@@ -217,21 +202,6 @@ TEST_F(SoundModule, DamagedSamplesSilenceOnlyThemselves) {
   }
   EXPECT_GT(heard, 20);
   EXPECT_LT(heard, 60);
-}
-
-TEST_F(SoundModule, EngineHooksReachTheSoundWhileItRuns) {
-  startSoundCore(readResource, 44100);
-  ASSERT_NE(Hooks.setTracerVolume, nullptr);
-  Hooks.setTracerVolume(1.0f);
-  Hooks.setTracerPan(-1.0f);
-  auto [l, r] = next();
-  EXPECT_NEAR(l, 0.5f, 2 * kQ);
-  EXPECT_NEAR(r, 0.0f, kQ);
-  Hooks.playLanding(0);
-  EXPECT_EQ(Calls.back(), SoundCall::EffectA);
-  stopSoundCore();
-  EXPECT_EQ(Hooks.setTracerVolume, nullptr);
-  EXPECT_EQ(Hooks.playLanding, nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ TEST(SoundWin32, StartPlayRestartStopWithoutResources) {
   static int calls;
   calls = 0;
   SoundObserver = [](SoundCall, float) { ++calls; };
+  ClickPlayer = playSoundResource;  // as the program's wiring hands it over
   for (int run = 0; run < 2; ++run) {
     initSound(nullptr);
     setAmbientVolume(0.5f);
@@ -38,6 +39,7 @@ TEST(SoundWin32, StartPlayRestartStopWithoutResources) {
   shutdownSound();
   EXPECT_EQ(calls, 2 * 16);
   SoundObserver = nullptr;
+  ClickPlayer = nullptr;
 }
 
 TEST(SoundWin32, SoundOffKeepsTheDeviceClosed) {

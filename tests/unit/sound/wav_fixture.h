@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,4 +80,33 @@ inline std::vector<uint8_t> constantWav(float v, int frames, int channels = 1, u
   const int16_t x = int16_t(v * 32768.0f > 32767.0f ? 32767 : v * 32768.0f);
   for (int i = 0; i < frames * channels; ++i) put16(data, uint16_t(x));
   return riff({fmtChunk(s), chunk("data", data)});
+}
+
+// The program's sound resources, by id, for tests that start the sound; tests replace or
+// damage single entries.
+inline std::map<int, std::vector<uint8_t>>& soundResources() {
+  static std::map<int, std::vector<uint8_t>> resources;
+  return resources;
+}
+
+// A SoundResourceReader over soundResources().
+inline bool readSoundResource(int id, const char* type, const uint8_t** data, size_t* size) {
+  auto& resources = soundResources();
+  auto it = resources.find(id);
+  if (it == resources.end() || std::string(type) != "WAV") return false;
+  *data = it->second.data();
+  *size = it->second.size();
+  return true;
+}
+
+// Every sample a distinct constant, so the output tells which one played: ambient 0.5
+// stereo, set A slot k 0.01 k, set B slot k 0.1 + 0.01 k.
+inline void fillDistinctSoundResources() {
+  auto& resources = soundResources();
+  resources.clear();
+  resources[2000] = constantWav(0.5f, 4410, 2);
+  for (int k = 1; k <= 6; ++k) {
+    resources[2000 + k] = constantWav(0.01f * k, 4410);
+    resources[2010 + k] = constantWav(0.1f + 0.01f * k, 4410, 1, 22050);
+  }
 }

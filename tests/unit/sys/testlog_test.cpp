@@ -23,7 +23,7 @@ testlog::Switches parse(std::initializer_list<const char*> vars) {
   for (const char* v : vars) storage[i++] = v;
   storage[i] = nullptr;
   current = storage;
-  return testlog::ParseSwitches(lookup);
+  return testlog::parseSwitches(lookup);
 }
 
 TEST(TestSwitches, NothingSetLeavesEverythingOff) {
@@ -112,14 +112,14 @@ TEST(TestSwitches, ShotFilesAreNamedByFrameWithinASpan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
     char name[64];
-    const bool written = testlog::ShotFileName(*c.s, c.frame, name, sizeof name);
+    const bool written = testlog::shotFileName(*c.s, c.frame, name, sizeof name);
     EXPECT_EQ(written, c.want != nullptr);
     if (written && c.want) EXPECT_STREQ(name, c.want);
   }
   char small[8];
-  EXPECT_FALSE(testlog::ShotFileName(span, 100, small, sizeof small));  // would not fit
+  EXPECT_FALSE(testlog::shotFileName(span, 100, small, sizeof small));  // would not fit
   testlog::Switches none;
-  EXPECT_FALSE(testlog::ShotFileName(none, 60, small, sizeof small));
+  EXPECT_FALSE(testlog::shotFileName(none, 60, small, sizeof small));
 }
 
 }  // namespace
