@@ -8,6 +8,7 @@
 #include "settings/config.h"
 #include "shell/keymap_x11.h"
 #include "shell/keys.h"
+#include "shell/saverframe.h"
 #include "stats/statistics.h"
 #include "sys/sys.h"
 #include "sys/testlog.h"
@@ -359,26 +360,8 @@ void handleEvents(X11Saver& s) {
 }
 
 void frameStep(X11Saver& s) {
-  FrameLoop& loop = *s.loop;
-  FrameSettings fs;
-  fs.speed = Config.speed;
-  fs.rows = Config.rows;
-  fs.jumpinStart = Config.jumpin_start != 0;
-  fs.reduceHwUsage = LocalConfig.reduce_hw_usage != 0;
-  fs.showCounters = LocalConfig.show_fps != 0;
-  FrameFigures f;
-  f.peakThreads = Statistics.run_peak_threads;
-  f.peakTextures = Statistics.run_peak_textures;
-  loop.step(fs, f, testlog::fixedFrameMs());
-  Statistics.fps = f.fps;
-  recordPeaks(Statistics, f.peakThreads, f.peakTextures);
-  if (testlog::enabled()) {
-    const FrameUnits& u = loop.lastUnits();
-    testlog::line("frame n=%llu units=%u quick=%u tracers=%d layers=%u fps=%d mouse=%d frame_ms=%u",
-                  static_cast<unsigned long long>(loop.frames()), u.drawUnits, u.quickSlices,
-                  loop.lastTracers(), loop.lastLayers(), loop.frameRate(), loop.mouse().count(),
-                  loop.lastFrameMs());
-  }
+  stepSaverFrame(*s.loop, true);
+  traceSaverFrame(*s.loop);
 }
 
 void closeSaverWindow(X11Saver& s) {
