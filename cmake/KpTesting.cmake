@@ -33,18 +33,23 @@ function(kp_unit_test name)
   endif()
 endfunction()
 
-# kp_subsystem(<folder> [DEPS lib...] [WIN_DEPS lib...])
-# Every folder builds the same way: its portable sources (*.cpp except *_win32.cpp) become
-# the static library kp_<folder>, built by every flavour; on Windows its *_win32.cpp
-# files become kp_<folder>_win, which links kp_<folder>. New files need no CMake edit.
+# kp_subsystem(<folder> [DEPS lib...] [WIN_DEPS lib...] [X11_DEPS lib...])
+# Every folder builds the same way: its portable sources (*.cpp except the platform files)
+# become the static library kp_<folder>, built by every flavour. Platform files are named
+# for their platform: on Windows the *_win32.cpp files become kp_<folder>_win; in the native
+# Linux flavour (KP_LINUX) the *_x11.cpp and *_linux.cpp files become kp_<folder>_x11. Both
+# link kp_<folder>. New files need no CMake edit.
 function(kp_subsystem folder)
-  cmake_parse_arguments(S "" "" "DEPS;WIN_DEPS" ${ARGN})
+  cmake_parse_arguments(S "" "" "DEPS;WIN_DEPS;X11_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_core "")
   set(_win "")
+  set(_x11 "")
   foreach(f ${_all})
     if(f MATCHES "_win32\\.cpp$")
       list(APPEND _win ${f})
+    elseif(f MATCHES "_(x11|linux)\\.cpp$")
+      list(APPEND _x11 ${f})
     else()
       list(APPEND _core ${f})
     endif()
@@ -66,15 +71,29 @@ function(kp_subsystem folder)
     add_library(kp_${folder}_win STATIC ${_win})
     target_link_libraries(kp_${folder}_win PUBLIC kp_${folder} ${S_WIN_DEPS})
   endif()
+  if(KP_LINUX AND _x11)
+    add_library(kp_${folder}_x11 STATIC ${_x11})
+    target_link_libraries(kp_${folder}_x11 PUBLIC kp_${folder} ${S_X11_DEPS})
+  endif()
 endfunction()
 
-# kp_subsystem_tests(<folder> LIBS lib...)
-# tests/unit/<folder>/*_test.cpp run on every flavour as unit_<folder>;
-# *_wintest.cpp (registry, windows, resources) only on Windows, as unit_<folder>_win.
+# kp_subsystem_tests(<folder> LIBS lib... [WIN_LIBS lib...] [X11_LIBS lib...])
+# tests/unit/<folder>/*_test.cpp run on the host and Windows flavours as unit_<folder>;
+# *_wintest.cpp (registry, windows, resources) only on Windows, as unit_<folder>_win;
+# *_x11test.cpp (the native Linux program's platform files) only in the Linux flavour, as
+# unit_<folder>_x11. The Linux flavour leaves the portable tests to the host flavour, which
+# runs them with the sanitizers.
 function(kp_subsystem_tests folder)
-  cmake_parse_arguments(S "" "" "LIBS;WIN_LIBS" ${ARGN})
+  cmake_parse_arguments(S "" "" "LIBS;WIN_LIBS;X11_LIBS" ${ARGN})
   file(GLOB _t CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _w CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_wintest.cpp)
+  file(GLOB _x CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_x11test.cpp)
+  if(KP_LINUX)
+    if(_x)
+      kp_unit_test(unit_${folder}_x11 SOURCES ${_x} LIBS ${S_LIBS} ${S_X11_LIBS})
+    endif()
+    return()
+  endif()
   if(_t)
     kp_unit_test(unit_${folder} SOURCES ${_t} LIBS ${S_LIBS})
   endif()

@@ -20,6 +20,7 @@
 #include "shell/keys.h"
 #include "shell/renderlook.h"
 #include "shell/resstring.h"
+#include "shell/saverframe.h"
 #include "shell/wiring.h"
 #include "sound/sound_win32.h"
 #include "sys/sys.h"
@@ -348,26 +349,8 @@ void traceProcessCounters() {
 }  // namespace
 
 void frameStep(SaverApp& app) {
-  FrameLoop& loop = app.frames;
-  FrameSettings s;
-  s.speed = Config.speed;
-  s.rows = Config.rows;
-  s.jumpinStart = Config.jumpin_start != 0;
-  s.reduceHwUsage = LocalConfig.reduce_hw_usage != 0;
-  s.showCounters = app.countersFont && LocalConfig.show_fps;
-  FrameFigures f;
-  f.peakThreads = Statistics.run_peak_threads;
-  f.peakTextures = Statistics.run_peak_textures;
-  loop.step(s, f, testlog::fixedFrameMs());
-  Statistics.fps = f.fps;
-  recordPeaks(Statistics, f.peakThreads, f.peakTextures);
+  stepSaverFrame(app.frames, app.countersFont != nullptr);
   if (app.mainWindow) checkLayout(app, app.mainWindow);
-  if (testlog::enabled()) {
-    const FrameUnits& u = loop.lastUnits();
-    testlog::line("frame n=%llu units=%u quick=%u tracers=%d layers=%u fps=%d mouse=%d frame_ms=%u",
-                  static_cast<unsigned long long>(loop.frames()), u.drawUnits, u.quickSlices,
-                  loop.lastTracers(), loop.lastLayers(), loop.frameRate(), loop.mouse().count(),
-                  loop.lastFrameMs());
-    if (loop.frames() % 20 == 0) traceProcessCounters();
-  }
+  traceSaverFrame(app.frames);
+  if (testlog::enabled() && app.frames.frames() % 20 == 0) traceProcessCounters();
 }

@@ -133,3 +133,43 @@ TEST(Keys, AppliedKeysChangeTheRunningSettings) {
 }
 
 }  // namespace
+
+// Each switch of the records reaches its own place in the key rules' settings: a field
+// copied into the wrong switch would start or block the wrong effect.
+TEST(CurrentKeySettings, EveryRecordSwitchLandsInItsOwnPlace) {
+  struct Case {
+    uint8_t ConfigRecord::*field;
+    bool KeySettings::*setting;
+  } cases[] = {
+      {&ConfigRecord::dejavu_enabled, &KeySettings::dejavu_enabled},
+      {&ConfigRecord::dejavu_key, &KeySettings::dejavu_key},
+      {&ConfigRecord::bursts_enabled, &KeySettings::bursts_enabled},
+      {&ConfigRecord::bursts_key_e, &KeySettings::bursts_key_e},
+      {&ConfigRecord::bursts_key_r, &KeySettings::bursts_key_r},
+      {&ConfigRecord::bursts_key_t, &KeySettings::bursts_key_t},
+      {&ConfigRecord::smallb_enabled, &KeySettings::smallb_enabled},
+      {&ConfigRecord::smallb_key, &KeySettings::smallb_key},
+      {&ConfigRecord::drops_enabled, &KeySettings::drops_enabled},
+      {&ConfigRecord::drops_key, &KeySettings::drops_key},
+      {&ConfigRecord::lightnings_enabled, &KeySettings::lightnings_enabled},
+      {&ConfigRecord::lightnings_key, &KeySettings::lightnings_key},
+      {&ConfigRecord::crash_enabled, &KeySettings::crash_enabled},
+      {&ConfigRecord::crash_key, &KeySettings::crash_key},
+      {&ConfigRecord::superman_enabled, &KeySettings::superman_enabled},
+      {&ConfigRecord::superman_key, &KeySettings::superman_key},
+  };
+  const ConfigRecord savedConfig = Config;
+  const LocalConfigRecord savedLocal = LocalConfig;
+  for (const Case& on : cases) {
+    for (const Case& each : cases) Config.*(each.field) = 0;
+    Config.*(on.field) = 1;
+    LocalConfig.allow_keyboard = 0;
+    const KeySettings s = currentKeySettings();
+    for (const Case& each : cases) EXPECT_EQ(&each == &on, s.*(each.setting));
+    EXPECT_FALSE(s.allow_keyboard);
+  }
+  LocalConfig.allow_keyboard = 1;
+  EXPECT_TRUE(currentKeySettings().allow_keyboard);
+  Config = savedConfig;
+  LocalConfig = savedLocal;
+}
