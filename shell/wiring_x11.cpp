@@ -7,6 +7,7 @@
 #include "effects/incomingtext.h"
 #include "effects/modules.h"
 #include "effects/registry.h"
+#include "effects/state.h"
 #include "engine/eval.h"
 #include "render/buffer.h"
 #include "engine/hooks.h"
@@ -136,7 +137,8 @@ static void pixelProjection(int width, int height) {
 }
 
 static void drawFrame(X11Saver& s, int units) {
-  renderFrame(*s.renderer, renderLookOf(Config, LocalConfig), IncomingText.zoom, units, s.width, s.height);
+  renderFrame(*s.renderer, renderLookOf(Config, LocalConfig), Effects.incomingText.zoom, units, s.width,
+              s.height);
 }
 
 bool startRenderer(X11Saver& s) {
