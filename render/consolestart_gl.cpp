@@ -24,12 +24,7 @@ void drawSprite(const ConsoleQuad& q, const float accent[3]) {
   glBindTexture(GL_TEXTURE_2D, GLuint(q.sprite));
   glColor4f(consoleChannel(accent[0], q.factor), consoleChannel(accent[1], q.factor),
             consoleChannel(accent[2], q.factor), 1.0f);
-  glBegin(GL_QUADS);
-  for (int i = 0; i < 4; ++i) {
-    glTexCoord2f(q.tc[2 * i], q.tc[2 * i + 1]);
-    glVertex2f(q.v[2 * i], q.v[2 * i + 1]);
-  }
-  glEnd();
+  drawTexturedQuad(q.tc, q.v);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "render/glcontext.h"
+#include "render/glrender.h"
 
 #include "render/glext_win32.h"
 
@@ -132,15 +133,7 @@ int GLContext::makeCurrent() {
 int GLContext::setPixelProjection() {
   if (!rc_) return glstatus::kNoContext;
   makeCurrent();
-  glLoadIdentity();
-  glViewport(0, 0, width_, height_);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  // One unit per pixel, origin top-left, y down.
-  glOrtho(0, width_, height_, 0, 1, -1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
+  ::setPixelProjection(width_, height_);
   return glstatus::kOk;
 }
 

@@ -17,17 +17,6 @@
 namespace glr {
 namespace {
 
-void setPixelProjection(int w, int h) {
-  glLoadIdentity();
-  glViewport(0, 0, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, w, h, 0, 1, -1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-}
-
 // The projection of monitor m's layers: plain, or zoomed where the incoming text shows.
 void applyMonitorZoom(GlRenderer& r, float& zoom, int m, int w, int h) {
   glMatrixMode(GL_PROJECTION);
@@ -147,6 +136,26 @@ void scissorToMonitor(const GlRenderer& r, int m) {
   int box[4];
   monitorScissorBox(r.monitorRects[m], r.virtualScreen, r.scissorScaleX, r.scissorScaleY, box);
   glScissor(box[0], box[1], box[2], box[3]);
+}
+
+void setPixelProjection(int w, int h) {
+  glLoadIdentity();
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 1, -1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+}
+
+void drawTexturedQuad(const float tc[8], const float v[8]) {
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; ++i) {
+    glTexCoord2f(tc[2 * i], tc[2 * i + 1]);
+    glVertex2f(v[2 * i], v[2 * i + 1]);
+  }
+  glEnd();
 }
 
 // ---------------------------------------------------------------------------------------

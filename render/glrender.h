@@ -98,6 +98,10 @@ unsigned glyphTextureOf(const GlRenderer& r, int monitor, int name);
 void scissorToMonitor(const GlRenderer& r, int m);
 // Sets the filtering of the bound texture from the look's texture filter and anisotropy.
 void applyTextureFilter(const GlRenderer& r);
+// One unit per pixel of a w x h viewport, origin top-left, y down, no depth test.
+void setPixelProjection(int w, int h);
+// One textured quad in the current colour: four (s, t) and four (x, y) in drawing order.
+void drawTexturedQuad(const float tc[8], const float v[8]);
 
 // The console start's and the crash's error flashes, drawn over the frame on every monitor
 // in its own pixel coordinates and clipped to its rectangle (consolestart_gl.cpp,

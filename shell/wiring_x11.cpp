@@ -125,17 +125,6 @@ static void copyGlString(char* out, size_t size, GLenum name) {
 
 static GlProc lookupGlx(const char* name) { return reinterpret_cast<GlProc>(glxProcAddress(name)); }
 
-// The window's pixels as the renderer's units: one unit a pixel, origin top-left, y down.
-static void pixelProjection(int width, int height) {
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, height, 0, 1, -1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-}
-
 static void drawFrame(X11Saver& s, int units) {
   renderFrame(*s.renderer, renderLookOf(Config, LocalConfig), Effects.incomingText.zoom, units, s.width,
               s.height);
@@ -149,7 +138,7 @@ bool startRenderer(X11Saver& s) {
   s.extensions = new ExtensionTable();
   s.extensions->load(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), lookupGlx,
                      reinterpret_cast<GlProc>(&unavailableEntryPoint));
-  pixelProjection(s.width, s.height);
+  setPixelProjection(s.width, s.height);
   RendererDesc desc;
   desc.monitors = s.monitors;
   desc.width = s.width;
