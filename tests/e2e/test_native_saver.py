@@ -87,6 +87,9 @@ def test_effect_space_speed_and_counter_keys(native):
     assert native.still_running(0.5)
 
 
+# Alone: the count decays every 32 frames, so moves that xdotool spreads out on a loaded
+# machine can decay before they reach the threshold.
+@pytest.mark.serial
 def test_mouse_moves_count_only_after_three_seconds(native):
     native.start(frames=1)
     started = time.monotonic()
