@@ -66,6 +66,20 @@ class Renderer : public ::testing::Test {
     d.procLookup = GLContext::procAddress;
     return d;
   }
+  // Two monitors side by side in the 320 x 240 window, the first `split` pixels wide, each
+  // drawing its own grid.
+  RendererDesc sideBySide(MonitorTable& table, Buffer* (&grids)[2], int split) const {
+    ResetMonitorTable(table);
+    table.count = 2;
+    table.rects[0] = {0, 0, split, 240};
+    table.rects[1] = {split, 0, 320, 240};
+    table.virtual_desktop = {0, 0, 320, 240};
+    RendererDesc d = window(false);
+    d.monitors = &table;
+    d.grids = grids;
+    d.gridCount = 2;
+    return d;
+  }
   bool init(const RendererDesc& d) { return initRenderer(*renderer, d); }
   void drawFrame() { renderFrame(*renderer, look, 0.0f, 50, 320, 240); }
   const uint16_t (&glyphNames() const)[texname::kGlyphSets][texname::kGlyphsPerSet] {
@@ -145,15 +159,7 @@ TEST_F(Renderer, EachCellSizeGetsGlyphTexturesOfItsOwn) {
     Buffer first(10, 12);
     Buffer* grids[2] = {&first, &second};
     MonitorTable table;
-    ResetMonitorTable(table);
-    table.count = 2;
-    table.rects[0] = {0, 0, 160, 240};
-    table.rects[1] = {160, 0, 320, 240};
-    table.virtual_desktop = {0, 0, 320, 240};
-    RendererDesc d = window(false);
-    d.monitors = &table;
-    d.grids = grids;
-    d.gridCount = 2;
+    const RendererDesc d = sideBySide(table, grids, 160);
     ASSERT_TRUE(init(d)) << c.what;
     ASSERT_EQ(renderer->state.layout.monitorCount, 2);
     // The first monitor keeps the fixed names and the textures one monitor alone would get.
@@ -207,15 +213,7 @@ TEST_F(Renderer, CrashOverlayKeepsToItsMonitorInTheMotionBlurCapture) {
   Buffer first(10, 12), second(2, 12);
   Buffer* grids[2] = {&first, &second};
   MonitorTable table;
-  ResetMonitorTable(table);
-  table.count = 2;
-  table.rects[0] = {0, 0, 280, 240};
-  table.rects[1] = {280, 0, 320, 240};
-  table.virtual_desktop = {0, 0, 320, 240};
-  RendererDesc d = window(false);
-  d.monitors = &table;
-  d.grids = grids;
-  d.gridCount = 2;
+  const RendererDesc d = sideBySide(table, grids, 280);
   look.motionBlurDepth = 8;
   look.renderLastFrame = false;
   look.radialBlur = false;  // its smear outwards from the middle would carry light over the border
