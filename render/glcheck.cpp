@@ -118,18 +118,22 @@ void batchCounts(GlCheck& c, const RenderState& state, int monitors) {
   for (int m = 0; m < monitors; ++m) {
     uint32_t quads = 0, lists = 0;
     double pixels = 0;  // the area the quads cover, overlaps counted each time
-    for (int t = 1; t <= texname::kLastGlyph; ++t) {
-      const Batch& b = state.batches[m][t];
-      quads += b.quads;
-      lists += b.quads != 0;
-      for (uint32_t q = 0; q < b.quads; ++q) {
-        const float* v = b.vertices + size_t(q) * 8;
+    auto add = [&quads, &lists, &pixels](const float* vertices, uint32_t n) {
+      quads += n;
+      lists += n != 0;
+      for (uint32_t q = 0; q < n; ++q) {
+        const float* v = vertices + size_t(q) * 8;
         pixels += double(v[4] - v[0]) * double(v[5] - v[1]);
       }
-    }
-    char text[128];
-    std::snprintf(text, sizeof text, "batches frame=%u monitor=%d quads=%u textures=%u pixels=%.0f",
-                  c.frames, m, quads, lists, pixels);
+    };
+    for (int t = 1; t <= texname::kLastGlyph; ++t) add(state.batches[m][t].vertices, state.batches[m][t].quads);
+    const AtlasBatch& atlas = state.atlasBatches[m];
+    add(atlas.vertices, atlas.quads);
+    char text[160];
+    // textures: the draw calls of the monitor's code (the atlas's one among them).
+    std::snprintf(text, sizeof text,
+                  "batches frame=%u monitor=%d quads=%u textures=%u pixels=%.0f atlas_quads=%u",
+                  c.frames, m, quads, lists, pixels, atlas.quads);
     line(c, text);
   }
 }

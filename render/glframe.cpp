@@ -1,5 +1,6 @@
 // The GL renderer's frame: the haze drawn small and laid over the monitors, the letters and
-// sprites, every monitor's batches drawn one call per texture, the motion-blur capture and
+// sprites, every monitor's code drawn in one call from its glyph set's atlas (one call per
+// texture for what the atlas does not hold), the motion-blur capture and
 // ring, the console start and the crash's flashes.
 //
 // [SECTION] Drawing helpers
@@ -118,6 +119,38 @@ void drawBatches(const GlRenderer& r, int m, bool magnify, int first = 1, int la
   }
   if (sampler) bindSampler(r, 0, 0);
   glDisableClientState(GL_COLOR_ARRAY);
+  bindBuffer(r, kArrayBuffer, kQuadBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+}
+
+// The most quads one atlas draw call takes: far past a screenful, and its vertex count well
+// inside a GLsizei.
+constexpr uint32_t kMaxAtlasDrawQuads = 1u << 22;
+
+// The monitor's code from its glyph set's atlas: vertices, colours and atlas coordinates
+// of every quad uploaded at once and drawn in one call. The texture coordinates are pointed
+// back at the shared corners afterwards, as every other pass expects them.
+void drawAtlasBatch(const GlRenderer& r, int m) {
+  const AtlasBatch& b = r.state.atlasBatches[m];
+  if (b.quads == 0) return;
+  glLoadIdentity();
+  glEnableClientState(GL_COLOR_ARRAY);
+  glBindTexture(GL_TEXTURE_2D, atlasTexture(r.glyphSetOf[m]));
+  bindBuffer(r, kArrayBuffer, kBatchVertexBuffer);
+  bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 8 * sizeof(float), b.vertices, kStreamDraw);
+  bindBuffer(r, kArrayBuffer, kBatchColourBuffer);
+  bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 4 * sizeof(uint32_t), b.colours, kStreamDraw);
+  bindBuffer(r, kArrayBuffer, kAtlasCoordBuffer);
+  bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 8 * sizeof(float), b.texCoords, kStreamDraw);
+  forEachDrawChunk(b.quads, kMaxAtlasDrawQuads, [&r](uint32_t first, uint32_t n) {
+    pointBatchArrays(r, first);
+    bindBuffer(r, kArrayBuffer, kAtlasCoordBuffer);
+    glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(size_t(first) * 8 * sizeof(float)));
+    glDrawArrays(GL_QUADS, 0, GLsizei(n * 4));
+  });
+  glDisableClientState(GL_COLOR_ARRAY);
+  bindBuffer(r, kArrayBuffer, kCoordBuffer);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
   bindBuffer(r, kArrayBuffer, kQuadBuffer);
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
 }
@@ -282,6 +315,8 @@ void captureFrame(Frame& f, int ring) {
   const int monitors = r.state.layout.monitorCount;
   glLoadIdentity();
   glViewport(0, 0, r.blurSide, r.blurSide);
+  // Drawn this small the glyphs are minified: every one from its own mipmapped texture.
+  r.state.atlasLastName = 0;
   for (int m = 0; m < monitors; ++m) {
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
     drawAllLayersHere(r, m);
@@ -358,6 +393,9 @@ void normalPass(Frame& f, bool hazeMaySkip) {
   const int monitors = r.state.layout.monitorCount;
   const bool batchedFirst = hazeMaySkip && prepareHazeTexture(r, f.w, f.h);
   bool smallHaze = false;
+  // Every glyph the atlas holds goes into it, except the haze glyphs when the haze may be
+  // drawn small: those stay in their own batches for that.
+  r.state.atlasLastName = batchedFirst ? texname::kSet5 - 1 : texname::kLastGlyph;
   queueBatchWork(r.state, monitors, r.grids);
   glEnable(GL_SCISSOR_TEST);
   if (batchedFirst) {
@@ -375,6 +413,7 @@ void normalPass(Frame& f, bool hazeMaySkip) {
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawAtlasBatch(r, m);
     drawBatches(r, m, true, 1, smallHaze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
   glcheck::pass(r.check, "code");
