@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,77 @@ TEST_F(Renderer, TheCaptureSamplesEveryGlyphSetWithTheTextureFilter) {
       }
     }
   }
+}
+
+// The normal pass draws the code from each glyph set's atlas, one call per monitor, each
+// quad trimmed to the drawn part of its glyph; a driver whose largest texture cannot hold
+// the atlas gets every glyph from its own texture. Both must give the same picture: a
+// screen of glyphs of every set with halo and vertical blur (the haze drawn small, or at
+// full size with the code under motion blur), with nearest and trilinear filtering and
+// blurred characters, is drawn both ways and compared pixel for pixel. The atlas samples
+// only magnified, without mipmaps, with the texture filter's magnification both ways.
+TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
+  struct Case {
+    const char* what;
+    int filter, blurLevel, verticalBlur, motionBlur;
+    uint8_t halo;
+  } cases[] = {{"default look", 3, 0, 0, 0, 72},
+               {"nearest, blurred characters, vertical blur", 0, 3, 6, 0, 150},
+               {"haze with the code under motion blur", 2, 0, 4, 4, 192}};
+  auto screen = [this](std::vector<uint8_t>& pixels) {
+    for (int frame = 0; frame < 3; ++frame) {
+      grid->clearAll();
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+          const int name = 1 + (x * 7 + y * 13) % texname::kLastGlyph;
+          grid->pushLayer(x, y, name, 0.1f * float(x % 10), 1.0f, 0.05f * float(y), (x + y) % 2);
+        }
+      glClear(GL_COLOR_BUFFER_BIT);
+      drawFrame();
+    }
+    pixels.assign(320 * 240 * 3, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  };
+  for (const Case& c : cases) {
+    look.textureFilter = c.filter;
+    look.charBlurLevel = c.blurLevel;
+    look.verticalBlurLevel = c.verticalBlur;
+    look.motionBlurDepth = c.motionBlur;
+    look.renderLastFrame = true;
+    look.halo = c.halo;
+    std::vector<uint8_t> pictures[2];
+    for (int path = 0; path < 2; ++path) {
+      renderer->atlasSideLimit = path == 0 ? 0 : 32;  // 32: too small for any glyph set
+      ASSERT_TRUE(init(window(false))) << c.what;
+      EXPECT_EQ(renderer->glyphSets[0].atlasWidth > 0, path == 0) << c.what;
+      EXPECT_EQ(renderer->state.atlasOf[0] != nullptr, path == 0) << c.what;
+      if (path == 0) {
+        GLint mag = 0, min = 0;
+        glBindTexture(GL_TEXTURE_2D, kAtlasNames);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        const GLint wanted = c.filter >= 2 ? GL_LINEAR : GL_NEAREST;
+        EXPECT_EQ(mag, wanted) << c.what;
+        EXPECT_EQ(min, wanted) << c.what;
+      }
+      screen(pictures[path]);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what << ", path " << path;
+    }
+    // The atlas drew the code (the far edge of the float sums may move a pixel's last bit).
+    int lit = 0, worst = 0, differing = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+      lit += pictures[0][i] > 40;
+      const int d = std::abs(int(pictures[0][i]) - int(pictures[1][i]));
+      worst = std::max(worst, d);
+      differing += d > 1;
+    }
+    EXPECT_GT(lit, 320 * 240 / 4) << c.what;
+    EXPECT_LE(worst, 3) << c.what;
+    EXPECT_LE(differing, 320 * 240 * 3 / 1000) << c.what;
+  }
+  renderer->atlasSideLimit = 0;
 }
 
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
