@@ -94,17 +94,20 @@ void uploadFittedGlyph(GlRenderer& r, GLuint name, const aBitmap& image, QuadSiz
 // A small blurred glyph for the halo and vertical-blur haze: twice its size, so the fade
 // at its border spans a few texels, and transparent at the border, so the haze of a cell
 // fades out before its quad ends instead of showing the quad's edge.
+// `cpu`, when given, receives the same image for the haze the frame sums on the processor.
 void uploadHazeGlyph(const GlRenderer& r, GLuint name, const aBitmap& image, float blurQuadMin,
-                     bool& drawnMagnified) {
+                     bool& drawnMagnified, HazeImage* cpu) {
   const int w = image.width() * kHazeTexelsPerTexel, h = image.height() * kHazeTexelsPerTexel;
   uint8_t faded[kMaxHazeImageSide * kMaxHazeImageSide * 4];
   if (!image.pixels() || w < 1 || h < 1 || w > kMaxHazeImageSide || h > kMaxHazeImageSide) {
     uploadGlyph(r, name, image);
+    if (cpu) buildHazeImage(*cpu, image.pixels(), image.width(), image.height());
     drawnMagnified = false;
     return;
   }
   FadedHazeImage(image.pixels(), image.width(), image.height(), faded, w, h, kHazeFade);
   uploadGlyphPixels(r, name, faded, w, h);
+  if (cpu) buildHazeImage(*cpu, faded, w, h);
   drawnMagnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
 }
 
@@ -191,7 +194,8 @@ void loadGlyphSets(GlRenderer& r, bool lowDetail) {
     image.boxBlur(level / 8 + 1);
     const int name = texname::kSet5 + g;
     for (int k = 0; k < r.glyphSetCount; ++k)
-      uploadHazeGlyph(r, setTexture(k, name), image, quads.haze[k], r.glyphSets[k].drawnMagnified[name]);
+      uploadHazeGlyph(r, setTexture(k, name), image, quads.haze[k], r.glyphSets[k].drawnMagnified[name],
+                      k == 0 ? &r.state.haze.images[g] : nullptr);
   }
   image.loadResource(IDB_SPRITE_GLOW);
   uploadGlyph(r, texname::kSprite1, image);
