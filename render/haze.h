@@ -52,9 +52,10 @@ struct HazeMap {
   double sx = 1, ox = 0, sy = 1, oy = 0;
 };
 
-// Side of a haze tile in small-picture texels: 16 texels are 64 pixels at a quarter of the
-// resolution, the software rasteriser's own tile.
-constexpr int kHazeTile = 16;
+// Side of a haze tile in small-picture texels: 8 texels are 32 pixels at a quarter of the
+// resolution. Smaller tiles follow the haze closer (a third of the screen stays black at
+// 1080p, against a quarter with 64-pixel tiles) for a few hundred more vertices.
+constexpr int kHazeTile = 8;
 
 // Texels of the small picture [x0, x1) x [y0, y1), rows from the top of the window.
 struct HazeRect {

@@ -245,7 +245,7 @@ TEST(HazeCanvas, RefusesWhatCannotBeAWindow) {
   EXPECT_TRUE(sizeHazeCanvas(c, 152, 112, 4));
   EXPECT_EQ(c.width, 38);
   EXPECT_EQ(c.height, 28);
-  EXPECT_EQ(c.tilesX, 3);
+  EXPECT_EQ(c.tilesX, (38 + kHazeTile - 1) / kHazeTile);
 }
 
 }  // namespace
