@@ -9,6 +9,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "render/buffer.h"
 #include "render/glcheck.h"
 #include "render/render.h"
@@ -204,12 +206,12 @@ struct Frame {
   int w, h;
 };
 
-// ---- the haze at a quarter of the resolution ----
-// The small blurred glyphs (set 5) carry only the halo and vertical-blur haze: 8 x 8 texel
-// shapes spread over quads of about 40 x 65 pixels at 1080p, four fifths of the fragments
-// of a frame. Drawn at a quarter of the resolution each way into the corner of the back
-// buffer, copied into a texture and laid over the frame with linear filtering, they give
-// the same haze for a sixteenth of the fragments.
+// ---- the haze, summed small on the processor and laid over its tiles ----
+// The small blurred glyphs (set 5) carry only the halo and vertical-blur haze: soft shapes
+// spread over quads of about 40 x 65 pixels at 1080p. The monitors' work items sum them
+// into a picture a quarter of the resolution each way (HazeWork); it is uploaded into one
+// texture and laid over the tiles that hold any haze, magnified with linear filtering. The
+// black rest of the screen costs nothing, and no haze quad reaches the rasteriser.
 constexpr int kHazeScale = 4;
 constexpr int kMaxTextureSideBits = 16;
 
@@ -219,10 +221,12 @@ int nextPowerOfTwo(int v) {
   return p;
 }
 
-// The texture for a w x h window; false when it cannot be had (the haze is then drawn at
-// full resolution).
+// The texture and the small picture for a w x h window; false when they cannot be had (the
+// haze glyphs are then drawn with the code, at full resolution).
 bool prepareHazeTexture(GlRenderer& r, int w, int h) {
-  const int hw = (w + kHazeScale - 1) / kHazeScale, hh = (h + kHazeScale - 1) / kHazeScale;
+  HazeCanvas& canvas = r.state.haze.canvas;
+  if (!sizeHazeCanvas(canvas, w, h, kHazeScale)) return false;
+  const int hw = canvas.width, hh = canvas.height;
   if (r.hazeTexture && hw == r.hazeW && hh == r.hazeH) return true;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -239,8 +243,8 @@ bool prepareHazeTexture(GlRenderer& r, int w, int h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kClampToEdge);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kClampToEdge);
-  // Four bytes in the window's own order: the copy from the back buffer and the sampling
-  // over it take the rasteriser's plainest paths.
+  // Four bytes in the window's own order: the upload and the sampling over it take the
+  // rasteriser's plainest paths.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
   r.hazeW = hw;
   r.hazeH = hh;
@@ -249,63 +253,80 @@ bool prepareHazeTexture(GlRenderer& r, int w, int h) {
   return true;
 }
 
-// Draws every monitor's set-5 batches small into the bottom-left corner, copies them into
-// the haze texture and clears the corner again. Each monitor keeps to its own rectangle,
-// scaled (a haze pixel on a boundary between monitors may hold both monitors' haze).
-void drawHazeSmall(Frame& f, int monitors) {
+// What each monitor's work item needs to sum its haze: its rectangle of the small picture,
+// the map from window pixels into it (the incoming text's zoom included) and how its glyph
+// set's haze glyphs are sampled.
+void prepareHazeWork(Frame& f, int monitors) {
   GlRenderer& r = f.r;
-  glViewport(0, 0, r.hazeW, r.hazeH);
+  HazeWork& h = r.state.haze;
+  const double cw = h.canvas.width, ch = h.canvas.height;
+  const int filter = textureFilterOf(r.look);
   for (int m = 0; m < monitors; ++m) {
-    const KpRect& rect = r.monitorRects[m];
     const MonitorGeometry& g = r.state.layout.monitors[m];
-    const int x0 = int(g.originX) / kHazeScale;
-    const int y0 = (r.virtualScreen.bottom - rect.bottom) / kHazeScale;
-    const int x1 = (int(g.originX) + g.width + kHazeScale - 1) / kHazeScale;
-    const int y1 = (r.virtualScreen.bottom - rect.bottom + g.height + kHazeScale - 1) / kHazeScale;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    applyMonitorZoom(r, f.zoom, m, f.w, f.h);
-    drawBatches(r, m, true, texname::kSet5, texname::kLastGlyph);
+    const int left = int(g.originX), top = int(g.originY);
+    h.rects[m] = hazeRectOf(h.canvas, f.w, f.h, left, top, left + g.width, top + g.height);
+    HazeMap& map = h.maps[m];
+    double p[4];
+    if (monitorZoomProjection(r.state.layout, f.zoom, m, f.w, f.h, p)) {
+      map.sx = cw / (p[1] - p[0]);
+      map.ox = -p[0] * map.sx;
+      map.sy = ch / (p[2] - p[3]);
+      map.oy = -p[3] * map.sy;
+    } else {
+      map = {cw / f.w, 0.0, ch / f.h, 0.0};
+    }
+    const GlyphSet& set = r.glyphSets[r.glyphSetOf[m]];
+    for (int k = 0; k < texname::kGlyphsPerSet; ++k)
+      h.filters[m][k] = hazeFilterOf(filter, set.drawnMagnified[texname::kSet5 + k]);
   }
-  glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, r.hazeW, r.hazeH);
-  glScissor(0, 0, r.hazeW, r.hazeH);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glViewport(0, 0, f.w, f.h);
 }
 
-bool anyHaze(const GlRenderer& r, int monitors) {
-  for (int m = 0; m < monitors; ++m)
-    for (int t = texname::kSet5; t <= texname::kLastGlyph; ++t)
-      if (r.state.batches[m][t].quads) return true;
-  return false;
-}
-
-// Lays the haze texture over each monitor; the scissor keeps the filtered haze inside the
-// monitors. It goes onto the cleared back buffer before anything else is drawn, so it is
-// copied rather than blended: the same sum once the code is added on top, without reading
-// two million pixels back.
-void drawHazeOver(const GlRenderer& r, int monitors, int w, int h) {
-  const float s = float(r.hazeW) / float(r.hazeTexW), t = float(r.hazeH) / float(r.hazeTexH);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, w, h, 0, 1, -1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  // The small picture covers hazeW * kHazeScale pixels, a little more than w when w is not a
-  // multiple of the scale; the viewport mapped the whole window onto hazeW x hazeH.
+// Uploads the small picture and lays it over the tiles that hold haze, each monitor's
+// within its own rectangle. Straight onto the cleared back buffer it is copied rather than
+// blended (`blend` off): the same sum once the code is added on top. Returns whether any
+// tile was drawn.
+bool drawHazeTiles(Frame& f, int monitors, bool blend) {
+  GlRenderer& r = f.r;
+  const HazeWork& h = r.state.haze;
+  const HazeCanvas& c = h.canvas;
+  bool any = false;
+  for (int m = 0; m < monitors && !any; ++m) any = h.tiles[m].count > 0;
+  if (!any) return false;
   glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, kBgra, GL_UNSIGNED_BYTE, c.texels.data());
+  setPixelProjection(f.w, f.h);
   glColor4f(1, 1, 1, 1);
-  glDisable(GL_BLEND);
+  if (!blend) glDisable(GL_BLEND);
+  const float px = float(f.w) / float(c.width), py = float(f.h) / float(c.height);
+  const float ts = 1.0f / float(r.hazeTexW), tt = 1.0f / float(r.hazeTexH);
   for (int m = 0; m < monitors; ++m) {
+    const HazeTiles& tiles = h.tiles[m];
+    if (tiles.count == 0) continue;
     scissorToMonitor(r, m);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, t); glVertex2f(0, 0);
-    glTexCoord2f(s, t); glVertex2f(float(w), 0);
-    glTexCoord2f(s, 0); glVertex2f(float(w), float(h));
-    glTexCoord2f(0, 0); glVertex2f(0, float(h));
+    for (int ty = 0; ty < c.tilesY; ++ty) {
+      const uint8_t* row = tiles.marks.data() + size_t(ty) * c.tilesX;
+      const int y0 = ty * kHazeTile, y1 = std::min(c.height, y0 + kHazeTile);
+      for (int tx = 0; tx < c.tilesX;) {
+        if (!row[tx]) {
+          ++tx;
+          continue;
+        }
+        const int first = tx;
+        while (tx < c.tilesX && row[tx]) ++tx;  // one quad for each run of tiles
+        const int x0 = first * kHazeTile, x1 = std::min(c.width, tx * kHazeTile);
+        glTexCoord2f(x0 * ts, y0 * tt); glVertex2f(x0 * px, y0 * py);
+        glTexCoord2f(x1 * ts, y0 * tt); glVertex2f(x1 * px, y0 * py);
+        glTexCoord2f(x1 * ts, y1 * tt); glVertex2f(x1 * px, y1 * py);
+        glTexCoord2f(x0 * ts, y1 * tt); glVertex2f(x0 * px, y1 * py);
+      }
+    }
     glEnd();
   }
   glEnable(GL_BLEND);
+  applyZoom(f.zoom, f.w, f.h);
+  return true;
 }
 
 // The whole frame, shrunk into the bottom-left corner of the back buffer, copied into the
@@ -370,37 +391,25 @@ bool motionBlurPass(Frame& f, int n) {
   return f.look.renderLastFrame;
 }
 
-// The haze drawn small and laid over the monitors, when there is any; returns whether it
-// was (the code then leaves the haze textures out).
-bool drawSmallHaze(Frame& f, int monitors) {
-  // Without halo and vertical blur there is no haze, and laying an empty haze over the
-  // screen would cost a full-screen pass.
-  if (!anyHaze(f.r, monitors)) return false;
-  drawHazeSmall(f, monitors);
-  glcheck::pass(f.r.check, "haze");
-  drawHazeOver(f.r, monitors, f.w, f.h);
-  applyZoom(f.zoom, f.w, f.h);
-  glcheck::pass(f.r.check, "haze-over");
-  return true;
-}
-
-// The frame itself: the work items batch the glyphs while this thread draws the letters and
-// sprites, then every monitor's batches, each scissored to its monitor. `hazeMaySkip`: the
-// back buffer holds nothing yet (no motion-blur composite), so the haze may be drawn small
-// in its corner and laid over the monitors first, before the letters and sprites.
-void normalPass(Frame& f, bool hazeMaySkip) {
+// The frame itself: the work items batch the glyphs and sum the haze while this thread
+// draws the letters and sprites, then the haze goes over its tiles and every monitor's
+// batches follow, each scissored to its monitor. `bufferClear`: the back buffer holds
+// nothing yet (no motion-blur composite), so the haze may be copied onto it first.
+void normalPass(Frame& f, bool bufferClear) {
   GlRenderer& r = f.r;
   const int monitors = r.state.layout.monitorCount;
-  const bool batchedFirst = hazeMaySkip && prepareHazeTexture(r, f.w, f.h);
-  bool smallHaze = false;
-  // Every glyph the atlas holds goes into it, except the haze glyphs when the haze may be
-  // drawn small: those stay in their own batches for that.
-  r.state.atlasLastName = batchedFirst ? texname::kSet5 - 1 : texname::kLastGlyph;
+  const bool haze = prepareHazeTexture(r, f.w, f.h);
+  r.state.haze.on = haze;
+  if (haze) prepareHazeWork(f, monitors);
+  // Every glyph the atlas holds goes into it, except the haze glyphs when the haze is
+  // summed on the processor: those stay in their own batches for that.
+  r.state.atlasLastName = haze ? texname::kSet5 - 1 : texname::kLastGlyph;
   queueBatchWork(r.state, monitors, r.grids);
   glEnable(GL_SCISSOR_TEST);
-  if (batchedFirst) {
+  const bool hazeFirst = haze && bufferClear;
+  if (hazeFirst) {
     waitBatchWork(r.state);
-    smallHaze = drawSmallHaze(f, monitors);
+    if (drawHazeTiles(f, monitors, false)) glcheck::pass(r.check, "haze-over");
   }
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
@@ -408,16 +417,20 @@ void normalPass(Frame& f, bool hazeMaySkip) {
     drawUnbatched(r, m);
   }
   glcheck::pass(r.check, "unbatched");
-  if (!batchedFirst) waitBatchWork(r.state);
+  if (!hazeFirst) {
+    waitBatchWork(r.state);
+    if (haze && drawHazeTiles(f, monitors, true)) glcheck::pass(r.check, "haze-over");
+  }
   glcheck::batchCounts(r.check, r.state, monitors);
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
     drawAtlasBatch(r, m);
-    drawBatches(r, m, true, 1, smallHaze ? texname::kSet5 - 1 : texname::kLastGlyph);
+    drawBatches(r, m, true, 1, haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
   glcheck::pass(r.check, "code");
   glDisable(GL_SCISSOR_TEST);
+  r.state.haze.on = false;
   bindBuffer(r, kArrayBuffer, kQuadBuffer);
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
   drawCrashOverlay(r, f.look.accent);

@@ -115,19 +115,22 @@ void uploadFittedGlyph(GlRenderer& r, int name, int set, const aBitmap& image, Q
 // A small blurred glyph for the halo and vertical-blur haze: twice its size, so the fade
 // at its border spans a few texels, and transparent at the border, so the haze of a cell
 // fades out before its quad ends instead of showing the quad's edge.
+// `cpu`, when given, receives the same image for the haze the frame sums on the processor.
 void uploadHazeGlyph(GlRenderer& r, int name, int set, const aBitmap& image, float blurQuadMin,
-                     AtlasImages& atlas) {
+                     AtlasImages& atlas, HazeImage* cpu) {
   bool& drawnMagnified = r.glyphSets[set].drawnMagnified[name];
   const GLuint texture = setTexture(set, name);
   const int w = image.width() * kHazeTexelsPerTexel, h = image.height() * kHazeTexelsPerTexel;
   uint8_t faded[kMaxHazeImageSide * kMaxHazeImageSide * 4];
   if (!image.pixels() || w < 1 || h < 1 || w > kMaxHazeImageSide || h > kMaxHazeImageSide) {
     uploadGlyph(r, texture, image);
+    if (cpu) buildHazeImage(*cpu, image.pixels(), image.width(), image.height());
     drawnMagnified = false;
     return;
   }
   FadedHazeImage(image.pixels(), image.width(), image.height(), faded, w, h, kHazeFade);
   uploadGlyphPixels(r, texture, faded, w, h);
+  if (cpu) buildHazeImage(*cpu, faded, w, h);
   drawnMagnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
   if (drawnMagnified) atlas.keep(name, faded, w, h);
 }
@@ -216,7 +219,8 @@ void loadGlyphSets(GlRenderer& r, bool lowDetail, std::vector<AtlasImages>& atla
     image.boxBlur(level / 8 + 1);
     const int name = texname::kSet5 + g;
     for (int k = 0; k < r.glyphSetCount; ++k)
-      uploadHazeGlyph(r, name, k, image, quads.haze[k], atlases[size_t(k)]);
+      uploadHazeGlyph(r, name, k, image, quads.haze[k], atlases[size_t(k)],
+                      k == 0 ? &r.state.haze.images[g] : nullptr);
   }
   image.loadResource(IDB_SPRITE_GLOW);
   uploadGlyph(r, texname::kSprite1, image);

@@ -275,6 +275,7 @@ void resetRenderState(RenderState& s) {
   s.layout = RenderLayout();
   s.options = BatchOptions();
   s.names = NameTables();
+  s.haze = HazeWork();
   s.consoleClock = 0.0f;
   s.consoleEndSoundPlayed = false;
   s.workGrids = nullptr;
@@ -382,11 +383,26 @@ void fillMonitorBatches(RenderState& s, int m, const Buffer& grid) {
   });
 }
 
+void sumMonitorHaze(RenderState& s, int m) {
+  HazeWork& h = s.haze;
+  const HazeRect rect = h.rects[m];
+  clearHaze(h.canvas, rect);
+  for (int name = texname::kSet5; name <= texname::kLastGlyph; ++name) {
+    const Batch& b = s.batches[m][name];
+    const int g = texname::glyphOf(name);
+    for (uint32_t q = 0; q < b.quads; ++q)
+      addHazeQuad(h.canvas, rect, h.images[g], h.filters[m][g], h.maps[m], b.vertices + size_t(q) * 8,
+                  b.colours[size_t(q) * 4]);
+  }
+  finishHaze(h.canvas, rect, h.tiles[m]);
+}
+
 // ---- the fan-out ----------------------------------------------------------------------
 namespace {
 void monitorWorkItem(void* context, int m) {
   RenderState& s = *static_cast<RenderState*>(context);
   if (s.workGrids && s.workGrids[m]) fillMonitorBatches(s, m, *s.workGrids[m]);
+  if (s.haze.on) sumMonitorHaze(s, m);
 }
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "render/atlas.h"
 #include "render/buffer.h"
 #include "render/glext.h"
+#include "render/haze.h"
 #include "render/texnames.h"
 #include "sys/workgroup.h"
 
@@ -210,6 +211,20 @@ struct BatchOptions {
 // The batch options of a look, the vertical blur level kept within 0..15.
 BatchOptions batchOptionsOf(const RenderLook& look);
 
+// The haze of a frame summed on the processor by the monitors' work items: the small
+// picture, the haze glyphs' images, and per monitor its sampling, its map from window
+// pixels to the small picture (the zoom folded in), its rectangle and its tiles. The frame
+// sets `on` and the per-monitor fields before it queues the work.
+struct HazeWork {
+  bool on = false;
+  HazeCanvas canvas;
+  HazeImage images[texname::kGlyphsPerSet];
+  HazeFilter filters[kMaxMonitors][texname::kGlyphsPerSet];
+  HazeMap maps[kMaxMonitors];
+  HazeRect rects[kMaxMonitors];
+  HazeTiles tiles[kMaxMonitors];
+};
+
 // The renderer's portable state: what set-up computed, the batch lists the work items fill
 // and the frame's counters. Owned by the GL renderer (or a test); reset with
 // resetRenderState.
@@ -226,6 +241,7 @@ struct RenderState {
   const GlyphAtlasMap* atlasOf[kMaxMonitors] = {};
   AtlasBatch atlasBatches[kMaxMonitors];
   int atlasLastName = 0;
+  HazeWork haze;
   // The console start's clock in rows of tracer travel, and whether its end sound played.
   float consoleClock = 0.0f;
   bool consoleEndSoundPlayed = false;
@@ -238,6 +254,9 @@ struct RenderState {
   RenderState(const RenderState&) = delete;
   RenderState& operator=(const RenderState&) = delete;
 };
+// Sums monitor m's haze quads (the batches of the small blurred glyphs) into its rectangle
+// of the small picture and marks its tiles.
+void sumMonitorHaze(RenderState& state, int monitor);
 // Frees the batch lists and sets everything back to its start.
 void resetRenderState(RenderState& state);
 

@@ -16,7 +16,8 @@ frame costs (on two free cores the rate is at best about 2000 / total ms).
 A second, short run with the GL check on counts the fragments each pass draws (occlusion
 queries) and the time each takes drawn on its own, the overdraw per pixel and the texels
 read, so that a change can be judged by where the work goes. --suite measures the default
-look at 1080p and 4K, halo 192 with motion blur 8, and the preview's size.
+look at 1080p and 4K, halo 192 with motion blur 8, and the preview's size, and ends with
+a table of them beside the goals each is held to.
 """
 import argparse
 import os
@@ -191,12 +192,43 @@ def report(a, size, halo, motion_blur):
         # Each pass drained on its own: the split of a frame's cost, not its sum.
         print("  pass_ms " + " ".join(f"{k}={v:.2f}" for k, v in ms.items()))
     print(f"  loadavg={open('/proc/loadavg').read().split()[:3]}", flush=True)
+    return fps, cpu
 
 
 # The settings the figures are kept for: the default look at full HD and 4K, the heaviest
-# look, and the setup window's preview size.
-SUITE = (("1920x1080", None, None), ("3840x2160", None, None), ("1920x1080", 192, 8),
-         ("152x112", None, None))
+# look, and the setup window's preview size; each with the goals it is held to (frames per
+# second at least, processor time a frame and the window thread's share at most).
+SUITE = (("1920x1080", None, None, {"fps": 60, "cpu": 25, "main": 2}),
+         ("3840x2160", None, None, {"fps": 20}),
+         ("1920x1080", 192, 8, {"fps": 15}),
+         ("152x112", None, None, {"cpu": 3}))
+
+
+def goal_text(goal):
+    parts = []
+    if "fps" in goal:
+        parts.append(f">= {goal['fps']} fps")
+    if "cpu" in goal:
+        parts.append(f"<= {goal['cpu']} ms")
+    if "main" in goal:
+        parts.append(f"window thread < {goal['main']} ms")
+    return ", ".join(parts)
+
+
+def goal_met(goal, fps, cpu):
+    return (fps >= goal.get("fps", 0) and cpu["total"] <= goal.get("cpu", float("inf"))
+            and cpu.get("main", 0) < goal.get("main", float("inf")))
+
+
+def suite_table(rows):
+    """The suite's figures as the README's table."""
+    print("\n| look | size | frames per second | processor time a frame | window thread | goal | met |")
+    print("|---|---|---|---|---|---|---|")
+    for size, halo, mb, goal, fps, cpu in rows:
+        look = "default" if halo is None else f"halo {halo}, motion blur {mb}"
+        print(f"| {look} | {size.replace('x', ' x ')} | {fps:.1f} | {cpu['total']:.1f} ms | "
+              f"{cpu.get('main', 0):.2f} ms | {goal_text(goal)} | {'yes' if goal_met(goal, fps, cpu) else 'no'} |")
+    print(f"\nmachine: {os.cpu_count()} cores, load average {open('/proc/loadavg').read().split()[:3]}")
 
 
 def main():
@@ -217,8 +249,10 @@ def main():
     a = ap.parse_args()
     kpwine.ensure_prefix()
     if a.suite:
-        for size, halo, mb in SUITE:
-            report(a, size, halo, mb)
+        rows = []
+        for size, halo, mb, goal in SUITE:
+            rows.append((size, halo, mb, goal) + report(a, size, halo, mb))
+        suite_table(rows)
     else:
         report(a, a.size, a.halo, a.motion_blur)
 

@@ -308,14 +308,15 @@ def picture_difference(ref_crop, ref_reduced, path):
 
 
 def test_fragments_are_counted_per_pass(look_run):
-    """The occlusion counts of the GL check: the code covers part of the screen, the haze is
-    drawn at a quarter of the resolution each way (its quads overlap, a few deep) and laid
-    over the screen once; without halo there is no haze pass at all."""
+    """The occlusion counts of the GL check: the code covers part of the screen; the haze is
+    summed small on the processor and laid over the tiles that hold any, less than the
+    whole screen (half of it is black) but a good share of it; no haze quad reaches GL.
+    Without halo there is no haze pass at all."""
     full = 1920 * 1080
     d = look_run("default").fragments()
     assert 0.1 * full < d["code"] < full, d
-    assert 0 < d["haze"] < full / 16 * 4, d
-    assert d["haze-over"] == full, d
+    assert "haze" not in d, d
+    assert 0.2 * full < d["haze-over"] < 0.95 * full, d
     h = look_run("halo_0").fragments()
     assert "haze" not in h and "haze-over" not in h, h
     assert 0.1 * full < h["code"] < full, h
