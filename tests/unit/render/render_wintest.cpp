@@ -299,17 +299,26 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     const char* what;
     int filter, blurLevel, verticalBlur, motionBlur;
     uint8_t halo;
-  } cases[] = {{"default look", 3, 0, 0, 0, 72},
-               {"nearest, blurred characters, vertical blur", 0, 3, 6, 0, 150},
-               {"haze with the code under motion blur", 2, 0, 4, 4, 192}};
-  auto screen = [this](std::vector<uint8_t>& pixels) {
+    bool twoMonitors;  // 16 x 20 pixel cells beside 4 x 10 ones: two glyph sets, two atlases
+  } cases[] = {{"default look", 3, 0, 0, 0, 72, false},
+               {"nearest, blurred characters, vertical blur", 0, 3, 6, 0, 150, false},
+               {"haze with the code under motion blur", 2, 0, 4, 4, 192, false},
+               {"two monitors of different cells", 3, 0, 0, 0, 72, true}};
+  Buffer first(10, 12), second(40, 24);
+  Buffer* pair[2] = {&first, &second};
+  MonitorTable table;
+  auto screen = [&](const Case& c, std::vector<uint8_t>& pixels) {
+    Buffer* const grids[2] = {c.twoMonitors ? &first : grid, &second};
     for (int frame = 0; frame < 3; ++frame) {
-      grid->clearAll();
-      for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 20; ++x) {
-          const int name = 1 + (x * 7 + y * 13) % texname::kLastGlyph;
-          grid->pushLayer(x, y, name, 0.1f * float(x % 10), 1.0f, 0.05f * float(y), (x + y) % 2);
-        }
+      for (int g = 0; g < (c.twoMonitors ? 2 : 1); ++g) {
+        Buffer& b = *grids[g];
+        b.clearAll();
+        for (int y = 0; y < b.rows; ++y)
+          for (int x = 0; x < b.columns; ++x) {
+            const int name = 1 + (x * 7 + y * 13 + g) % texname::kLastGlyph;
+            b.pushLayer(x, y, name, 0.1f * float(x % 10), 1.0f, 0.04f * float(y % 24), (x + y) % 2);
+          }
+      }
       glClear(GL_COLOR_BUFFER_BIT);
       drawFrame();
     }
@@ -325,12 +334,16 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     look.motionBlurDepth = c.motionBlur;
     look.renderLastFrame = true;
     look.halo = c.halo;
+    const RendererDesc desc = c.twoMonitors ? sideBySide(table, pair, 160) : window(false);
     std::vector<uint8_t> pictures[2];
     for (int path = 0; path < 2; ++path) {
       renderer->atlasSideLimit = path == 0 ? 0 : 32;  // 32: too small for any glyph set
-      ASSERT_TRUE(init(window(false))) << c.what;
-      EXPECT_EQ(renderer->glyphSets[0].atlasWidth > 0, path == 0) << c.what;
-      EXPECT_EQ(renderer->state.atlasOf[0] != nullptr, path == 0) << c.what;
+      ASSERT_TRUE(init(desc)) << c.what;
+      ASSERT_EQ(renderer->glyphSetCount, c.twoMonitors ? 2 : 1) << c.what;
+      for (int m = 0; m < renderer->state.layout.monitorCount; ++m) {
+        EXPECT_EQ(renderer->glyphSets[renderer->glyphSetOf[m]].atlasWidth > 0, path == 0) << c.what;
+        EXPECT_EQ(renderer->state.atlasOf[m] != nullptr, path == 0) << c.what;
+      }
       if (path == 0) {
         GLint mag = 0, min = 0;
         glBindTexture(GL_TEXTURE_2D, kAtlasNames);
@@ -340,7 +353,7 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
         EXPECT_EQ(mag, wanted) << c.what;
         EXPECT_EQ(min, wanted) << c.what;
       }
-      screen(pictures[path]);
+      screen(c, pictures[path]);
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what << ", path " << path;
     }
     // The atlas drew the code (the far edge of the float sums may move a pixel's last bit).
