@@ -261,6 +261,14 @@ bool buildAtlas(GlRenderer& r, int k, const AtlasImages& images, int maxSide) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kClampToEdge);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+  // A driver short of memory leaves the texture without its image, and an incomplete
+  // texture would draw every glyph as a solid block: the glyphs' own textures then serve.
+  GLint uploaded = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploaded);
+  if (uploaded != width) {
+    set.atlas = GlyphAtlasMap();
+    return false;
+  }
   set.atlasWidth = width;
   set.atlasHeight = height;
   return true;
@@ -276,7 +284,7 @@ void buildAtlases(GlRenderer& r, const std::vector<AtlasImages>& atlases) {
     GlyphSet& set = r.glyphSets[k];
     set.atlas = GlyphAtlasMap();
     set.atlasWidth = set.atlasHeight = 0;
-    if (!buildAtlas(r, k, atlases[size_t(k)], maxSide)) set.atlas = GlyphAtlasMap();
+    buildAtlas(r, k, atlases[size_t(k)], maxSide);
   }
   for (int m = 0; m < kMaxMonitors; ++m) {
     const bool drawn = m < r.state.layout.monitorCount && r.glyphSets[r.glyphSetOf[m]].atlasWidth > 0;
