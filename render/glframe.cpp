@@ -257,7 +257,7 @@ bool drawHazeTiles(Frame& f, int monitors, bool blend) {
   const HazeWork& h = r.state.haze;
   const HazeCanvas& c = h.canvas;
   bool any = false;
-  for (int m = 0; m < monitors && !any; ++m) any = h.tiles[m].count > 0;
+  for (int m = 0; m < monitors && !any; ++m) any = h.anyDrawn(m);
   if (!any) return false;
   glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -268,20 +268,19 @@ bool drawHazeTiles(Frame& f, int monitors, bool blend) {
   const float px = float(f.w) / float(c.width), py = float(f.h) / float(c.height);
   const float ts = 1.0f / float(r.hazeTexW), tt = 1.0f / float(r.hazeTexH);
   for (int m = 0; m < monitors; ++m) {
-    const HazeTiles& tiles = h.tiles[m];
-    if (tiles.count == 0) continue;
+    if (!h.anyDrawn(m)) continue;
     scissorToMonitor(r, m);
     glBegin(GL_QUADS);
     for (int ty = 0; ty < c.tilesY; ++ty) {
-      const uint8_t* row = tiles.marks.data() + size_t(ty) * c.tilesX;
+      const size_t row = size_t(ty) * c.tilesX;
       const int y0 = ty * kHazeTile, y1 = std::min(c.height, y0 + kHazeTile);
       for (int tx = 0; tx < c.tilesX;) {
-        if (!row[tx]) {
+        if (!h.drawn(m, row + tx)) {
           ++tx;
           continue;
         }
         const int first = tx;
-        while (tx < c.tilesX && row[tx]) ++tx;  // one quad for each run of tiles
+        while (tx < c.tilesX && h.drawn(m, row + tx)) ++tx;  // one quad for each run of tiles
         const int x0 = first * kHazeTile, x1 = std::min(c.width, tx * kHazeTile);
         glTexCoord2f(x0 * ts, y0 * tt); glVertex2f(x0 * px, y0 * py);
         glTexCoord2f(x1 * ts, y0 * tt); glVertex2f(x1 * px, y0 * py);
