@@ -170,6 +170,21 @@ struct Frame {
 // texture and laid over the tiles that hold any haze, magnified with linear filtering. The
 // black rest of the screen costs nothing, and no haze quad reaches the rasteriser.
 constexpr int kHazeScale = 4;
+// Cells this many pixels high or more (4K's, twice 1080p's 26) hold the haze's detail at an
+// eighth of the resolution as well as 1080p's do at a quarter: the same texels per cell for
+// a quarter of the summing and uploading.
+constexpr float kHazeCoarseCellHeight = 48.0f;
+
+// How many times smaller each way the haze is summed: by the smallest cells of any monitor.
+int hazeScaleOf(const GlRenderer& r) {
+  const RenderLayout& layout = r.state.layout;
+  float smallest = 0.0f;
+  for (int m = 0; m < layout.monitorCount; ++m) {
+    const float ch = layout.monitors[m].cellHeight;
+    if (m == 0 || ch < smallest) smallest = ch;
+  }
+  return smallest >= kHazeCoarseCellHeight ? 2 * kHazeScale : kHazeScale;
+}
 constexpr int kMaxTextureSideBits = 16;
 
 int nextPowerOfTwo(int v) {
@@ -210,7 +225,7 @@ bool prepareSmallPicture(SmallPicture& p, int w, int h) {
 // be had (the haze glyphs are then drawn with the code, at full resolution).
 bool prepareHazeTexture(GlRenderer& r, int w, int h) {
   HazeCanvas& canvas = r.state.haze.canvas;
-  return sizeHazeCanvas(canvas, w, h, kHazeScale) && prepareSmallPicture(r.haze, canvas.width, canvas.height);
+  return sizeHazeCanvas(canvas, w, h, hazeScaleOf(r)) && prepareSmallPicture(r.haze, canvas.width, canvas.height);
 }
 
 // What each monitor's work item needs to sum its haze: its rectangle of the small picture,
