@@ -113,7 +113,7 @@ void frameStart(GlCheck& c, GlProcLookup lookup) {
   startCounting(c);
 }
 
-void batchCounts(GlCheck& c, const RenderState& state, int monitors) {
+void batchCounts(GlCheck& c, const RenderState& state, int monitors, int lastDrawn) {
   if (!c.file || !summaryFrame(c)) return;
   for (int m = 0; m < monitors; ++m) {
     uint32_t quads = 0, lists = 0, draws = 0;
@@ -127,9 +127,8 @@ void batchCounts(GlCheck& c, const RenderState& state, int monitors) {
         pixels += double(v[4] - v[0]) * double(v[5] - v[1]);
       }
     };
-    // The haze glyphs' quads are summed on the processor when the haze is on, not drawn.
     for (int t = 1; t <= texname::kLastGlyph; ++t)
-      add(state.batches[m][t].vertices, state.batches[m][t].quads, !(state.haze.on && t >= texname::kSet5));
+      add(state.batches[m][t].vertices, state.batches[m][t].quads, t <= lastDrawn);
     const AtlasBatch& atlas = state.atlasBatches[m];
     add(atlas.vertices, atlas.quads, true);
     char text[192];

@@ -49,8 +49,9 @@ void line(GlCheck& check, const char* text);
 // one pass() and the next) and the time it took, and the frame's total over its w x h pixels.
 void frameStart(GlCheck& check, GlProcLookup lookup);
 void frameDone(GlCheck& check, int w, int h);
-// The quads each monitor batched this frame, on the frames that write a summary.
-void batchCounts(GlCheck& check, const RenderState& state, int monitors);
+// The quads each monitor batched this frame and the draw calls of its code (glyph names
+// above lastDrawn are not drawn as quads), on the frames that write a summary.
+void batchCounts(GlCheck& check, const RenderState& state, int monitors, int lastDrawn);
 // Writes the back buffer of w x h pixels when this is the frame asked for.
 void shot(GlCheck& check, int w, int h);
 

@@ -65,19 +65,6 @@ void drawUnbatched(const GlRenderer& r, int m) {
   glLoadIdentity();
 }
 
-// Motion-blur capture: the window thread batches and draws everything itself.
-void drawAllLayersHere(GlRenderer& r, int m) {
-  const Buffer* grid = r.grids[m];
-  if (!grid) return;
-  ForEachLayer(*grid, [&r, m](int x, int y, const Layer& l) {
-    if (texname::isGlyph(l.name))
-      appendLayer(r.state, m, x, y, l.name, l.kind, l.red, l.green, l.blue);
-    else if (l.name != 0 && !isBlack(l))
-      drawLayer(r, m, x, y, l);
-  });
-  glLoadIdentity();
-}
-
 // Points the vertex and colour arrays at quad `first` of the batch buffers.
 void pointBatchArrays(const GlRenderer& r, uint32_t first) {
   bindBuffer(r, kArrayBuffer, kBatchVertexBuffer);
@@ -204,7 +191,15 @@ struct Frame {
   const RenderLook& look;
   float zoom;
   int w, h;
+  // The work items' state this frame: queued, waited for (batches filled, haze summed), and
+  // whether the haze is summed small at all and its picture uploaded.
+  bool queued = false, ready = false, haze = false, hazeUploaded = false;
+  bool captured = false;  // the motion-blur capture draws this frame
 };
+
+// The glyph names the frame draws from the atlas: all it holds, but the haze glyphs when
+// the haze is summed on the processor (their batches are for that).
+int atlasLastNameOf(const Frame& f) { return f.haze ? texname::kSet5 - 1 : texname::kLastGlyph; }
 
 // ---- the haze, summed small on the processor and laid over its tiles ----
 // The small blurred glyphs (set 5) carry only the halo and vertical-blur haze: soft shapes
@@ -213,6 +208,21 @@ struct Frame {
 // texture and laid over the tiles that hold any haze, magnified with linear filtering. The
 // black rest of the screen costs nothing, and no haze quad reaches the rasteriser.
 constexpr int kHazeScale = 4;
+// Cells this many pixels high or more (4K's, twice 1080p's 26) hold the haze's detail at an
+// eighth of the resolution as well as 1080p's do at a quarter: the same texels per cell for
+// a quarter of the summing and uploading.
+constexpr float kHazeCoarseCellHeight = 48.0f;
+
+// How many times smaller each way the haze is summed: by the smallest cells of any monitor.
+int hazeScaleOf(const GlRenderer& r) {
+  const RenderLayout& layout = r.state.layout;
+  float smallest = 0.0f;
+  for (int m = 0; m < layout.monitorCount; ++m) {
+    const float ch = layout.monitors[m].cellHeight;
+    if (m == 0 || ch < smallest) smallest = ch;
+  }
+  return smallest >= kHazeCoarseCellHeight ? 2 * kHazeScale : kHazeScale;
+}
 constexpr int kMaxTextureSideBits = 16;
 
 int nextPowerOfTwo(int v) {
@@ -221,36 +231,39 @@ int nextPowerOfTwo(int v) {
   return p;
 }
 
-// The texture and the small picture for a w x h window; false when they cannot be had (the
-// haze glyphs are then drawn with the code, at full resolution).
-bool prepareHazeTexture(GlRenderer& r, int w, int h) {
-  HazeCanvas& canvas = r.state.haze.canvas;
-  if (!sizeHazeCanvas(canvas, w, h, kHazeScale)) return false;
-  const int hw = canvas.width, hh = canvas.height;
-  if (r.hazeTexture && hw == r.hazeW && hh == r.hazeH) return true;
+// The texture of a picture of w x h texels; false when it cannot be had.
+bool prepareSmallPicture(SmallPicture& p, int w, int h) {
+  if (p.texture && w == p.w && h == p.h) return true;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  const int tw = nextPowerOfTwo(hw), th = nextPowerOfTwo(hh);
+  const int tw = nextPowerOfTwo(w), th = nextPowerOfTwo(h);
   if (tw > maxSize || th > maxSize) return false;
-  if (!r.hazeTexture) {
+  if (!p.texture) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    r.hazeTexture = name;
+    p.texture = name;
   }
-  if (!r.hazeTexture) return false;
-  glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
+  if (!p.texture) return false;
+  glBindTexture(GL_TEXTURE_2D, p.texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kClampToEdge);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kClampToEdge);
-  // Four bytes in the window's own order: the upload and the sampling over it take the
-  // rasteriser's plainest paths.
+  // Four bytes in the window's own order: the upload or copy and the sampling over it take
+  // the rasteriser's plainest paths.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
-  r.hazeW = hw;
-  r.hazeH = hh;
-  r.hazeTexW = tw;
-  r.hazeTexH = th;
+  p.w = w;
+  p.h = h;
+  p.texW = tw;
+  p.texH = th;
   return true;
+}
+
+// The texture and the small picture of the haze for a w x h window; false when they cannot
+// be had (the haze glyphs are then drawn with the code, at full resolution).
+bool prepareHazeTexture(GlRenderer& r, int w, int h) {
+  HazeCanvas& canvas = r.state.haze.canvas;
+  return sizeHazeCanvas(canvas, w, h, hazeScaleOf(r)) && prepareSmallPicture(r.haze, canvas.width, canvas.height);
 }
 
 // What each monitor's work item needs to sum its haze: its rectangle of the small picture,
@@ -281,40 +294,44 @@ void prepareHazeWork(Frame& f, int monitors) {
   }
 }
 
-// Uploads the small picture and lays it over the tiles that hold haze, each monitor's
-// within its own rectangle. Straight onto the cleared back buffer it is copied rather than
-// blended (`blend` off): the same sum once the code is added on top. Returns whether any
-// tile was drawn.
-bool drawHazeTiles(Frame& f, int monitors, bool blend) {
+// Lays the small picture over the tiles that hold haze, each monitor's within its own
+// rectangle, in a viewport of vw x vh pixels showing the whole window (the frame's, or the
+// motion-blur capture's small square). Straight onto the cleared back buffer it is copied
+// rather than blended (`blend` off): the same sum once the code is added on top. The
+// picture is uploaded on the frame's first call. Returns whether any tile was drawn.
+bool drawHazeTiles(Frame& f, int monitors, bool blend, int vw, int vh) {
   GlRenderer& r = f.r;
   const HazeWork& h = r.state.haze;
   const HazeCanvas& c = h.canvas;
   bool any = false;
-  for (int m = 0; m < monitors && !any; ++m) any = h.tiles[m].count > 0;
+  for (int m = 0; m < monitors && !any; ++m) any = h.anyDrawn(m);
   if (!any) return false;
-  glBindTexture(GL_TEXTURE_2D, r.hazeTexture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, kBgra, GL_UNSIGNED_BYTE, c.texels.data());
+  glBindTexture(GL_TEXTURE_2D, r.haze.texture);
+  if (!f.hazeUploaded) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.width, c.height, kBgra, GL_UNSIGNED_BYTE, c.texels.data());
+    f.hazeUploaded = true;
+  }
   setPixelProjection(f.w, f.h);
+  glViewport(0, 0, vw, vh);
   glColor4f(1, 1, 1, 1);
   if (!blend) glDisable(GL_BLEND);
   const float px = float(f.w) / float(c.width), py = float(f.h) / float(c.height);
-  const float ts = 1.0f / float(r.hazeTexW), tt = 1.0f / float(r.hazeTexH);
+  const float ts = 1.0f / float(r.haze.texW), tt = 1.0f / float(r.haze.texH);
   for (int m = 0; m < monitors; ++m) {
-    const HazeTiles& tiles = h.tiles[m];
-    if (tiles.count == 0) continue;
+    if (!h.anyDrawn(m)) continue;
     scissorToMonitor(r, m);
     glBegin(GL_QUADS);
     for (int ty = 0; ty < c.tilesY; ++ty) {
-      const uint8_t* row = tiles.marks.data() + size_t(ty) * c.tilesX;
+      const size_t row = size_t(ty) * c.tilesX;
       const int y0 = ty * kHazeTile, y1 = std::min(c.height, y0 + kHazeTile);
       for (int tx = 0; tx < c.tilesX;) {
-        if (!row[tx]) {
+        if (!h.drawn(m, row + tx)) {
           ++tx;
           continue;
         }
         const int first = tx;
-        while (tx < c.tilesX && row[tx]) ++tx;  // one quad for each run of tiles
+        while (tx < c.tilesX && h.drawn(m, row + tx)) ++tx;  // one quad for each run of tiles
         const int x0 = first * kHazeTile, x1 = std::min(c.width, tx * kHazeTile);
         glTexCoord2f(x0 * ts, y0 * tt); glVertex2f(x0 * px, y0 * py);
         glTexCoord2f(x1 * ts, y0 * tt); glVertex2f(x1 * px, y0 * py);
@@ -325,28 +342,55 @@ bool drawHazeTiles(Frame& f, int monitors, bool blend) {
     glEnd();
   }
   glEnable(GL_BLEND);
-  applyZoom(f.zoom, f.w, f.h);
   return true;
 }
 
+// The work items batch the glyphs and sum the haze; the frame queues them once and both the
+// motion-blur capture and the frame itself draw what they made.
+void queueWork(Frame& f) {
+  if (f.queued) return;
+  GlRenderer& r = f.r;
+  const int monitors = r.state.layout.monitorCount;
+  f.haze = prepareHazeTexture(r, f.w, f.h);
+  r.state.haze.on = f.haze;
+  if (f.haze) prepareHazeWork(f, monitors);
+  // The capture draws the glyphs this small, minified: all from their own mipmapped
+  // textures, so nothing goes into the atlas yet.
+  r.state.atlasLastName = f.captured ? 0 : atlasLastNameOf(f);
+  queueBatchWork(r.state, monitors, r.grids);
+  f.queued = true;
+}
+
+void waitWork(Frame& f) {
+  if (f.ready) return;
+  waitBatchWork(f.r.state);
+  f.r.state.haze.on = false;
+  f.ready = true;
+}
+
 // The whole frame, shrunk into the bottom-left corner of the back buffer, copied into the
-// ring texture at `ring`; the back buffer is cleared afterwards.
+// ring texture at `ring`; the back buffer is cleared afterwards. The code is drawn from the
+// work items' batches with the glyph textures' mipmaps; the haze from its small picture.
 void captureFrame(Frame& f, int ring) {
   GlRenderer& r = f.r;
   const int monitors = r.state.layout.monitorCount;
+  f.captured = true;
+  queueWork(f);
   glLoadIdentity();
   glViewport(0, 0, r.blurSide, r.blurSide);
-  // Drawn this small the glyphs are minified: every one from its own mipmapped texture.
-  r.state.atlasLastName = 0;
   for (int m = 0; m < monitors; ++m) {
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
-    drawAllLayersHere(r, m);
+    drawUnbatched(r, m);
+  }
+  waitWork(f);
+  if (f.haze) {
+    drawHazeTiles(f, monitors, true, r.blurSide, r.blurSide);
+    glViewport(0, 0, r.blurSide, r.blurSide);
   }
   for (int m = 0; m < monitors; ++m) {
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
-    drawBatches(r, m, false);
+    drawBatches(r, m, false, 1, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
-  clearBatches(r.state, monitors);
   // The overlay keeps to each monitor's part of the small picture.
   r.scissorScaleX = float(r.blurSide) / float(f.w);
   r.scissorScaleY = float(r.blurSide) / float(f.h);
@@ -360,24 +404,42 @@ void captureFrame(Frame& f, int ring) {
 }
 
 // The last n captures over the virtual screen, weighted so they sum to one, oldest first.
+// They are added up a quarter of the resolution each way in the corner of the back buffer
+// (each is only blurSide texels square, so nothing of them is lost), copied into a texture
+// and laid over the screen once: one full-screen pass instead of one per ring frame, seven
+// at depth 8. The back buffer is clear here, so the picture is copied, not blended, and it
+// covers the corner it was added up in. Where the texture cannot be had, each ring frame
+// is laid over the screen itself.
 void compositeRing(Frame& f, int n, int ring) {
   GlRenderer& r = f.r;
   const float W = float(r.virtualScreen.right - r.virtualScreen.left);
   const float H = float(r.virtualScreen.bottom - r.virtualScreen.top);
+  SmallPicture& p = r.composite;
+  const bool small = prepareSmallPicture(p, (f.w + kHazeScale - 1) / kHazeScale, (f.h + kHazeScale - 1) / kHazeScale);
+  if (small) glViewport(0, 0, p.w, p.h);
   for (int i = 0; i < n; ++i) {
     const float wgt = motionBlurWeight(i, n);
-    if (wgt <= 0.0f) continue;  // the oldest frame has weight 0: a full-screen quad of nothing
+    if (wgt <= 0.0f) continue;  // the oldest frame has weight 0: a pass of nothing
     float tc[8];
     motionBlurTexCoords(i, n, f.look.radialBlur, f.look.radialDiffuse, tc);
     glColor3f(wgt, wgt, wgt);
     glLoadIdentity();
     glBindTexture(GL_TEXTURE_2D, r.blurTextures[(ring + i + 1) % n]);
-    glBegin(GL_QUADS);
-    glTexCoord2f(tc[0], tc[1]); glVertex2f(0, 0);
-    glTexCoord2f(tc[2], tc[3]); glVertex2f(W, 0);
-    glTexCoord2f(tc[4], tc[5]); glVertex2f(W, H);
-    glTexCoord2f(tc[6], tc[7]); glVertex2f(0, H);
-    glEnd();
+    const float v[8] = {0, 0, W, 0, W, H, 0, H};
+    drawTexturedQuad(tc, v);
+  }
+  if (small) {
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p.w, p.h);
+    glViewport(0, 0, f.w, f.h);
+    const float s = float(p.w) / float(p.texW), t = float(p.h) / float(p.texH);
+    // The small picture's bottom row is the window's bottom.
+    const float tc[8] = {0, t, s, t, s, 0, 0, 0};
+    const float v[8] = {0, 0, float(f.w), 0, float(f.w), float(f.h), 0, float(f.h)};
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    drawTexturedQuad(tc, v);
+    glEnable(GL_BLEND);
   }
   glcheck::pass(r.check, "composite");
 }
@@ -391,25 +453,21 @@ bool motionBlurPass(Frame& f, int n) {
   return f.look.renderLastFrame;
 }
 
-// The frame itself: the work items batch the glyphs and sum the haze while this thread
-// draws the letters and sprites, then the haze goes over its tiles and every monitor's
-// batches follow, each scissored to its monitor. `bufferClear`: the back buffer holds
-// nothing yet (no motion-blur composite), so the haze may be copied onto it first.
+// The frame itself: the work items batch the glyphs and sum the haze (unless the capture
+// had them do it already) while this thread draws the letters and sprites, then the haze
+// goes over its tiles and every monitor's batches follow, each scissored to its monitor.
+// `bufferClear`: the back buffer holds nothing yet (no motion-blur composite), so the haze
+// may be copied onto it first.
 void normalPass(Frame& f, bool bufferClear) {
   GlRenderer& r = f.r;
   const int monitors = r.state.layout.monitorCount;
-  const bool haze = prepareHazeTexture(r, f.w, f.h);
-  r.state.haze.on = haze;
-  if (haze) prepareHazeWork(f, monitors);
-  // Every glyph the atlas holds goes into it, except the haze glyphs when the haze is
-  // summed on the processor: those stay in their own batches for that.
-  r.state.atlasLastName = haze ? texname::kSet5 - 1 : texname::kLastGlyph;
-  queueBatchWork(r.state, monitors, r.grids);
+  queueWork(f);
   glEnable(GL_SCISSOR_TEST);
-  const bool hazeFirst = haze && bufferClear;
+  const bool hazeFirst = f.haze && bufferClear;
   if (hazeFirst) {
-    waitBatchWork(r.state);
-    if (drawHazeTiles(f, monitors, false)) glcheck::pass(r.check, "haze-over");
+    waitWork(f);
+    if (drawHazeTiles(f, monitors, false, f.w, f.h)) glcheck::pass(r.check, "haze-over");
+    applyZoom(f.zoom, f.w, f.h);
   }
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
@@ -418,19 +476,21 @@ void normalPass(Frame& f, bool bufferClear) {
   }
   glcheck::pass(r.check, "unbatched");
   if (!hazeFirst) {
-    waitBatchWork(r.state);
-    if (haze && drawHazeTiles(f, monitors, true)) glcheck::pass(r.check, "haze-over");
+    waitWork(f);
+    if (f.haze && drawHazeTiles(f, monitors, true, f.w, f.h)) glcheck::pass(r.check, "haze-over");
+    applyZoom(f.zoom, f.w, f.h);
   }
-  glcheck::batchCounts(r.check, r.state, monitors);
+  // After the capture the code is still in the glyph textures' batches: into the atlas.
+  for (int m = 0; f.captured && m < monitors; ++m) moveBatchesToAtlas(r.state, m, atlasLastNameOf(f));
+  glcheck::batchCounts(r.check, r.state, monitors, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
     drawAtlasBatch(r, m);
-    drawBatches(r, m, true, 1, haze ? texname::kSet5 - 1 : texname::kLastGlyph);
+    drawBatches(r, m, true, 1, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
   glcheck::pass(r.check, "code");
   glDisable(GL_SCISSOR_TEST);
-  r.state.haze.on = false;
   bindBuffer(r, kArrayBuffer, kQuadBuffer);
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
   drawCrashOverlay(r, f.look.accent);

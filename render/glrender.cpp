@@ -150,8 +150,8 @@ bool initRenderer(GlRenderer& r, const RendererDesc& input) {
   glcheck::pass(r.check, "outside:before-renderer");  // errors the window's own set-up left behind
   r.ready = false;
   // A texture of an earlier context means nothing in this one.
-  r.hazeTexture = 0;
-  r.hazeW = r.hazeH = 0;
+  r.haze = SmallPicture();
+  r.composite = SmallPicture();
   const RendererDesc desc = rendererDefaults(input);
   takeDescription(r, desc);
   reserveBatches(r.state, r.state.layout.monitorCount);

@@ -44,6 +44,13 @@ struct GlyphSet {
   int atlasWidth = 0, atlasHeight = 0;
 };
 
+// A power-of-two texture of texW x texH holding a w x h picture, made on the first frame of a
+// context that needs it.
+struct SmallPicture {
+  unsigned texture = 0;
+  int texW = 0, texH = 0, w = 0, h = 0;
+};
+
 // The renderer of one window's context. Made by the program (or a test) and handed to
 // every call; it holds no GL objects of another context.
 struct GlRenderer {
@@ -67,10 +74,10 @@ struct GlRenderer {
   // Tests set it to see the per-texture drawing that a driver too small for an atlas gets.
   int atlasSideLimit = 0;
   int glyphSetOf[kMaxMonitors] = {};  // per monitor
-  // The texture the haze is copied into; made on the first frame of a context. A
-  // power-of-two texture of hazeTexW x hazeTexH holding the hazeW x hazeH picture.
-  unsigned hazeTexture = 0;
-  int hazeTexW = 0, hazeTexH = 0, hazeW = 0, hazeH = 0;
+  // The textures of the two pictures drawn a quarter of the resolution each way and laid
+  // over the frame: the haze summed on the processor, and the motion blur's ring frames
+  // added up. Made on the first frame that needs them.
+  SmallPicture haze, composite;
   // The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
   // capture draws the whole frame into its small corner, where monitors' scissor boxes
   // shrink with it.

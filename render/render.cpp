@@ -383,9 +383,27 @@ void fillMonitorBatches(RenderState& s, int m, const Buffer& grid) {
   });
 }
 
-void sumMonitorHaze(RenderState& s, int m) {
+void moveBatchesToAtlas(RenderState& s, int m, int lastName) {
+  const GlyphAtlasMap* atlas = s.atlasOf[m];
+  if (!atlas) return;
+  AtlasBatch& list = s.atlasBatches[m];
+  for (int name = 1; name <= lastName && name <= texname::kLastGlyph; ++name) {
+    const AtlasEntry& e = atlas->entries[name];
+    Batch& b = s.batches[m][name];
+    if (!e.present || b.quads == 0) continue;
+    // The quads are already at their cells: trimmed in place of being moved there.
+    for (uint32_t q = 0; !e.empty && q < b.quads; ++q)
+      pushAtlasQuad(list, b.vertices + size_t(q) * 8, e, 0.0f, 0.0f, b.colours[size_t(q) * 4]);
+    b.quads = 0;
+  }
+}
+
+void sumHazeBand(RenderState& s, int m, int band, int bands) {
   HazeWork& h = s.haze;
-  const HazeRect rect = h.rects[m];
+  HazeRect rect = h.rects[m];
+  const int rows = rect.y1 - rect.y0;
+  rect.y1 = rect.y0 + rows * (band + 1) / bands;
+  rect.y0 = rect.y0 + rows * band / bands;
   clearHaze(h.canvas, rect);
   for (int name = texname::kSet5; name <= texname::kLastGlyph; ++name) {
     const Batch& b = s.batches[m][name];
@@ -394,7 +412,7 @@ void sumMonitorHaze(RenderState& s, int m) {
       addHazeQuad(h.canvas, rect, h.images[g], h.filters[m][g], h.maps[m], b.vertices + size_t(q) * 8,
                   b.colours[size_t(q) * 4]);
   }
-  finishHaze(h.canvas, rect, h.tiles[m]);
+  finishHaze(h.canvas, rect, h.tiles[m][band]);
 }
 
 // ---- the fan-out ----------------------------------------------------------------------
@@ -402,16 +420,29 @@ namespace {
 void monitorWorkItem(void* context, int m) {
   RenderState& s = *static_cast<RenderState*>(context);
   if (s.workGrids && s.workGrids[m]) fillMonitorBatches(s, m, *s.workGrids[m]);
-  if (s.haze.on) sumMonitorHaze(s, m);
+}
+
+void hazeWorkItem(void* context, int item) {
+  RenderState& s = *static_cast<RenderState*>(context);
+  sumHazeBand(s, item / s.haze.bands, item % s.haze.bands, s.haze.bands);
 }
 }  // namespace
 
 void queueBatchWork(RenderState& s, int monitors, Buffer* const* grids) {
   s.workGrids = grids;
+  s.workMonitors = monitors;
   s.work.start(monitorWorkItem, &s, 0, monitors);
 }
 
-void waitBatchWork(RenderState& s) { s.work.wait(); }
+void waitBatchWork(RenderState& s) {
+  s.work.wait();
+  if (!s.haze.on) return;
+  // The bands of every monitor, as many as the fan-out has slots for.
+  const int monitors = s.workMonitors;
+  s.haze.bands = monitors * kHazeBands <= sys::WorkGroup::kMaxItems ? kHazeBands : 1;
+  s.work.start(hazeWorkItem, &s, 0, monitors * s.haze.bands);
+  s.work.wait();
+}
 
 uint32_t coordinateQuadCapacity(int monitors, Buffer* const* grids) {
   uint64_t quads = 0;

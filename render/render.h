@@ -211,18 +211,34 @@ struct BatchOptions {
 // The batch options of a look, the vertical blur level kept within 0..15.
 BatchOptions batchOptionsOf(const RenderLook& look);
 
-// The haze of a frame summed on the processor by the monitors' work items: the small
-// picture, the haze glyphs' images, and per monitor its sampling, its map from window
-// pixels to the small picture (the zoom folded in), its rectangle and its tiles. The frame
-// sets `on` and the per-monitor fields before it queues the work.
+// The haze of a frame summed on the processor by work items once the batches are filled:
+// the small picture, the haze glyphs' images, and per monitor its sampling, its map from
+// window pixels to the small picture (the zoom folded in), its rectangle and its tiles.
+// Each monitor is summed in bands of rows, one work item each, so every core takes part;
+// each band marks tiles of its own (a lit texel's reach crosses into the next band's tiles),
+// and a monitor draws the tiles any of its bands marked. The frame sets `on` and the
+// per-monitor fields before it queues the work.
+constexpr int kHazeBands = 2;
 struct HazeWork {
   bool on = false;
+  int bands = 1;
   HazeCanvas canvas;
   HazeImage images[texname::kGlyphsPerSet];
   HazeFilter filters[kMaxMonitors][texname::kGlyphsPerSet];
   HazeMap maps[kMaxMonitors];
   HazeRect rects[kMaxMonitors];
-  HazeTiles tiles[kMaxMonitors];
+  HazeTiles tiles[kMaxMonitors][kHazeBands];
+  // Whether tile i of monitor m is drawn: marked by any of its bands.
+  bool drawn(int m, size_t i) const {
+    for (int b = 0; b < bands; ++b)
+      if (tiles[m][b].marks[i]) return true;
+    return false;
+  }
+  bool anyDrawn(int m) const {
+    for (int b = 0; b < bands; ++b)
+      if (tiles[m][b].count) return true;
+    return false;
+  }
 };
 
 // The renderer's portable state: what set-up computed, the batch lists the work items fill
@@ -248,15 +264,16 @@ struct RenderState {
   // The batch fan-out: one item per monitor, each filling from grids[m].
   sys::WorkGroup work;
   Buffer* const* workGrids = nullptr;
+  int workMonitors = 0;
 
   RenderState() = default;
   ~RenderState();
   RenderState(const RenderState&) = delete;
   RenderState& operator=(const RenderState&) = delete;
 };
-// Sums monitor m's haze quads (the batches of the small blurred glyphs) into its rectangle
-// of the small picture and marks its tiles.
-void sumMonitorHaze(RenderState& state, int monitor);
+// Sums band `band` of `bands` of monitor m's haze quads (the batches of the small blurred
+// glyphs) into its rows of the monitor's rectangle and marks the band's tiles.
+void sumHazeBand(RenderState& state, int monitor, int band, int bands);
 // Frees the batch lists and sets everything back to its start.
 void resetRenderState(RenderState& state);
 
@@ -272,9 +289,14 @@ void appendLayer(RenderState& state, int monitor, int column, int row, int name,
                  uint8_t r, uint8_t g, uint8_t b);
 // Batches every glyph layer of every active cell of the monitor's grid.
 void fillMonitorBatches(RenderState& state, int monitor, const Buffer& grid);
+// Moves the quads of glyph names 1..lastName that the monitor's atlas holds from their own
+// batches into its atlas batch, trimmed as the fill would have (the motion-blur capture has
+// drawn them from their own textures by then). Nothing without an atlas.
+void moveBatchesToAtlas(RenderState& state, int monitor, int lastName);
 
 // Queues one work item per monitor, each filling from grids[m] (a pool that refuses one is
-// fatal), then waitBatchWork returns once every one has finished.
+// fatal), then waitBatchWork returns once every one has finished, and the haze, when the
+// frame asked for it, has been summed.
 void queueBatchWork(RenderState& state, int monitors, Buffer* const* grids);
 void waitBatchWork(RenderState& state);
 

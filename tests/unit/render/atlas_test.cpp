@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -341,6 +342,73 @@ TEST_F(AtlasFill, WhatTheAtlasDoesNotTakeStaysInItsTexturesBatch) {
     EXPECT_EQ(perTexture(0), expected) << c.what;
     EXPECT_EQ(state.atlasBatches[1].quads, 0u) << c.what;
   }
+}
+
+// Under motion blur the capture draws every glyph from its own texture first; the frame
+// drawn over it then moves those quads into the atlas. They must come out as the fill would
+// have put them there: the same trimmed quads, coordinates and colours, in the same order,
+// and what the atlas does not take (names past the bound, names it lacks) stays behind.
+TEST_F(AtlasFill, TheCapturesBatchesMoveIntoTheAtlasAsTheFillWouldHavePutThem) {
+  const int kNotInAtlas = 60;
+  maps[0].entries[kNotInAtlas] = AtlasEntry();
+  // A trimmed entry: the box of texels 2..6 x 1..7 of the 8 x 8 image.
+  maps[0].entries[7] = atlasEntryOf(TexelBox{2, 1, 6, 7}, 8, 8, 7, 0, 512, 512);
+  Buffer grid(8, 6);
+  grid.pushLayer(1, 1, 7, 1, 1, 1, 0);
+  grid.pushLayer(2, 3, kNotInAtlas, 1, 0, 0, 1);
+  grid.pushLayer(5, 5, 170, 0.5f, 0.2f, 0.9f, 1);
+  grid.pushLayer(5, 5, 7, 0.3f, 0.3f, 0.3f, 0);
+  struct Case {
+    const char* what;
+    int lastName;
+  } cases[] = {{"haze with the code", texname::kLastGlyph}, {"haze summed apart", texname::kSet5 - 1}};
+  for (const Case& c : cases) {
+    clearBatches(state, 2);
+    state.atlasLastName = c.lastName;
+    fillMonitorBatches(state, 0, grid);
+    const AtlasBatch& direct = state.atlasBatches[0];
+    const uint32_t directQuads = direct.quads;
+    const std::vector<float> v(direct.vertices, direct.vertices + direct.quads * 8);
+    const std::vector<float> tc(direct.texCoords, direct.texCoords + direct.quads * 8);
+    const std::vector<uint32_t> colours(direct.colours, direct.colours + direct.quads * 4);
+    std::vector<uint32_t> left(texname::kLastGlyph + 1);
+    for (int n = 1; n <= texname::kLastGlyph; ++n) left[size_t(n)] = state.batches[0][n].quads;
+
+    clearBatches(state, 2);
+    state.atlasLastName = 0;  // the capture's fill
+    fillMonitorBatches(state, 0, grid);
+    ASSERT_EQ(state.atlasBatches[0].quads, 0u) << c.what;
+    moveBatchesToAtlas(state, 0, c.lastName);
+    const AtlasBatch& moved = state.atlasBatches[0];
+    ASSERT_EQ(moved.quads, directQuads) << c.what;
+    // Batches are moved name by name, the fill goes cell by cell: compare as sets of quads.
+    auto key = [](const float* q, const float* t, uint32_t colour) {
+      std::vector<float> k(q, q + 8);
+      k.insert(k.end(), t, t + 8);
+      k.push_back(float(colour & 0xFFFFFF));
+      return k;
+    };
+    std::vector<std::vector<float>> want, got;
+    for (uint32_t i = 0; i < moved.quads; ++i) {
+      want.push_back(key(&v[i * 8], &tc[i * 8], colours[i * 4]));
+      got.push_back(key(moved.vertices + i * 8, moved.texCoords + i * 8, moved.colours[i * 4]));
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    for (size_t i = 0; i < want.size(); ++i)
+      for (size_t k = 0; k < want[i].size(); ++k)
+        EXPECT_NEAR(got[i][k], want[i][k], 1e-4f) << c.what << ", quad " << i << ", value " << k;
+    for (int n = 1; n <= texname::kLastGlyph; ++n)
+      EXPECT_EQ(state.batches[0][n].quads, left[size_t(n)]) << c.what << ", texture " << n;
+  }
+  // No atlas on the monitor: nothing moves.
+  clearBatches(state, 2);
+  state.atlasLastName = 0;
+  state.atlasOf[1] = nullptr;
+  fillMonitorBatches(state, 1, grid);
+  moveBatchesToAtlas(state, 1, texname::kLastGlyph);
+  EXPECT_EQ(state.atlasBatches[1].quads, 0u);
+  EXPECT_EQ(state.batches[1][7].quads, 2u);
 }
 
 TEST_F(AtlasFill, TheListGrowsPastItsReserveAndClearingKeepsItsRoom) {

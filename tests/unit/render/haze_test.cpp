@@ -2,6 +2,9 @@
 // mipmap levels), additive sums that stop at full, each monitor kept to its own texels,
 // and the tiles that must be drawn.
 #include "render/haze.h"
+#include "render/render.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -249,3 +252,35 @@ TEST(HazeCanvas, RefusesWhatCannotBeAWindow) {
 }
 
 }  // namespace
+
+// A monitor summed in two bands of rows, by two work items, gives the picture and the tiles
+// it gives summed whole, also for quads that cross the boundary between the bands.
+TEST(HazeBands, TwoBandsGiveTheWholeMonitorsPicture) {
+  RenderState s;
+  HazeWork& h = s.haze;
+  ASSERT_TRUE(sizeHazeCanvas(h.canvas, 40, 37, 1));
+  h.rects[0] = {0, 0, 40, 37};
+  h.images[3] = imageOf({0, 255, 40, 255, 10, 0}, 3, 2);
+  h.filters[0][3] = hazeFilterOf(3, true);
+  Batch& b = s.batches[0][texname::kSet5 + 3];
+  const std::vector<std::vector<float>> quads = {quadOf(2, 2, 14, 30), quadOf(10.5f, 15.2f, 33, 24.9f),
+                                                 quadOf(30, 16, 40, 18)};  // 18: the boundary
+  ASSERT_TRUE(b.reserve(uint32_t(quads.size())));
+  for (const auto& q : quads) {
+    std::copy(q.begin(), q.end(), b.vertices + b.quads * 8);
+    for (int k = 0; k < 4; ++k) b.colours[b.quads * 4 + k] = 0xFF30A010u;
+    ++b.quads;
+  }
+  h.bands = 1;
+  sumHazeBand(s, 0, 0, 1);
+  const std::vector<uint32_t> whole = h.canvas.texels;
+  std::vector<bool> wholeTiles;
+  for (size_t i = 0; i < h.tiles[0][0].marks.size(); ++i) wholeTiles.push_back(h.drawn(0, i));
+  std::fill(h.canvas.texels.begin(), h.canvas.texels.end(), 0u);
+  h.bands = 2;
+  sumHazeBand(s, 0, 1, 2);  // either order
+  sumHazeBand(s, 0, 0, 2);
+  EXPECT_EQ(h.canvas.texels, whole);
+  for (size_t i = 0; i < wholeTiles.size(); ++i) EXPECT_EQ(h.drawn(0, i), wholeTiles[i]) << "tile " << i;
+  EXPECT_GT(std::count(wholeTiles.begin(), wholeTiles.end(), true), 3);
+}
