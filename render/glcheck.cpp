@@ -116,20 +116,27 @@ void frameStart(GlCheck& c, GlProcLookup lookup) {
 void batchCounts(GlCheck& c, const RenderState& state, int monitors) {
   if (!c.file || !summaryFrame(c)) return;
   for (int m = 0; m < monitors; ++m) {
-    uint32_t quads = 0, lists = 0;
+    uint32_t quads = 0, lists = 0, draws = 0;
     double pixels = 0;  // the area the quads cover, overlaps counted each time
-    for (int t = 1; t <= texname::kLastGlyph; ++t) {
-      const Batch& b = state.batches[m][t];
-      quads += b.quads;
-      lists += b.quads != 0;
-      for (uint32_t q = 0; q < b.quads; ++q) {
-        const float* v = b.vertices + size_t(q) * 8;
+    auto add = [&](const float* vertices, uint32_t n, bool drawn) {
+      quads += n;
+      lists += n != 0;
+      draws += n != 0 && drawn;
+      for (uint32_t q = 0; q < n; ++q) {
+        const float* v = vertices + size_t(q) * 8;
         pixels += double(v[4] - v[0]) * double(v[5] - v[1]);
       }
-    }
-    char text[128];
-    std::snprintf(text, sizeof text, "batches frame=%u monitor=%d quads=%u textures=%u pixels=%.0f",
-                  c.frames, m, quads, lists, pixels);
+    };
+    // The haze glyphs' quads are summed on the processor when the haze is on, not drawn.
+    for (int t = 1; t <= texname::kLastGlyph; ++t)
+      add(state.batches[m][t].vertices, state.batches[m][t].quads, !(state.haze.on && t >= texname::kSet5));
+    const AtlasBatch& atlas = state.atlasBatches[m];
+    add(atlas.vertices, atlas.quads, true);
+    char text[192];
+    // textures: the lists filled (the atlas's among them); draws: the draw calls of the code.
+    std::snprintf(text, sizeof text,
+                  "batches frame=%u monitor=%d quads=%u textures=%u pixels=%.0f atlas_quads=%u draws=%u",
+                  c.frames, m, quads, lists, pixels, atlas.quads, draws);
     line(c, text);
   }
 }

@@ -1,5 +1,6 @@
 // The GL renderer's frame: the haze drawn small and laid over the monitors, the letters and
-// sprites, every monitor's batches drawn one call per texture, the motion-blur capture and
+// sprites, every monitor's code drawn in one call from its glyph set's atlas (one call per
+// texture for what the atlas does not hold), the motion-blur capture and
 // ring, the console start and the crash's flashes.
 //
 // [SECTION] Drawing helpers
@@ -111,6 +112,38 @@ void drawBatches(const GlRenderer& r, int m, bool magnify, int first = 1, int la
   glVertexPointer(2, GL_FLOAT, 0, nullptr);
 }
 
+// The most quads one atlas draw call takes: far past a screenful, and its vertex count well
+// inside a GLsizei.
+constexpr uint32_t kMaxAtlasDrawQuads = 1u << 22;
+
+// The monitor's code from its glyph set's atlas: vertices, colours and atlas coordinates
+// of every quad uploaded at once and drawn in one call. The texture coordinates are pointed
+// back at the shared corners afterwards, as every other pass expects them.
+void drawAtlasBatch(const GlRenderer& r, int m) {
+  const AtlasBatch& b = r.state.atlasBatches[m];
+  if (b.quads == 0) return;
+  glLoadIdentity();
+  glEnableClientState(GL_COLOR_ARRAY);
+  glBindTexture(GL_TEXTURE_2D, atlasTexture(r.glyphSetOf[m]));
+  bindBuffer(r, kArrayBuffer, kBatchVertexBuffer);
+  bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 8 * sizeof(float), b.vertices, kStreamDraw);
+  bindBuffer(r, kArrayBuffer, kBatchColourBuffer);
+  bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 4 * sizeof(uint32_t), b.colours, kStreamDraw);
+  bindBuffer(r, kArrayBuffer, kAtlasCoordBuffer);
+  bufferData(r, kArrayBuffer, ptrdiff_t(b.quads) * 8 * sizeof(float), b.texCoords, kStreamDraw);
+  forEachDrawChunk(b.quads, kMaxAtlasDrawQuads, [&r](uint32_t first, uint32_t n) {
+    pointBatchArrays(r, first);
+    bindBuffer(r, kArrayBuffer, kAtlasCoordBuffer);
+    glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(size_t(first) * 8 * sizeof(float)));
+    glDrawArrays(GL_QUADS, 0, GLsizei(n * 4));
+  });
+  glDisableClientState(GL_COLOR_ARRAY);
+  bindBuffer(r, kArrayBuffer, kCoordBuffer);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+  bindBuffer(r, kArrayBuffer, kQuadBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+}
+
 }  // namespace
 }  // namespace glr
 
@@ -161,6 +194,7 @@ struct Frame {
   // The work items' state this frame: queued, waited for (batches filled, haze summed), and
   // whether the haze is summed small at all and its picture uploaded.
   bool queued = false, ready = false, haze = false, hazeUploaded = false;
+  bool capture = false;  // a motion-blur capture comes first
 };
 
 // ---- the haze, summed small on the processor and laid over its tiles ----
@@ -316,6 +350,11 @@ void queueWork(Frame& f) {
   f.haze = prepareHazeTexture(r, f.w, f.h);
   r.state.haze.on = f.haze;
   if (f.haze) prepareHazeWork(f, monitors);
+  // Every glyph the atlas holds goes into it, except the haze glyphs when the haze is
+  // summed on the processor (those stay in their own batches for that), and except on a
+  // frame with a motion-blur capture: that draws about seven times smaller and needs the
+  // glyphs' own mipmapped textures, so all of them stay in their own batches.
+  r.state.atlasLastName = f.capture ? 0 : (f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   queueBatchWork(r.state, monitors, r.grids);
   f.queued = true;
 }
@@ -442,6 +481,7 @@ void normalPass(Frame& f, bool bufferClear) {
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
+    drawAtlasBatch(r, m);
     drawBatches(r, m, true, 1, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
   glcheck::pass(r.check, "code");
@@ -471,6 +511,7 @@ void renderFrame(GlRenderer& r, const RenderLook& look, float zoom, int advance,
   } else {
     const int depth = blurDepthOf(look);
     const int n = r.blurCount < depth ? r.blurCount : depth;
+    f.capture = n > 0;
     const bool drawNormally = n > 0 ? motionBlurPass(f, n) : true;
     setPixelProjection(w, h);
     applyZoom(f.zoom, w, h);

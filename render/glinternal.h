@@ -39,6 +39,7 @@ constexpr GLuint kCoordBuffer = 2;
 constexpr GLuint kBatchVertexBuffer = 3;
 constexpr GLuint kBatchColourBuffer = 4;
 constexpr GLuint kScratchBuffer = 5;
+constexpr GLuint kAtlasCoordBuffer = 6;  // the atlas batches' texture coordinates
 
 inline void bindBuffer(const GlRenderer& r, GLenum target, GLuint name) {
   reinterpret_cast<BindBufferFn>(r.bindBuffer)(target, name);
@@ -58,6 +59,9 @@ inline bool hasExtension(const GlRenderer& r, unsigned index) {
 inline GLuint setTexture(int k, int name) {
   return k == 0 ? GLuint(name) : kExtraGlyphNames + GLuint(k - 1) * (texname::kLastGlyph + 1) + GLuint(name);
 }
+
+// The GL name of glyph set k's atlas.
+inline GLuint atlasTexture(int k) { return kAtlasNames + GLuint(k); }
 
 template <typename T>
 inline T clampValue(T v, T lo, T hi) {

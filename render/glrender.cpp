@@ -124,13 +124,14 @@ void keepDriverHeap(const GlRenderer& r) {
 void reportReady(GlRenderer& r, bool lowDetail) {
   if (!glcheck::on(r.check)) return;
   const RenderLayout& layout = r.state.layout;
-  char text[200];
+  char text[240];
   std::snprintf(text, sizeof text,
                 "renderer ready monitors=%d low=%d blur_textures=%d side=%d coord_quads=%u "
-                "cell=%.2fx%.2f glyph_sets=%d",
+                "cell=%.2fx%.2f glyph_sets=%d atlas=%dx%d",
                 layout.monitorCount, int(lowDetail), r.blurCount, r.blurSide, r.coordQuads,
                 layout.monitorCount ? layout.monitors[0].cellWidth : 0.0f,
-                layout.monitorCount ? layout.monitors[0].cellHeight : 0.0f, r.glyphSetCount);
+                layout.monitorCount ? layout.monitors[0].cellHeight : 0.0f, r.glyphSetCount,
+                r.glyphSets[0].atlasWidth, r.glyphSets[0].atlasHeight);
   glcheck::line(r.check, text);
 }
 

@@ -14,6 +14,8 @@
 // Fixed texture names of the glyph sets after the first: monitors whose cells differ in
 // size get glyph textures of their own (see GlyphSet), named from here on.
 constexpr unsigned kExtraGlyphNames = 4096;
+// Fixed texture names of the glyph sets' atlases, one per set, after the extra glyph names.
+constexpr unsigned kAtlasNames = kExtraGlyphNames + kMaxMonitors * (texname::kLastGlyph + 1);
 // Ring textures are at most this wide; more frames than the slider allows would only be a
 // damaged setting asking for unbounded texture memory.
 constexpr int kMaxBlurSide = 256;
@@ -35,6 +37,11 @@ struct GlyphSet {
   // up to 1.6 times smaller at 1080p, where linear sampling of their soft shapes is the
   // haze the look has always had.)
   bool drawnMagnified[texname::kLastGlyph + 1] = {};
+  // The set's atlas: the images drawn magnified, in one texture (kAtlasNames + set) of
+  // atlasWidth x atlasHeight, and where each is. None (0 x 0) when they did not fit in
+  // the largest texture the driver takes: every glyph is then drawn from its own texture.
+  GlyphAtlasMap atlas;
+  int atlasWidth = 0, atlasHeight = 0;
 };
 
 // A power-of-two texture of texW x texH holding a w x h picture, made on the first frame of a
@@ -63,6 +70,9 @@ struct GlRenderer {
   unsigned magnifySampler = 0;
   GlyphSet glyphSets[kMaxMonitors];
   int glyphSetCount = 0;
+  // The largest atlas side set-up may use, below the driver's own limit; 0 = the driver's.
+  // Tests set it to see the per-texture drawing that a driver too small for an atlas gets.
+  int atlasSideLimit = 0;
   int glyphSetOf[kMaxMonitors] = {};  // per monitor
   // The textures of the two pictures drawn a quarter of the resolution each way and laid
   // over the frame: the haze summed on the processor, and the motion blur's ring frames

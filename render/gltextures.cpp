@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "render/abitmap.h"
 #include "render/glcheck.h"
@@ -65,20 +66,40 @@ QuadSize quadOf(const GlRenderer& r, int kind, int monitor) {
   return {q[2] - q[0], q[5] - q[1]};
 }
 
+// The alpha of the glyph images of one glyph set that the frame draws magnified, kept from
+// their upload until the set's atlas is packed.
+struct AtlasImages {
+  std::vector<uint8_t> alpha[texname::kLastGlyph + 1];
+  int w[texname::kLastGlyph + 1] = {}, h[texname::kLastGlyph + 1] = {};
+
+  void keep(int name, const uint8_t* rgba, int width, int height) {
+    std::vector<uint8_t>& a = alpha[name];
+    a.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < a.size(); ++i) a[i] = rgba[i * 4 + 3];
+    w[name] = width;
+    h[name] = height;
+  }
+};
+
 // A glyph texture resampled to the quads it is drawn on (never larger than the image), so
 // it is drawn about texel for pixel: sharper than mipmapped minification and far cheaper.
-void uploadFittedGlyph(GlRenderer& r, GLuint name, const aBitmap& image, QuadSize quad,
-                       bool& drawnMagnified) {
+// What the frame draws magnified is kept for the atlas too.
+void uploadFittedGlyph(GlRenderer& r, int name, int set, const aBitmap& image, QuadSize quad,
+                       AtlasImages& atlas) {
+  bool& drawnMagnified = r.glyphSets[set].drawnMagnified[name];
+  const GLuint texture = setTexture(set, name);
   const int w = image.width(), h = image.height();
   const int fw = FittedTextureSide(w, quad.w), fh = FittedTextureSide(h, quad.h);
+  drawnMagnified = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
   if (!image.pixels() || w <= 0 || h <= 0 || (fw == w && fh == h)) {
-    uploadGlyph(r, name, image);
+    uploadGlyph(r, texture, image);
+    if (drawnMagnified) atlas.keep(name, image.pixels(), w, h);
   } else {
     const size_t bytes = size_t(fw) * size_t(fh) * 4;
     if (bytes > r.fittedBytes) {
       uint8_t* grown = static_cast<uint8_t*>(std::realloc(r.fitted, bytes));
       if (!grown) {  // no room to fit: the image as it is still draws the same glyph
-        uploadGlyph(r, name, image);
+        uploadGlyph(r, texture, image);
         drawnMagnified = false;
         return;
       }
@@ -86,29 +107,32 @@ void uploadFittedGlyph(GlRenderer& r, GLuint name, const aBitmap& image, QuadSiz
       r.fittedBytes = bytes;
     }
     ResampleRgbaByArea(image.pixels(), w, h, r.fitted, fw, fh);
-    uploadGlyphPixels(r, name, r.fitted, fw, fh);
+    uploadGlyphPixels(r, texture, r.fitted, fw, fh);
+    if (drawnMagnified) atlas.keep(name, r.fitted, fw, fh);
   }
-  drawnMagnified = image.pixels() && float(fw) <= quad.w && float(fh) <= quad.h;
 }
 
 // A small blurred glyph for the halo and vertical-blur haze: twice its size, so the fade
 // at its border spans a few texels, and transparent at the border, so the haze of a cell
 // fades out before its quad ends instead of showing the quad's edge.
 // `cpu`, when given, receives the same image for the haze the frame sums on the processor.
-void uploadHazeGlyph(const GlRenderer& r, GLuint name, const aBitmap& image, float blurQuadMin,
-                     bool& drawnMagnified, HazeImage* cpu) {
+void uploadHazeGlyph(GlRenderer& r, int name, int set, const aBitmap& image, float blurQuadMin,
+                     AtlasImages& atlas, HazeImage* cpu) {
+  bool& drawnMagnified = r.glyphSets[set].drawnMagnified[name];
+  const GLuint texture = setTexture(set, name);
   const int w = image.width() * kHazeTexelsPerTexel, h = image.height() * kHazeTexelsPerTexel;
   uint8_t faded[kMaxHazeImageSide * kMaxHazeImageSide * 4];
   if (!image.pixels() || w < 1 || h < 1 || w > kMaxHazeImageSide || h > kMaxHazeImageSide) {
-    uploadGlyph(r, name, image);
+    uploadGlyph(r, texture, image);
     if (cpu) buildHazeImage(*cpu, image.pixels(), image.width(), image.height());
     drawnMagnified = false;
     return;
   }
   FadedHazeImage(image.pixels(), image.width(), image.height(), faded, w, h, kHazeFade);
-  uploadGlyphPixels(r, name, faded, w, h);
+  uploadGlyphPixels(r, texture, faded, w, h);
   if (cpu) buildHazeImage(*cpu, faded, w, h);
   drawnMagnified = float(w) <= blurQuadMin && float(h) <= blurQuadMin;
+  if (drawnMagnified) atlas.keep(name, faded, w, h);
 }
 
 // The smallest side, in pixels, of the halo quads of a monitor. The small blurred glyphs
@@ -160,11 +184,12 @@ SetQuads setQuadsOf(const GlRenderer& r, int level) {
 // Every glyph set from one decoding of each image. Plain glyphs are drawn on plain quads
 // (padded ones when the characters are blurred); the eraser, rotator and glow glyphs
 // always on padded ones; the small blurred set only on halo and vertical-blur quads.
-void loadGlyphSets(GlRenderer& r, bool lowDetail) {
+void loadGlyphSets(GlRenderer& r, bool lowDetail, std::vector<AtlasImages>& atlases) {
   aBitmap image;
   const int level = blurLevelOf(r.look);
   groupMonitorsBySize(r, level);
   const SetQuads quads = setQuadsOf(r, level);
+  atlases.resize(size_t(r.glyphSetCount));
   const float englow = englowOf(r.look);
   const int base = lowDetail ? IDB_GLYPHS_LOW : IDB_GLYPHS;
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
@@ -177,7 +202,7 @@ void loadGlyphSets(GlRenderer& r, bool lowDetail) {
     if (englow != 1.0f) image.scaleChannels(englow);
     const int name = texname::kSet1 + g;
     for (int k = 0; k < r.glyphSetCount; ++k)
-      uploadFittedGlyph(r, setTexture(k, name), image, quads.plain[k], r.glyphSets[k].drawnMagnified[name]);
+      uploadFittedGlyph(r, name, k, image, quads.plain[k], atlases[size_t(k)]);
   }
   for (int s = 1; s <= 3; ++s) {
     for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
@@ -186,7 +211,7 @@ void loadGlyphSets(GlRenderer& r, bool lowDetail) {
       if (englow != 1.0f) image.scaleChannels(englow);
       const int name = texname::glyph(s, g);
       for (int k = 0; k < r.glyphSetCount; ++k)
-        uploadFittedGlyph(r, setTexture(k, name), image, quads.padded[k], r.glyphSets[k].drawnMagnified[name]);
+        uploadFittedGlyph(r, name, k, image, quads.padded[k], atlases[size_t(k)]);
     }
   }
   for (int g = 0; g < texname::kGlyphsPerSet; ++g) {
@@ -194,7 +219,7 @@ void loadGlyphSets(GlRenderer& r, bool lowDetail) {
     image.boxBlur(level / 8 + 1);
     const int name = texname::kSet5 + g;
     for (int k = 0; k < r.glyphSetCount; ++k)
-      uploadHazeGlyph(r, setTexture(k, name), image, quads.haze[k], r.glyphSets[k].drawnMagnified[name],
+      uploadHazeGlyph(r, name, k, image, quads.haze[k], atlases[size_t(k)],
                       k == 0 ? &r.state.haze.images[g] : nullptr);
   }
   image.loadResource(IDB_SPRITE_GLOW);
@@ -202,6 +227,69 @@ void loadGlyphSets(GlRenderer& r, bool lowDetail) {
   image.loadResource(IDB_SPRITE_LINE);
   uploadGlyph(r, texname::kSprite2, image);
   image.release();
+}
+
+// Packs one glyph set's kept images into its atlas texture and notes where each is; false
+// (and no atlas) when they do not fit in a texture of at most maxSide.
+bool buildAtlas(GlRenderer& r, int k, const AtlasImages& images, int maxSide) {
+  GlyphSet& set = r.glyphSets[k];
+  AtlasSlot slots[texname::kLastGlyph + 1];
+  int count = 0;
+  for (int name = 1; name <= texname::kLastGlyph; ++name) {
+    slots[name].w = images.w[name];
+    slots[name].h = images.h[name];
+    count += images.w[name] > 0;
+  }
+  int width = 0, height = 0;
+  if (count == 0 || !packAtlas(slots, texname::kLastGlyph + 1, maxSide, width, height)) return false;
+  std::vector<uint8_t> texels(size_t(width) * size_t(height), 0);
+  for (int name = 1; name <= texname::kLastGlyph; ++name) {
+    const AtlasSlot& slot = slots[name];
+    if (slot.x < 0) continue;
+    const uint8_t* alpha = images.alpha[name].data();
+    blitAtlasImage(texels.data(), width, alpha, slot.w, slot.h, slot.x, slot.y);
+    set.atlas.entries[name] = atlasEntryOf(drawnBox(alpha, slot.w, slot.h), slot.w, slot.h, slot.x,
+                                           slot.y, width, height);
+  }
+  glBindTexture(GL_TEXTURE_2D, atlasTexture(k));
+  // Only ever magnified (the entries are drawn at their size or larger): no mipmaps, the
+  // texture filter's magnification both ways, and the edges of the atlas itself clamped.
+  const GLint filter = textureFilterOf(r.look) >= 2 ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kClampToEdge);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kClampToEdge);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+  // A driver short of memory leaves the texture without its image, and an incomplete
+  // texture would draw every glyph as a solid block: the glyphs' own textures then serve.
+  GLint uploaded = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploaded);
+  if (uploaded != width) {
+    set.atlas = GlyphAtlasMap();
+    return false;
+  }
+  set.atlasWidth = width;
+  set.atlasHeight = height;
+  return true;
+}
+
+// Every glyph set's atlas, and each monitor pointed at its set's; a set whose images do not
+// fit keeps drawing from the glyph textures.
+void buildAtlases(GlRenderer& r, const std::vector<AtlasImages>& atlases) {
+  GLint driverMax = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &driverMax);
+  const int maxSide = r.atlasSideLimit > 0 ? std::min<int>(r.atlasSideLimit, driverMax) : driverMax;
+  for (int k = 0; k < r.glyphSetCount; ++k) {
+    GlyphSet& set = r.glyphSets[k];
+    set.atlas = GlyphAtlasMap();
+    set.atlasWidth = set.atlasHeight = 0;
+    buildAtlas(r, k, atlases[size_t(k)], maxSide);
+  }
+  for (int m = 0; m < kMaxMonitors; ++m) {
+    const bool drawn = m < r.state.layout.monitorCount && r.glyphSets[r.glyphSetOf[m]].atlasWidth > 0;
+    r.state.atlasOf[m] = drawn ? &r.glyphSets[r.glyphSetOf[m]].atlas : nullptr;
+  }
 }
 
 void loadLetters(GlRenderer& r) {
@@ -276,7 +364,11 @@ void createMagnifySampler(GlRenderer& r) {
 
 // Every texture of the renderer: the glyph sets, the blank, the letters and the ring.
 void loadTextures(GlRenderer& r, bool lowDetail) {
-  loadGlyphSets(r, lowDetail);
+  {
+    std::vector<AtlasImages> atlases;
+    loadGlyphSets(r, lowDetail, atlases);
+    buildAtlases(r, atlases);
+  }
   createMagnifySampler(r);
   {
     constexpr int kBlankSide = 16;

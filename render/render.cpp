@@ -230,14 +230,48 @@ void Batch::release() {
   quads = capacity = 0;
 }
 
+bool AtlasBatch::reserve(uint32_t n) {
+  if (n <= capacity) return true;
+  uint32_t cap = capacity ? capacity : 64;
+  while (cap < n) {
+    if (cap > kMaxBatchQuads) return false;
+    cap *= 2;
+  }
+  // Each list grows on its own; capacity stays at what all three hold.
+  float* v = static_cast<float*>(std::realloc(vertices, size_t(cap) * 8 * sizeof(float)));
+  if (!v) return false;
+  vertices = v;
+  uint32_t* c = static_cast<uint32_t*>(std::realloc(colours, size_t(cap) * 4 * sizeof(uint32_t)));
+  if (!c) return false;
+  colours = c;
+  float* t = static_cast<float*>(std::realloc(texCoords, size_t(cap) * 8 * sizeof(float)));
+  if (!t) return false;
+  texCoords = t;
+  capacity = cap;
+  return true;
+}
+
+void AtlasBatch::release() {
+  std::free(vertices);
+  std::free(colours);
+  std::free(texCoords);
+  vertices = texCoords = nullptr;
+  colours = nullptr;
+  quads = capacity = 0;
+}
+
 RenderState::~RenderState() {
   for (auto& monitor : batches)
     for (Batch& b : monitor) b.release();
+  for (AtlasBatch& b : atlasBatches) b.release();
 }
 
 void resetRenderState(RenderState& s) {
   for (auto& monitor : s.batches)
     for (Batch& b : monitor) b.release();
+  for (AtlasBatch& b : s.atlasBatches) b.release();
+  for (const GlyphAtlasMap*& a : s.atlasOf) a = nullptr;
+  s.atlasLastName = 0;
   s.layout = RenderLayout();
   s.options = BatchOptions();
   s.names = NameTables();
@@ -251,15 +285,21 @@ bool reserveBatches(RenderState& s, int monitors) {
   // 4096 bytes of vertices and 2048 of colours are both 128 quads.
   constexpr uint32_t kStartQuads = 4096 / (8 * sizeof(float));
   static_assert(kStartQuads == 2048 / (4 * sizeof(uint32_t)), "both lists start equal");
+  // A monitor's whole code goes into its atlas batch: start it at a screenful's worth.
+  constexpr uint32_t kStartAtlasQuads = 8192;
   bool ok = true;
-  for (int m = 0; m < monitors && m < kMaxMonitors; ++m)
+  for (int m = 0; m < monitors && m < kMaxMonitors; ++m) {
     for (int n = 1; n <= texname::kLastGlyph; ++n) ok = s.batches[m][n].reserve(kStartQuads) && ok;
+    ok = s.atlasBatches[m].reserve(kStartAtlasQuads) && ok;
+  }
   return ok;
 }
 
 void clearBatches(RenderState& s, int monitors) {
-  for (int m = 0; m < monitors && m < kMaxMonitors; ++m)
+  for (int m = 0; m < monitors && m < kMaxMonitors; ++m) {
     for (int n = 1; n <= texname::kLastGlyph; ++n) s.batches[m][n].quads = 0;
+    s.atlasBatches[m].quads = 0;
+  }
 }
 
 namespace {
@@ -279,6 +319,29 @@ inline void pushQuad(Batch& batch, const float* q, float X, float Y, uint32_t co
   c[0] = c[1] = c[2] = c[3] = colour;
   ++batch.quads;
 }
+
+inline void pushAtlasQuad(AtlasBatch& batch, const float* q, const AtlasEntry& e, float X, float Y,
+                          uint32_t colour) {
+  if (batch.quads == batch.capacity && !batch.reserve(batch.quads + 1)) return;
+  trimmedQuad(q, e, X, Y, batch.vertices + size_t(batch.quads) * 8,
+              batch.texCoords + size_t(batch.quads) * 8);
+  uint32_t* c = batch.colours + size_t(batch.quads) * 4;
+  c[0] = c[1] = c[2] = c[3] = colour;
+  ++batch.quads;
+}
+
+// One glyph quad to where it is drawn from: the monitor's atlas when it holds the name
+// (nothing at all for a wholly transparent image), else the name's own batch.
+inline void pushGlyph(RenderState& s, int m, int name, const float* q, float X, float Y,
+                      uint32_t colour) {
+  const GlyphAtlasMap* atlas = s.atlasOf[m];
+  if (atlas && name <= s.atlasLastName && atlas->entries[name].present) {
+    const AtlasEntry& e = atlas->entries[name];
+    if (!e.empty) pushAtlasQuad(s.atlasBatches[m], q, e, X, Y, colour);
+    return;
+  }
+  pushQuad(s.batches[m][name], q, X, Y, colour);
+}
 }  // namespace
 
 void appendLayer(RenderState& s, int m, int column, int row, int name, int kind, uint8_t r,
@@ -290,27 +353,26 @@ void appendLayer(RenderState& s, int m, int column, int row, int name, int kind,
   const MonitorGeometry& geo = s.layout.monitors[m];
   const float X = float(column) * geo.cellWidth + geo.originX;
   const float Y = float(row) * geo.cellHeight + geo.originY;
-  Batch* batches = s.batches[m];
   const BatchOptions& options = s.options;
   const uint32_t colour = packColour(r, g, b);
   // Only kinds 0 and 1 belong to glyph layers; anything else is drawn as a plain glyph.
   const int k = kind == kQuadPadded ? kQuadPadded : kQuadPlain;
-  pushQuad(batches[name], s.layout.quad(m, k), X, Y, colour);
+  pushGlyph(s, m, name, s.layout.quad(m, k), X, Y, colour);
 
   if (texname::setOf(name) == texname::setOf(texname::kSet4)) return;  // glow: no blur, no halo
   const int glyph = texname::glyphOf(name);
   if (options.verticalBlurLevel > 0)
-    pushQuad(batches[blurListName(glyph, options.sharperVerticalBlur)],
-             s.layout.quad(m, kQuadVerticalBlur), X, Y, colour);
+    pushGlyph(s, m, blurListName(glyph, options.sharperVerticalBlur),
+              s.layout.quad(m, kQuadVerticalBlur), X, Y, colour);
   if (options.halo > 0) {
     const HaloSplit h = splitHalo(options.halo);
-    Batch& list = batches[blurListName(glyph, options.sharperHalo)];
+    const int list = blurListName(glyph, options.sharperHalo);
     const float* q = s.layout.quad(m, kQuadHalo);
-    for (int i = 0; i < h.whole; ++i) pushQuad(list, q, X, Y, colour);
+    for (int i = 0; i < h.whole; ++i) pushGlyph(s, m, list, q, X, Y, colour);
     if (h.extra) {
       const uint8_t hr = uint8_t(r * h.fraction), hg = uint8_t(g * h.fraction),
                     hb = uint8_t(b * h.fraction);
-      if ((hr | hg | hb) != 0) pushQuad(list, q, X, Y, packColour(hr, hg, hb));
+      if ((hr | hg | hb) != 0) pushGlyph(s, m, list, q, X, Y, packColour(hr, hg, hb));
     }
   }
 }

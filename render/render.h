@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "display/monitors.h"
+#include "render/atlas.h"
 #include "render/buffer.h"
 #include "render/glext.h"
 #include "render/haze.h"
@@ -185,6 +186,20 @@ struct Batch {
   void release();
 };
 
+// The quads of one monitor's code drawn from its glyph set's atlas in one call: as a Batch,
+// with the atlas coordinates of each vertex beside it (8 floats per quad).
+struct AtlasBatch {
+  float* vertices = nullptr;
+  uint32_t* colours = nullptr;
+  float* texCoords = nullptr;
+  uint32_t quads = 0;
+  uint32_t capacity = 0;
+
+  bool reserve(uint32_t n);
+  void clear() { quads = 0; }
+  void release();
+};
+
 // What the batching of one layer reads from the look; copied by the frame so the work
 // items never read a look that might change under them.
 struct BatchOptions {
@@ -235,6 +250,13 @@ struct RenderState {
   // Index 0 is unused so a batch is reached by its texture name directly.
   Batch batches[kMaxMonitors][texname::kLastGlyph + 1];
   NameTables names = {};
+  // Per monitor: the atlas of its glyph set (null: every glyph from its own texture) and
+  // the quads drawn from it. The fill sends glyph names up to atlasLastName that the atlas
+  // holds there, everything else to the per-texture batches (0: none to the atlas, as the
+  // motion-blur capture wants). Set before the work items start.
+  const GlyphAtlasMap* atlasOf[kMaxMonitors] = {};
+  AtlasBatch atlasBatches[kMaxMonitors];
+  int atlasLastName = 0;
   HazeWork haze;
   // The console start's clock in rows of tracer travel, and whether its end sound played.
   float consoleClock = 0.0f;
@@ -261,7 +283,8 @@ bool reserveBatches(RenderState& state, int monitors);
 void clearBatches(RenderState& state, int monitors);
 
 // Batches one layer: its own quad plus, for glyph sets other than the glow set, its
-// vertical-blur and halo quads. `name` must be a glyph name (1..275), kind 0 or 1.
+// vertical-blur and halo quads, each into the monitor's atlas batch or the batch of its
+// texture (see RenderState::atlasLastName). `name` must be a glyph name (1..275), kind 0 or 1.
 void appendLayer(RenderState& state, int monitor, int column, int row, int name, int kind,
                  uint8_t r, uint8_t g, uint8_t b);
 // Batches every glyph layer of every active cell of the monitor's grid.

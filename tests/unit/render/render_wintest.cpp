@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,90 @@ TEST_F(Renderer, TheCaptureSamplesEveryGlyphSetWithTheTextureFilter) {
       }
     }
   }
+}
+
+// The normal pass draws the code from each glyph set's atlas, one call per monitor, each
+// quad trimmed to the drawn part of its glyph; a driver whose largest texture cannot hold
+// the atlas gets every glyph from its own texture. Both must give the same picture: a
+// screen of glyphs of every set with halo and vertical blur (the haze drawn small, or at
+// full size with the code under motion blur), with nearest and trilinear filtering and
+// blurred characters, is drawn both ways and compared pixel for pixel. The atlas samples
+// only magnified, without mipmaps, with the texture filter's magnification both ways.
+TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
+  struct Case {
+    const char* what;
+    int filter, blurLevel, verticalBlur, motionBlur;
+    uint8_t halo;
+    bool twoMonitors;  // 16 x 20 pixel cells beside 4 x 10 ones: two glyph sets, two atlases
+  } cases[] = {{"default look", 3, 0, 0, 0, 72, false},
+               {"nearest, blurred characters, vertical blur", 0, 3, 6, 0, 150, false},
+               {"haze with the code under motion blur", 2, 0, 4, 4, 192, false},
+               {"two monitors of different cells", 3, 0, 0, 0, 72, true}};
+  Buffer first(10, 12), second(40, 24);
+  Buffer* pair[2] = {&first, &second};
+  MonitorTable table;
+  auto screen = [&](const Case& c, std::vector<uint8_t>& pixels) {
+    Buffer* const grids[2] = {c.twoMonitors ? &first : grid, &second};
+    for (int frame = 0; frame < 3; ++frame) {
+      for (int g = 0; g < (c.twoMonitors ? 2 : 1); ++g) {
+        Buffer& b = *grids[g];
+        b.clearAll();
+        for (int y = 0; y < b.rows; ++y)
+          for (int x = 0; x < b.columns; ++x) {
+            const int name = 1 + (x * 7 + y * 13 + g) % texname::kLastGlyph;
+            b.pushLayer(x, y, name, 0.1f * float(x % 10), 1.0f, 0.04f * float(y % 24), (x + y) % 2);
+          }
+      }
+      glClear(GL_COLOR_BUFFER_BIT);
+      drawFrame();
+    }
+    pixels.assign(320 * 240 * 3, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  };
+  for (const Case& c : cases) {
+    look.textureFilter = c.filter;
+    look.charBlurLevel = c.blurLevel;
+    look.verticalBlurLevel = c.verticalBlur;
+    look.motionBlurDepth = c.motionBlur;
+    look.renderLastFrame = true;
+    look.halo = c.halo;
+    const RendererDesc desc = c.twoMonitors ? sideBySide(table, pair, 160) : window(false);
+    std::vector<uint8_t> pictures[2];
+    for (int path = 0; path < 2; ++path) {
+      renderer->atlasSideLimit = path == 0 ? 0 : 32;  // 32: too small for any glyph set
+      ASSERT_TRUE(init(desc)) << c.what;
+      ASSERT_EQ(renderer->glyphSetCount, c.twoMonitors ? 2 : 1) << c.what;
+      for (int m = 0; m < renderer->state.layout.monitorCount; ++m) {
+        EXPECT_EQ(renderer->glyphSets[renderer->glyphSetOf[m]].atlasWidth > 0, path == 0) << c.what;
+        EXPECT_EQ(renderer->state.atlasOf[m] != nullptr, path == 0) << c.what;
+      }
+      if (path == 0) {
+        GLint mag = 0, min = 0;
+        glBindTexture(GL_TEXTURE_2D, kAtlasNames);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        const GLint wanted = c.filter >= 2 ? GL_LINEAR : GL_NEAREST;
+        EXPECT_EQ(mag, wanted) << c.what;
+        EXPECT_EQ(min, wanted) << c.what;
+      }
+      screen(c, pictures[path]);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what << ", path " << path;
+    }
+    // The atlas drew the code (the far edge of the float sums may move a pixel's last bit).
+    int lit = 0, worst = 0, differing = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+      lit += pictures[0][i] > 40;
+      const int d = std::abs(int(pictures[0][i]) - int(pictures[1][i]));
+      worst = std::max(worst, d);
+      differing += d > 1;
+    }
+    EXPECT_GT(lit, 320 * 240 / 4) << c.what;
+    EXPECT_LE(worst, 3) << c.what;
+    EXPECT_LE(differing, 320 * 240 * 3 / 1000) << c.what;
+  }
+  renderer->atlasSideLimit = 0;
 }
 
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
