@@ -194,7 +194,7 @@ struct Frame {
   // The work items' state this frame: queued, waited for (batches filled, haze summed), and
   // whether the haze is summed small at all and its picture uploaded.
   bool queued = false, ready = false, haze = false, hazeUploaded = false;
-  bool captured = false;  // the motion-blur capture draws this frame
+  bool capture = false;  // a motion-blur capture comes first
 };
 
 // The glyph names the frame draws from the atlas: all it holds, but the haze glyphs when
@@ -354,9 +354,12 @@ void queueWork(Frame& f) {
   f.haze = prepareHazeTexture(r, f.w, f.h);
   r.state.haze.on = f.haze;
   if (f.haze) prepareHazeWork(f, monitors);
-  // The capture draws the glyphs this small, minified: all from their own mipmapped
-  // textures, so nothing goes into the atlas yet.
-  r.state.atlasLastName = f.captured ? 0 : atlasLastNameOf(f);
+  // Every glyph the atlas holds goes into it, except the haze glyphs when the haze is
+  // summed on the processor (those stay in their own batches for that), and except on a
+  // frame with a motion-blur capture: that draws about seven times smaller and needs the
+  // glyphs' own mipmapped textures, so all of them stay in their own batches (the frame
+  // drawn over the ring moves them into the atlas afterwards).
+  r.state.atlasLastName = f.capture ? 0 : atlasLastNameOf(f);
   queueBatchWork(r.state, monitors, r.grids);
   f.queued = true;
 }
@@ -374,7 +377,6 @@ void waitWork(Frame& f) {
 void captureFrame(Frame& f, int ring) {
   GlRenderer& r = f.r;
   const int monitors = r.state.layout.monitorCount;
-  f.captured = true;
   queueWork(f);
   glLoadIdentity();
   glViewport(0, 0, r.blurSide, r.blurSide);
@@ -481,7 +483,7 @@ void normalPass(Frame& f, bool bufferClear) {
     applyZoom(f.zoom, f.w, f.h);
   }
   // After the capture the code is still in the glyph textures' batches: into the atlas.
-  for (int m = 0; f.captured && m < monitors; ++m) moveBatchesToAtlas(r.state, m, atlasLastNameOf(f));
+  for (int m = 0; f.capture && m < monitors; ++m) moveBatchesToAtlas(r.state, m, atlasLastNameOf(f));
   glcheck::batchCounts(r.check, r.state, monitors, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
@@ -516,6 +518,7 @@ void renderFrame(GlRenderer& r, const RenderLook& look, float zoom, int advance,
   } else {
     const int depth = blurDepthOf(look);
     const int n = r.blurCount < depth ? r.blurCount : depth;
+    f.capture = n > 0;
     const bool drawNormally = n > 0 ? motionBlurPass(f, n) : true;
     setPixelProjection(w, h);
     applyZoom(f.zoom, w, h);
