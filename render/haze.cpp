@@ -39,6 +39,55 @@ void tapsOf(int n, double start, double step, int size, bool linear, Tap* out) {
   }
 }
 
+// Taps for a quad's texels: on the stack for the quads of a frame, on the heap for one
+// zoomed far.
+class TapList {
+ public:
+  explicit TapList(int n) : data_(stack_) {
+    if (n > kStackTaps) {
+      heap_.resize(size_t(n));
+      data_ = heap_.data();
+    }
+  }
+  Tap* data() { return data_; }
+
+ private:
+  static constexpr int kStackTaps = 256;
+  Tap stack_[kStackTaps];
+  std::vector<Tap> heap_;
+  Tap* data_;
+};
+
+// Texels nx x ny of the canvas from (x0, y0), sampled from one mipmap level of w texels a
+// row.
+struct Sampled {
+  int x0, y0, nx, ny;
+  const uint8_t* texels;
+  int w;
+};
+
+// Adds (r, g, b) x the level sampled through the taps to the area's sums: each row blends
+// two rows of the level once, then each texel two of that row.
+void addSampled(HazeCanvas& c, const Sampled& a, const Tap* columns, const Tap* rows, float r,
+                float g, float b) {
+  float line[1 << 12];
+  if (a.w > int(sizeof line / sizeof line[0])) return;
+  for (int j = 0; j < a.ny; ++j) {
+    const Tap& row = rows[j];
+    const uint8_t* t0 = a.texels + size_t(row.i0) * a.w;
+    const uint8_t* t1 = a.texels + size_t(row.i1) * a.w;
+    for (int i = 0; i < a.w; ++i) line[i] = float(t0[i]) + (float(t1[i]) - float(t0[i])) * row.w;
+    float* out = c.sums.data() + (size_t(a.y0 + j) * c.width + a.x0) * 3;
+    for (int i = 0; i < a.nx; ++i, out += 3) {
+      const Tap& col = columns[i];
+      const float v = line[col.i0] + (line[col.i1] - line[col.i0]) * col.w;
+      out[0] += r * v;
+      out[1] += g * v;
+      out[2] += b * v;
+    }
+  }
+}
+
 // The levels a quad samples and their weights: GL's choice by level of detail.
 struct LevelChoice {
   int level[2] = {0, 0};
@@ -188,44 +237,15 @@ void addHazeQuad(HazeCanvas& c, HazeRect clip, const HazeImage& image, HazeFilte
   // Texture coordinates of the first texel centre and per texel.
   const double su = 1.0 / (a1 - a0), sv = 1.0 / (b1 - b0);
   const double u0 = (x0 + 0.5 - a0) * su, v0 = (y0 + 0.5 - b0) * sv;
-  // Taps on the stack for the quads of a frame; a zoomed quad may need more.
-  constexpr int kStackTaps = 256;
-  Tap stackColumns[kStackTaps], stackRows[kStackTaps];
-  std::vector<Tap> heapColumns, heapRows;
-  Tap* columns = stackColumns;
-  Tap* rows = stackRows;
-  if (nx > kStackTaps) {
-    heapColumns.resize(nx);
-    columns = heapColumns.data();
-  }
-  if (ny > kStackTaps) {
-    heapRows.resize(ny);
-    rows = heapRows.data();
-  }
-  float line[1 << 12];
+  TapList columns(nx), rows(ny);
   for (int k = 0; k < 2; ++k) {
     const float weight = choice.weight[k];
     if (weight <= 0.0f) continue;
     const HazeImage::Level& level = image.levels[choice.level[k]];
-    if (level.w > int(sizeof line / sizeof line[0])) return;
-    tapsOf(nx, u0, su, level.w, choice.linear, columns);
-    tapsOf(ny, v0, sv, level.h, choice.linear, rows);
-    const uint8_t* t = image.texels.data() + level.offset;
-    const float r = red * weight, g = green * weight, b = blue * weight;
-    for (int j = 0; j < ny; ++j) {
-      const Tap& row = rows[j];
-      const uint8_t* t0 = t + size_t(row.i0) * level.w;
-      const uint8_t* t1 = t + size_t(row.i1) * level.w;
-      for (int i = 0; i < level.w; ++i) line[i] = float(t0[i]) + (float(t1[i]) - float(t0[i])) * row.w;
-      float* out = c.sums.data() + (size_t(y0 + j) * c.width + x0) * 3;
-      for (int i = 0; i < nx; ++i, out += 3) {
-        const Tap& col = columns[i];
-        const float a = line[col.i0] + (line[col.i1] - line[col.i0]) * col.w;
-        out[0] += r * a;
-        out[1] += g * a;
-        out[2] += b * a;
-      }
-    }
+    tapsOf(nx, u0, su, level.w, choice.linear, columns.data());
+    tapsOf(ny, v0, sv, level.h, choice.linear, rows.data());
+    Sampled area{x0, y0, nx, ny, image.texels.data() + level.offset, level.w};
+    addSampled(c, area, columns.data(), rows.data(), red * weight, green * weight, blue * weight);
   }
 }
 
