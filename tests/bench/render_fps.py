@@ -4,6 +4,7 @@
     tests/bench/render_fps.py [--size 1920x1080] [--seconds 20] [--warmup 15]
                               [--halo N] [--motion-blur N] [--reduce-hw 0|1]
                               [--filter 0-3] [--aniso 0|1] [--env KEY=VALUE]...
+                              [--set FIELD=N]... [--local FIELD=N]...
                               [--no-fragments] [--suite]
 
 Starts the saver with its trace on, lets it warm up, then over the measuring window
@@ -138,6 +139,12 @@ def measure(a, w_, h_, halo, motion_blur, check):
             cfg["halo"] = halo
         if motion_blur is not None:
             cfg["motion_blur_depth"] = motion_blur
+        for kv in a.set:
+            k, v = kv.split("=", 1)
+            cfg[k] = int(v)
+        for kv in a.local:
+            k, v = kv.split("=", 1)
+            local[k] = int(v)
         wine.reg_delete(kpwine.KP_KEY)
         wine.reg_set_binary(kpwine.KP_KEY + r"\Global", None, records.local_config(**local))
         wine.reg_set_binary(kpwine.KP_KEY, None, records.config(**cfg))
@@ -242,6 +249,8 @@ def main():
     ap.add_argument("--filter", type=int, help="texture_filter 0-3 (default 3, trilinear)")
     ap.add_argument("--aniso", type=int, help="anisotropic 0 or 1 (default 1)")
     ap.add_argument("--env", action="append", default=[], help="KEY=VALUE for the saver")
+    ap.add_argument("--set", action="append", default=[], help="FIELD=N of the look's settings record")
+    ap.add_argument("--local", action="append", default=[], help="FIELD=N of the machine's settings record")
     ap.add_argument("--no-fragments", dest="fragments", action="store_false",
                     help="skip the second run that counts fragments per pass")
     ap.add_argument("--suite", action="store_true",
