@@ -205,19 +205,33 @@ BatchOptions batchOptionsOf(const RenderLook& look) {
   return o;
 }
 
-bool Batch::reserve(uint32_t n) {
-  if (n <= capacity) return true;
-  uint32_t cap = capacity ? capacity : 16;
+namespace {
+// The room a list of quads grows to for n quads, doubling from `start`; 0 past the limit.
+uint32_t grownCapacity(uint32_t capacity, uint32_t n, uint32_t start) {
+  uint32_t cap = capacity ? capacity : start;
   while (cap < n) {
-    if (cap > kMaxBatchQuads) return false;
+    if (cap > kMaxBatchQuads) return 0;
     cap *= 2;
   }
-  float* v = static_cast<float*>(std::realloc(vertices, size_t(cap) * 8 * sizeof(float)));
-  if (!v) return false;
-  vertices = v;
-  uint32_t* c = static_cast<uint32_t*>(std::realloc(colours, size_t(cap) * 4 * sizeof(uint32_t)));
-  if (!c) return false;  // vertices already grew; capacity stays at what both hold
-  colours = c;
+  return cap;
+}
+
+// One per-quad list reallocated to `quads` quads of `perQuad` elements; false, the list as
+// it was, when memory ran out.
+template <typename T>
+bool growList(T*& list, uint32_t quads, size_t perQuad) {
+  T* grown = static_cast<T*>(std::realloc(list, size_t(quads) * perQuad * sizeof(T)));
+  if (!grown) return false;
+  list = grown;
+  return true;
+}
+}  // namespace
+
+bool Batch::reserve(uint32_t n) {
+  if (n <= capacity) return true;
+  const uint32_t cap = grownCapacity(capacity, n, 16);
+  // A list that grew before the next failed stays grown; capacity stays at what both hold.
+  if (cap == 0 || !growList(vertices, cap, 8) || !growList(colours, cap, 4)) return false;
   capacity = cap;
   return true;
 }
@@ -232,21 +246,10 @@ void Batch::release() {
 
 bool AtlasBatch::reserve(uint32_t n) {
   if (n <= capacity) return true;
-  uint32_t cap = capacity ? capacity : 64;
-  while (cap < n) {
-    if (cap > kMaxBatchQuads) return false;
-    cap *= 2;
-  }
+  const uint32_t cap = grownCapacity(capacity, n, 64);
   // Each list grows on its own; capacity stays at what all three hold.
-  float* v = static_cast<float*>(std::realloc(vertices, size_t(cap) * 8 * sizeof(float)));
-  if (!v) return false;
-  vertices = v;
-  uint32_t* c = static_cast<uint32_t*>(std::realloc(colours, size_t(cap) * 4 * sizeof(uint32_t)));
-  if (!c) return false;
-  colours = c;
-  float* t = static_cast<float*>(std::realloc(texCoords, size_t(cap) * 8 * sizeof(float)));
-  if (!t) return false;
-  texCoords = t;
+  if (cap == 0 || !growList(vertices, cap, 8) || !growList(colours, cap, 4) || !growList(texCoords, cap, 8))
+    return false;
   capacity = cap;
   return true;
 }
