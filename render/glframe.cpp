@@ -1,7 +1,7 @@
-// The GL renderer's frame: the haze drawn small and laid over the monitors, the letters and
-// sprites, every monitor's code drawn in one call from its glyph set's atlas (one call per
-// texture for what the atlas does not hold), the motion-blur capture and
-// ring, the console start and the crash's flashes.
+// The GL renderer's frame: the haze's small picture (summed by the work items) laid over
+// the tiles that hold any, the letters and sprites, every monitor's code drawn in one call
+// from its glyph set's atlas (one call per texture for what the atlas does not hold), the
+// motion-blur capture and ring, the console start and the crash's flashes.
 //
 // [SECTION] Drawing helpers
 // [SECTION] renderFrame and its passes

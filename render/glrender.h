@@ -33,9 +33,9 @@ struct GlyphSet {
   // change the picture, and sampling without them spares a software rasteriser the
   // per-pixel level-of-detail and anisotropic work. The motion-blur capture, which draws
   // them much smaller, keeps the textures' own mipmapped filtering. (The haze glyphs are
-  // judged by their full-size quads; the frame draws them at a quarter of the resolution,
+  // judged by their full-size quads; the haze is summed at a quarter of the resolution,
   // up to 1.6 times smaller at 1080p, where linear sampling of their soft shapes is the
-  // haze the look has always had.)
+  // haze the look has always had. The sums sample them with this same choice.)
   bool drawnMagnified[texname::kLastGlyph + 1] = {};
   // The set's atlas: the images drawn magnified, in one texture (kAtlasNames + set) of
   // atlasWidth x atlasHeight, and where each is. None (0 x 0) when they did not fit in
