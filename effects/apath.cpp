@@ -87,3 +87,10 @@ void buildRingGlowPaths(aPath& rise, aPath& fade, double r, double g, double b) 
   fade.addKey(0, r, g, b);
   fade.addKey(1.0, 0, 0, 0);
 }
+
+void buildFlashPath(aPath& path, double r, double g, double b) {
+  path.resize(0);
+  path.addKey(0, 0, 0, 0);
+  path.addKey(1.0, r, g, b);
+  path.addKey(2.0, 0, 0, 0);
+}

@@ -45,3 +45,6 @@ class aPath {
 // at 0.9 row steps and to all of it at 1, fade goes back to black over one row step. Both
 // kinds of burst use it.
 void buildRingGlowPaths(aPath& rise, aPath& fade, double r, double g, double b);
+// A flash in colour (r, g, b): from black to all of it over one row step and back to black
+// over the next. Lightning and the flying bands use it in the accent colour.
+void buildFlashPath(aPath& path, double r, double g, double b);

@@ -149,11 +149,8 @@ int32_t boltCap() { return Effects.lightning.cap; }
 
 int InitLightningModule() {
   registerEffect(startLightning, stepLightning);
-  Effects.lightning.path.resize(0);
-  Effects.lightning.path.addKey(0, 0, 0, 0);
-  Effects.lightning.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g,
-                                settings().accent_color_b);
-  Effects.lightning.path.addKey(2.0, 0, 0, 0);
+  buildFlashPath(Effects.lightning.path, settings().accent_color_r, settings().accent_color_g,
+                 settings().accent_color_b);
   freeCells();
   int columns, rows;
   largestGrid(columns, rows);

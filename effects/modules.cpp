@@ -3,6 +3,7 @@
 
 #include "effects/bursts.h"
 #include "effects/crash.h"
+#include "effects/dejavu.h"
 #include "effects/drops.h"
 #include "effects/lightning.h"
 #include "effects/registry.h"
@@ -15,6 +16,16 @@ int (*const kModuleInitialisers[kModuleCount])() = {
     InitDejaVuModule, InitBurstsModule,   InitSmallBurstsModule, InitDropsModule,
     InitLightningModule, InitCrashModule, InitSupermanModule,
 };
+
+void shutdownEffectModules() {
+  shutdownDejaVuModule();
+  shutdownBurstsModule();
+  shutdownSmallBurstsModule();
+  shutdownDropsModule();
+  shutdownLightningModule();
+  shutdownSupermanModule();
+  shutdownCrashModule();
+}
 
 namespace {
 

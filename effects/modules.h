@@ -13,6 +13,9 @@ int InitSupermanModule();    // 8
 
 constexpr int kModuleCount = 7;
 extern int (*const kModuleInitialisers[kModuleCount])();
+// Frees what every module took at start-up (the tests, the fuzzer and the benchmarks start
+// and end them many times in one process).
+void shutdownEffectModules();
 
 // The outputs effect `effect` draws on as its last start chose them, one bit per output
 // (bit k: output k); Deja Vu uses every output. For the trace, which the tests read.

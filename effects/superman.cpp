@@ -88,11 +88,8 @@ void freeBands() {
 
 int InitSupermanModule() {
   registerEffect(startSuperman, stepSuperman);
-  Effects.superman.path.resize(0);
-  Effects.superman.path.addKey(0, 0, 0, 0);
-  Effects.superman.path.addKey(1.0, settings().accent_color_r, settings().accent_color_g,
-                               settings().accent_color_b);
-  Effects.superman.path.addKey(2.0, 0, 0, 0);
+  buildFlashPath(Effects.superman.path, settings().accent_color_r, settings().accent_color_g,
+                 settings().accent_color_b);
   freeBands();
   int columns, rows;
   largestGrid(columns, rows);

@@ -171,13 +171,7 @@ void RunBusiest(benchmark::State& state, Effect e, void (*settings)()) {
   state.counters["busiest_step"] = busiest;
   state.counters["steps"] = steps;
   state.counters["allocs"] = double(allocs);
-  shutdownBurstsModule();
-  shutdownSmallBurstsModule();
-  shutdownDropsModule();
-  shutdownLightningModule();
-  shutdownSupermanModule();
-  shutdownDejaVuModule();
-  shutdownCrashModule();
+  shutdownEffectModules();
   shutdownEvaluator();
   for (int i = 0; i < outputs; ++i) {
     delete Buffers[i];

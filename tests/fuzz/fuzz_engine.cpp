@@ -91,13 +91,7 @@ int engine(const uint8_t* data, size_t size) {
     KP_FUZZ_CHECK(tracersInUse() >= 0 && tracersInUse() <= kTracerCount);
   }
 
-  shutdownDejaVuModule();
-  shutdownBurstsModule();
-  shutdownSmallBurstsModule();
-  shutdownDropsModule();
-  shutdownLightningModule();
-  shutdownSupermanModule();
-  shutdownCrashModule();
+  shutdownEffectModules();
   resetEffects();
   resetIncomingText();
   EffectCalls.textRunning = nullptr;

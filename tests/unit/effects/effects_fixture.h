@@ -11,6 +11,7 @@
 #include "effects/drops.h"
 #include "effects/incomingtext.h"
 #include "effects/lightning.h"
+#include "effects/modules.h"
 #include "effects/registry.h"
 #include "effects/smallb.h"
 #include "effects/state.h"
@@ -25,13 +26,7 @@ class EffectsTest : public EngineWorld {
     ResetEffectTable();
   }
   void TearDown() override {
-    shutdownDejaVuModule();
-    shutdownBurstsModule();
-    shutdownSmallBurstsModule();
-    shutdownDropsModule();
-    shutdownLightningModule();
-    shutdownSupermanModule();
-    shutdownCrashModule();
+    shutdownEffectModules();
     EngineWorld::TearDown();
     ResetEffectTable();
   }
