@@ -113,7 +113,7 @@ void frameStart(GlCheck& c, GlProcLookup lookup) {
   startCounting(c);
 }
 
-void batchCounts(GlCheck& c, const RenderState& state, int monitors, int lastDrawn) {
+void batchCounts(GlCheck& c, const RenderState& state, int monitors, int lastDrawn, bool atlasDrawn) {
   if (!c.file || !summaryFrame(c)) return;
   for (int m = 0; m < monitors; ++m) {
     uint32_t quads = 0, lists = 0, draws = 0;
@@ -130,7 +130,7 @@ void batchCounts(GlCheck& c, const RenderState& state, int monitors, int lastDra
     for (int t = 1; t <= texname::kLastGlyph; ++t)
       add(state.batches[m][t].vertices, state.batches[m][t].quads, t <= lastDrawn);
     const AtlasBatch& atlas = state.atlasBatches[m];
-    add(atlas.vertices, atlas.quads, true);
+    add(atlas.vertices, atlas.quads, atlasDrawn);
     char text[192];
     // textures: the lists filled (the atlas's among them); draws: the draw calls of the code.
     std::snprintf(text, sizeof text,

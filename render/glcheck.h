@@ -50,8 +50,10 @@ void line(GlCheck& check, const char* text);
 void frameStart(GlCheck& check, GlProcLookup lookup);
 void frameDone(GlCheck& check, int w, int h);
 // The quads each monitor batched this frame and the draw calls of its code (glyph names
-// above lastDrawn are not drawn as quads), on the frames that write a summary.
-void batchCounts(GlCheck& check, const RenderState& state, int monitors, int lastDrawn);
+// above lastDrawn are not drawn as quads, nor the atlas's quads when the frame was composed
+// on the processor: `atlasDrawn` false), on the frames that write a summary.
+void batchCounts(GlCheck& check, const RenderState& state, int monitors, int lastDrawn,
+                 bool atlasDrawn = true);
 // Writes the back buffer of w x h pixels when this is the frame asked for.
 void shot(GlCheck& check, int w, int h);
 

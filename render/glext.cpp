@@ -114,13 +114,12 @@ const Group kFetchOrder[] = {
     {ARB_vertex_buffer_object, 133, 143},
 };
 
-// Some drivers hand back small integers instead of null for unknown names.
+}  // namespace
+
 bool usableAddress(GlProc p) {
   intptr_t v = reinterpret_cast<intptr_t>(p);
   return !(v == 0 || v == 1 || v == 2 || v == 3 || v == -1);
 }
-
-}  // namespace
 
 const char* slotName(int slot) {
   return (slot >= 1 && slot <= kSlotCount) ? kSlotNames[slot - 1] : nullptr;

@@ -46,6 +46,12 @@ const char* slotName(int slot);
 }  // namespace glext
 
 using GlProc = void (*)();
+
+namespace glext {
+// Whether a looked-up entry point is one: some drivers hand back small integers instead of
+// null for unknown names.
+bool usableAddress(GlProc p);
+}  // namespace glext
 // Looks an entry point up by name (wglGetProcAddress on Windows); the context provides it.
 using GlProcLookup = GlProc (*)(const char* name);
 

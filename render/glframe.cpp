@@ -195,6 +195,7 @@ struct Frame {
   // whether the haze is summed small at all and its picture uploaded.
   bool queued = false, ready = false, haze = false, hazeUploaded = false;
   bool capture = false;  // a motion-blur capture comes first
+  bool picture = false;  // the work items compose the frame on the processor
 };
 
 // The glyph names the frame draws from the atlas: all it holds, but the haze glyphs when
@@ -249,9 +250,10 @@ bool prepareSmallPicture(SmallPicture& p, int w, int h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kClampToEdge);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kClampToEdge);
-  // Four bytes in the window's own order: the upload or copy and the sampling over it take
-  // the rasteriser's plainest paths.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+  // Four bytes in the window's own order, the format left to the driver (a sized RGBA8 made
+  // llvmpipe swizzle every upload): the upload or copy and the sampling over it take the
+  // rasteriser's plainest paths.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
   p.w = w;
   p.h = h;
   p.texW = tw;
@@ -345,6 +347,122 @@ bool drawHazeTiles(Frame& f, int monitors, bool blend, int vw, int vh) {
   return true;
 }
 
+// ---- the frame composed on the processor and copied to the window ----
+// GL's framebuffer values, which GL/gl.h does not have everywhere.
+constexpr GLenum kFramebuffer = 0x8D40;          // GL_FRAMEBUFFER
+constexpr GLenum kReadFramebuffer = 0x8CA8;      // GL_READ_FRAMEBUFFER
+constexpr GLenum kColourAttachment0 = 0x8CE0;    // GL_COLOR_ATTACHMENT0
+constexpr GLenum kFramebufferComplete = 0x8CD5;  // GL_FRAMEBUFFER_COMPLETE
+using GenFramebuffersFn = void(APIENTRY*)(GLsizei n, GLuint* framebuffers);
+using BindFramebufferFn = void(APIENTRY*)(GLenum target, GLuint framebuffer);
+using FramebufferTexture2DFn = void(APIENTRY*)(GLenum target, GLenum attachment, GLenum textarget,
+                                               GLuint texture, GLint level);
+using CheckFramebufferStatusFn = GLenum(APIENTRY*)(GLenum target);
+using BlitFramebufferFn = void(APIENTRY*)(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0,
+                                          GLint dy0, GLint dx1, GLint dy1, GLbitfield mask,
+                                          GLenum filter);
+
+// The picture's texture for a w x h window and, where the driver blits, the framebuffer it
+// is read from; false when the texture cannot be had (the frame is then drawn by GL).
+bool preparePicture(GlRenderer& r, int w, int h) {
+  const bool resized = !r.picture.texture || r.picture.w != w || r.picture.h != h;
+  if (!prepareSmallPicture(r.picture, w, h)) return false;
+  if (!resized) return true;
+  // Texel for pixel: nothing to filter.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  if (!r.blitFramebuffer) return true;
+  if (!r.pictureFramebuffer) {
+    GLuint name = 0;
+    reinterpret_cast<GenFramebuffersFn>(r.genFramebuffers)(1, &name);
+    r.pictureFramebuffer = name;
+  }
+  const auto bind = reinterpret_cast<BindFramebufferFn>(r.bindFramebuffer);
+  bind(kFramebuffer, r.pictureFramebuffer);
+  reinterpret_cast<FramebufferTexture2DFn>(r.framebufferTexture2D)(kFramebuffer, kColourAttachment0,
+                                                                   GL_TEXTURE_2D, r.picture.texture, 0);
+  const GLenum status = reinterpret_cast<CheckFramebufferStatusFn>(r.checkFramebufferStatus)(kFramebuffer);
+  bind(kFramebuffer, 0);
+  if (status != kFramebufferComplete || !r.pictureFramebuffer) {
+    // A framebuffer the driver will not read from: the picture is drawn as a quad instead.
+    r.blitFramebuffer = nullptr;
+    glcheck::line(r.check, "picture framebuffer incomplete: drawn as a quad");
+  }
+  return true;
+}
+
+// What each monitor's picture bands need: the window pixels it owns, the map from window
+// pixels to the picture (the incoming text's zoom), and its glyph set's atlas.
+void preparePictureWork(Frame& f, int monitors) {
+  GlRenderer& r = f.r;
+  PictureWork& p = r.state.picture;
+  p.linear = textureFilterOf(r.look) >= 2;
+  for (int m = 0; m < monitors; ++m) {
+    const MonitorGeometry& g = r.state.layout.monitors[m];
+    const int left = int(g.originX), top = int(g.originY);
+    p.rects[m] = {std::max(0, left), std::max(0, top), std::min(f.w, left + g.width),
+                  std::min(f.h, top + g.height)};
+    HazeMap& map = p.maps[m];
+    double z[4];
+    if (monitorZoomProjection(r.state.layout, f.zoom, m, f.w, f.h, z)) {
+      map.sx = f.w / (z[1] - z[0]);
+      map.ox = -z[0] * map.sx;
+      map.sy = f.h / (z[2] - z[3]);
+      map.oy = -z[3] * map.sy;
+    } else {
+      map = HazeMap();
+    }
+    const GlyphSet& set = r.glyphSets[r.glyphSetOf[m]];
+    p.atlas[m] = {set.atlasWidth, set.atlasHeight, set.atlasTexels.data()};
+  }
+}
+
+// Whether this frame is composed on the processor: a software rasteriser, no motion blur
+// (the picture is copied over the cleared buffer), the haze summed small, and every monitor
+// drawing its code from an atlas whose texels the processor has.
+bool composeThisFrame(Frame& f, int monitors) {
+  GlRenderer& r = f.r;
+  if (!r.composeOnProcessor || f.capture || !f.haze) return false;
+  for (int m = 0; m < monitors; ++m) {
+    const GlyphSet& set = r.glyphSets[r.glyphSetOf[m]];
+    if (!r.state.atlasOf[m] || set.atlasTexels.size() < size_t(set.atlasWidth) * size_t(set.atlasHeight))
+      return false;
+  }
+  return sizeFramePicture(r.state.picture.image, f.w, f.h) && preparePicture(r, f.w, f.h);
+}
+
+// Uploads the composed picture and copies it over the whole window: a framebuffer blit,
+// which llvmpipe does as a plain copy of memory (about 0.7 ms at 1080p, where a textured
+// pass over the screen costs 12 ms of its threads), or one quad texel for pixel.
+void presentPicture(Frame& f) {
+  GlRenderer& r = f.r;
+  const FramePicture& p = r.state.picture.image;
+  glBindTexture(GL_TEXTURE_2D, r.picture.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kBgra, GL_UNSIGNED_BYTE, p.texels.data());
+  glDisable(GL_SCISSOR_TEST);
+  if (r.blitFramebuffer) {
+    const auto bind = reinterpret_cast<BindFramebufferFn>(r.bindFramebuffer);
+    bind(kReadFramebuffer, r.pictureFramebuffer);
+    // The picture's first row is the window's top one: upside down in GL's terms, and so
+    // the same way up as the window's memory, which a software rasteriser copies as it is.
+    reinterpret_cast<BlitFramebufferFn>(r.blitFramebuffer)(0, 0, p.width, p.height, 0, p.height, p.width, 0,
+                                                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bind(kReadFramebuffer, 0);
+  } else {
+    setPixelProjection(f.w, f.h);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    // The picture's first row is the window's top one.
+    const float s = float(p.width) / float(r.picture.texW), t = float(p.height) / float(r.picture.texH);
+    const float tc[8] = {0, 0, s, 0, s, t, 0, t};
+    const float v[8] = {0, 0, float(f.w), 0, float(f.w), float(f.h), 0, float(f.h)};
+    drawTexturedQuad(tc, v);
+    glEnable(GL_BLEND);
+  }
+  glEnable(GL_SCISSOR_TEST);
+}
+
 // The work items batch the glyphs and sum the haze; the frame queues them once and both the
 // motion-blur capture and the frame itself draw what they made.
 void queueWork(Frame& f) {
@@ -354,6 +472,9 @@ void queueWork(Frame& f) {
   f.haze = prepareHazeTexture(r, f.w, f.h);
   r.state.haze.on = f.haze;
   if (f.haze) prepareHazeWork(f, monitors);
+  f.picture = composeThisFrame(f, monitors);
+  r.state.picture.on = f.picture;
+  if (f.picture) preparePictureWork(f, monitors);
   // Every glyph the atlas holds goes into it, except the haze glyphs when the haze is
   // summed on the processor (those stay in their own batches for that), and except on a
   // frame with a motion-blur capture: that draws about seven times smaller and needs the
@@ -368,6 +489,7 @@ void waitWork(Frame& f) {
   if (f.ready) return;
   waitBatchWork(f.r.state);
   f.r.state.haze.on = false;
+  f.r.state.picture.on = false;
   f.ready = true;
 }
 
@@ -465,8 +587,13 @@ void normalPass(Frame& f, bool bufferClear) {
   const int monitors = r.state.layout.monitorCount;
   queueWork(f);
   glEnable(GL_SCISSOR_TEST);
-  const bool hazeFirst = f.haze && bufferClear;
-  if (hazeFirst) {
+  const bool hazeFirst = f.haze && bufferClear && !f.picture;
+  if (f.picture) {
+    waitWork(f);
+    presentPicture(f);
+    glcheck::pass(r.check, "picture");
+    applyZoom(f.zoom, f.w, f.h);
+  } else if (hazeFirst) {
     waitWork(f);
     if (drawHazeTiles(f, monitors, false, f.w, f.h)) glcheck::pass(r.check, "haze-over");
     applyZoom(f.zoom, f.w, f.h);
@@ -477,18 +604,19 @@ void normalPass(Frame& f, bool bufferClear) {
     drawUnbatched(r, m);
   }
   glcheck::pass(r.check, "unbatched");
-  if (!hazeFirst) {
+  if (!hazeFirst && !f.picture) {
     waitWork(f);
     if (f.haze && drawHazeTiles(f, monitors, true, f.w, f.h)) glcheck::pass(r.check, "haze-over");
     applyZoom(f.zoom, f.w, f.h);
   }
   // After the capture the code is still in the glyph textures' batches: into the atlas.
   for (int m = 0; f.capture && m < monitors; ++m) moveBatchesToAtlas(r.state, m, atlasLastNameOf(f));
-  glcheck::batchCounts(r.check, r.state, monitors, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
+  glcheck::batchCounts(r.check, r.state, monitors, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph,
+                       !f.picture);
   for (int m = 0; m < monitors; ++m) {
     scissorToMonitor(r, m);
     applyMonitorZoom(r, f.zoom, m, f.w, f.h);
-    drawAtlasBatch(r, m);
+    if (!f.picture) drawAtlasBatch(r, m);  // else in the picture already
     drawBatches(r, m, true, 1, f.haze ? texname::kSet5 - 1 : texname::kLastGlyph);
   }
   glcheck::pass(r.check, "code");

@@ -17,6 +17,7 @@
 #include "render/buffer.h"
 #include "render/glcheck.h"
 #include "render/render.h"
+#include "sys/testlog.h"
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] initRenderer and its steps
@@ -121,17 +122,54 @@ void keepDriverHeap(const GlRenderer& r) {
   bindBuffer(r, kArrayBuffer, kQuadBuffer);
 }
 
+// Where the frame is composed: on the processor for a rasteriser that runs there (unless a
+// test asks otherwise), with the framebuffer entry points that copy the picture to the
+// window where the driver has them (GL 3.0, ARB_framebuffer_object, or EXT_framebuffer_object
+// with EXT_framebuffer_blit).
+void chooseComposition(GlRenderer& r) {
+  const int asked = testlog::switches().compose;
+  r.composeOnProcessor =
+      asked == 2 || (asked == 0 && softwareRasteriser(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+  r.genFramebuffers = r.bindFramebuffer = r.framebufferTexture2D = r.checkFramebufferStatus =
+      r.blitFramebuffer = nullptr;
+  if (!r.composeOnProcessor || !r.procLookup) return;
+  const char* ext = r.extensions ? r.extensions->extensions() : nullptr;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const bool core = version && version[0] >= '3' && version[0] <= '9' && version[1] == '.';
+  const bool arb = ext && ::hasExtension(ext, "GL_ARB_framebuffer_object");
+  const bool extBlit = ext && ::hasExtension(ext, "GL_EXT_framebuffer_object") &&
+                       ::hasExtension(ext, "GL_EXT_framebuffer_blit");
+  if (!core && !arb && !extBlit) return;
+  const char* suffix = core || arb ? "" : "EXT";
+  auto lookup = [&r, suffix](const char* name) {
+    char full[64];
+    std::snprintf(full, sizeof full, "%s%s", name, suffix);
+    const GlProc p = r.procLookup(full);
+    return glext::usableAddress(p) ? p : nullptr;
+  };
+  const GlProc gen = lookup("glGenFramebuffers"), bind = lookup("glBindFramebuffer"),
+               attach = lookup("glFramebufferTexture2D"), status = lookup("glCheckFramebufferStatus"),
+               blit = lookup("glBlitFramebuffer");
+  if (!gen || !bind || !attach || !status || !blit) return;
+  r.genFramebuffers = gen;
+  r.bindFramebuffer = bind;
+  r.framebufferTexture2D = attach;
+  r.checkFramebufferStatus = status;
+  r.blitFramebuffer = blit;
+}
+
 void reportReady(GlRenderer& r, bool lowDetail) {
   if (!glcheck::on(r.check)) return;
   const RenderLayout& layout = r.state.layout;
   char text[240];
   std::snprintf(text, sizeof text,
                 "renderer ready monitors=%d low=%d blur_textures=%d side=%d coord_quads=%u "
-                "cell=%.2fx%.2f glyph_sets=%d atlas=%dx%d",
+                "cell=%.2fx%.2f glyph_sets=%d atlas=%dx%d compose=%s",
                 layout.monitorCount, int(lowDetail), r.blurCount, r.blurSide, r.coordQuads,
                 layout.monitorCount ? layout.monitors[0].cellWidth : 0.0f,
                 layout.monitorCount ? layout.monitors[0].cellHeight : 0.0f, r.glyphSetCount,
-                r.glyphSets[0].atlasWidth, r.glyphSets[0].atlasHeight);
+                r.glyphSets[0].atlasWidth, r.glyphSets[0].atlasHeight,
+                !r.composeOnProcessor ? "gl" : r.blitFramebuffer ? "processor+blit" : "processor+quad");
   glcheck::line(r.check, text);
 }
 
@@ -152,12 +190,15 @@ bool initRenderer(GlRenderer& r, const RendererDesc& input) {
   // A texture of an earlier context means nothing in this one.
   r.haze = SmallPicture();
   r.composite = SmallPicture();
+  r.picture = SmallPicture();
+  r.pictureFramebuffer = 0;
   const RendererDesc desc = rendererDefaults(input);
   takeDescription(r, desc);
   reserveBatches(r.state, r.state.layout.monitorCount);
   if (!bindEntryPoints(r)) return false;
   setFixedState();
   readLimits(r);
+  chooseComposition(r);
   buildQuadTable(r);
   loadTextures(r, desc.lowDetail);
   if (!uploadStaticBuffers(r)) return false;

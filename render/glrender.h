@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "render/consolestart.h"
 #include "render/glcheck.h"
@@ -42,6 +43,8 @@ struct GlyphSet {
   // the largest texture the driver takes: every glyph is then drawn from its own texture.
   GlyphAtlasMap atlas;
   int atlasWidth = 0, atlasHeight = 0;
+  // The atlas's alpha, kept for the frame composed on the processor.
+  std::vector<uint8_t> atlasTexels;
 };
 
 // A power-of-two texture of texW x texH holding a w x h picture, made on the first frame of a
@@ -78,6 +81,14 @@ struct GlRenderer {
   // over the frame: the haze summed on the processor, and the motion blur's ring frames
   // added up. Made on the first frame that needs them.
   SmallPicture haze, composite;
+  // The frame composed on the processor and copied to the window (see picture.h), chosen
+  // at set-up for a rasteriser that runs on the processor: its texture, and the framebuffer
+  // it is copied from; without framebuffer blits (framebuffer 0) it is drawn as one quad.
+  bool composeOnProcessor = false;
+  SmallPicture picture;
+  unsigned pictureFramebuffer = 0;
+  GlProc genFramebuffers = nullptr, bindFramebuffer = nullptr, framebufferTexture2D = nullptr,
+         checkFramebufferStatus = nullptr, blitFramebuffer = nullptr;
   // The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
   // capture draws the whole frame into its small corner, where monitors' scissor boxes
   // shrink with it.

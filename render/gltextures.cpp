@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "render/abitmap.h"
@@ -271,6 +272,7 @@ bool buildAtlas(GlRenderer& r, int k, const AtlasImages& images, int maxSide) {
   }
   set.atlasWidth = width;
   set.atlasHeight = height;
+  set.atlasTexels = std::move(texels);
   return true;
 }
 
@@ -284,6 +286,7 @@ void buildAtlases(GlRenderer& r, const std::vector<AtlasImages>& atlases) {
     GlyphSet& set = r.glyphSets[k];
     set.atlas = GlyphAtlasMap();
     set.atlasWidth = set.atlasHeight = 0;
+    set.atlasTexels.clear();
     buildAtlas(r, k, atlases[size_t(k)], maxSide);
   }
   for (int m = 0; m < kMaxMonitors; ++m) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/sampling.h"
+
 namespace {
 
 constexpr int kMaxLevels = 16;
@@ -15,48 +17,6 @@ constexpr int kMaxLevels = 16;
 constexpr int kMaxSpan = 1 << 15;
 
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// One texel tap along an axis: value = t[i0] * (1 - w) + t[i1] * w.
-struct Tap {
-  int i0, i1;
-  float w;
-};
-
-// The taps of n texel centres, texture coordinate u(k) = start + k * step, on an axis of
-// `size` texels.
-void tapsOf(int n, double start, double step, int size, bool linear, Tap* out) {
-  for (int k = 0; k < n; ++k) {
-    const double u = start + double(k) * step;
-    if (linear) {
-      const double x = u * size - 0.5;
-      const double f = std::floor(x);
-      const int i = int(f);
-      out[k] = {clampInt(i, 0, size - 1), clampInt(i + 1, 0, size - 1), float(x - f)};
-    } else {
-      const int i = clampInt(int(std::floor(u * size)), 0, size - 1);
-      out[k] = {i, i, 0.0f};
-    }
-  }
-}
-
-// Taps for a quad's texels: on the stack for the quads of a frame, on the heap for one
-// zoomed far.
-class TapList {
- public:
-  explicit TapList(int n) : data_(stack_) {
-    if (n > kStackTaps) {
-      heap_.resize(size_t(n));
-      data_ = heap_.data();
-    }
-  }
-  Tap* data() { return data_; }
-
- private:
-  static constexpr int kStackTaps = 256;
-  Tap stack_[kStackTaps];
-  std::vector<Tap> heap_;
-  Tap* data_;
-};
 
 // Texels nx x ny of the canvas from (x0, y0), sampled from one mipmap level of w texels a
 // row.

@@ -2,9 +2,11 @@
 // the batch filling done by the work items. No OpenGL here.
 #include "render/render.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "render/buffer.h"
 #include "sys/sys.h"
@@ -122,6 +124,17 @@ void computeCellQuads(float cw, float ch, float c, int v, float out[kQuadKinds][
   const float vx = (1.0f + float(v) / kBlurLevelsPerWidth) * hx;
   const float vy = (1.0f + float(v) / kBlurLevelsPerHeight) * hy;
   setQuad(out[3], -vx, -vy, cw + vx, ch + vy);
+}
+
+bool softwareRasteriser(const char* renderer) {
+  if (!renderer) return false;
+  static const char* const kNames[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+                                       "gdi generic", "basic render driver"};
+  std::string lower(renderer);
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* name : kNames)
+    if (lower.find(name) != std::string::npos) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -279,6 +292,7 @@ void resetRenderState(RenderState& s) {
   s.options = BatchOptions();
   s.names = NameTables();
   s.haze = HazeWork();
+  s.picture = PictureWork();
   s.consoleClock = 0.0f;
   s.consoleEndSoundPlayed = false;
   s.workGrids = nullptr;
@@ -418,6 +432,19 @@ void sumHazeBand(RenderState& s, int m, int band, int bands) {
   finishHaze(h.canvas, rect, h.tiles[m][band]);
 }
 
+void composePictureBand(RenderState& s, int m, int band, int bands) {
+  PictureWork& p = s.picture;
+  HazeRect rect = p.rects[m];
+  const int rows = rect.y1 - rect.y0;
+  rect.y1 = rect.y0 + rows * (band + 1) / bands;
+  rect.y0 = rect.y0 + rows * band / bands;
+  magnifyHaze(p.image, s.haze.on ? &s.haze.canvas : nullptr, rect);
+  const AtlasBatch& b = s.atlasBatches[m];
+  for (uint32_t q = 0; q < b.quads; ++q)
+    addCodeQuad(p.image, rect, p.atlas[m], p.linear, p.maps[m], b.vertices + size_t(q) * 8,
+                b.texCoords + size_t(q) * 8, b.colours[size_t(q) * 4]);
+}
+
 // ---- the fan-out ----------------------------------------------------------------------
 namespace {
 void monitorWorkItem(void* context, int m) {
@@ -429,6 +456,14 @@ void hazeWorkItem(void* context, int item) {
   RenderState& s = *static_cast<RenderState*>(context);
   sumHazeBand(s, item / s.haze.bands, item % s.haze.bands, s.haze.bands);
 }
+
+void pictureWorkItem(void* context, int item) {
+  RenderState& s = *static_cast<RenderState*>(context);
+  composePictureBand(s, item / s.picture.bands, item % s.picture.bands, s.picture.bands);
+}
+
+// The bands of every monitor, as many as the fan-out has slots for.
+int bandsFor(int monitors) { return monitors * kHazeBands <= sys::WorkGroup::kMaxItems ? kHazeBands : 1; }
 }  // namespace
 
 void queueBatchWork(RenderState& s, int monitors, Buffer* const* grids) {
@@ -439,12 +474,19 @@ void queueBatchWork(RenderState& s, int monitors, Buffer* const* grids) {
 
 void waitBatchWork(RenderState& s) {
   s.work.wait();
-  if (!s.haze.on) return;
-  // The bands of every monitor, as many as the fan-out has slots for.
   const int monitors = s.workMonitors;
-  s.haze.bands = monitors * kHazeBands <= sys::WorkGroup::kMaxItems ? kHazeBands : 1;
-  s.work.start(hazeWorkItem, &s, 0, monitors * s.haze.bands);
-  s.work.wait();
+  // The picture magnifies the haze across monitors' edges, as GL's filter would: every
+  // band's sums are finished before any picture band starts.
+  if (s.haze.on) {
+    s.haze.bands = bandsFor(monitors);
+    s.work.start(hazeWorkItem, &s, 0, monitors * s.haze.bands);
+    s.work.wait();
+  }
+  if (s.picture.on) {
+    s.picture.bands = bandsFor(monitors);
+    s.work.start(pictureWorkItem, &s, 0, monitors * s.picture.bands);
+    s.work.wait();
+  }
 }
 
 uint32_t coordinateQuadCapacity(int monitors, Buffer* const* grids) {

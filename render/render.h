@@ -21,6 +21,7 @@
 #include "render/buffer.h"
 #include "render/glext.h"
 #include "render/haze.h"
+#include "render/picture.h"
 #include "render/texnames.h"
 #include "sys/workgroup.h"
 
@@ -141,6 +142,11 @@ void monitorScissorBox(const KpRect& r, const KpRect& virtualScreen, float sx, f
 // The glyph scale G of the padded-blur quads.
 float paddedGlyphScale(float charSize);
 
+// Whether a GL_RENDERER string names a rasteriser that runs on the processor (Mesa's
+// llvmpipe, softpipe and swrast, Windows' own GDI Generic, the Basic Render Driver): there
+// the frame is composed on the processor (see picture.h). Null or empty: no.
+bool softwareRasteriser(const char* renderer);
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Pure per-frame arithmetic
 struct HaloSplit {
@@ -241,6 +247,21 @@ struct HazeWork {
   }
 };
 
+// The frame composed on the processor for a software rasteriser (FramePicture), once the
+// haze is summed: each monitor's bands of rows magnify the haze into their pixels and add
+// the monitor's atlas quads, sampled from the atlas's alpha kept on the processor. GL then
+// copies the picture to the window and draws no atlas batch. The frame sets `on` and the
+// per-monitor fields before it queues the work.
+struct PictureWork {
+  bool on = false;
+  int bands = 1;
+  FramePicture image;
+  bool linear = true;                 // the atlas's filter: linear or nearest
+  AlphaImage atlas[kMaxMonitors];     // each monitor's glyph set's atlas
+  HazeMap maps[kMaxMonitors];         // window pixels -> picture pixels (the zoom)
+  HazeRect rects[kMaxMonitors];       // each monitor's pixels
+};
+
 // The renderer's portable state: what set-up computed, the batch lists the work items fill
 // and the frame's counters. Owned by the GL renderer (or a test); reset with
 // resetRenderState.
@@ -258,6 +279,7 @@ struct RenderState {
   AtlasBatch atlasBatches[kMaxMonitors];
   int atlasLastName = 0;
   HazeWork haze;
+  PictureWork picture;
   // The console start's clock in rows of tracer travel, and whether its end sound played.
   float consoleClock = 0.0f;
   bool consoleEndSoundPlayed = false;
@@ -274,6 +296,9 @@ struct RenderState {
 // Sums band `band` of `bands` of monitor m's haze quads (the batches of the small blurred
 // glyphs) into its rows of the monitor's rectangle and marks the band's tiles.
 void sumHazeBand(RenderState& state, int monitor, int band, int bands);
+// Composes band `band` of `bands` of monitor m's rows of the frame picture: the haze
+// magnified (when it was summed this frame) and the monitor's atlas quads added.
+void composePictureBand(RenderState& state, int monitor, int band, int bands);
 // Frees the batch lists and sets everything back to its start.
 void resetRenderState(RenderState& state);
 
@@ -296,7 +321,7 @@ void moveBatchesToAtlas(RenderState& state, int monitor, int lastName);
 
 // Queues one work item per monitor, each filling from grids[m] (a pool that refuses one is
 // fatal), then waitBatchWork returns once every one has finished, and the haze, when the
-// frame asked for it, has been summed.
+// frame asked for it, has been summed and the frame picture composed.
 void queueBatchWork(RenderState& state, int monitors, Buffer* const* grids);
 void waitBatchWork(RenderState& state);
 

@@ -60,6 +60,10 @@ Switches parseSwitches(const char* (*lookup)(const char* name)) {
       s.shotLast = uint32_t(last);
     }
   }
+  if (const char* c = lookup("KP_TEST_COMPOSE")) {
+    if (std::strcmp(c, "gl") == 0) s.compose = 1;
+    if (std::strcmp(c, "processor") == 0) s.compose = 2;
+  }
   return s;
 }
 

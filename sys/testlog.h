@@ -6,6 +6,8 @@
 //   KP_GL_CHECK=<file>     the renderer reads glGetError after every pass (render/glcheck)
 //   KP_GL_SHOT=<file.ppm>  the renderer writes the picture of frame KP_GL_SHOT_FRAME (60);
 //                          a span <first>-<last> writes each of its frames to <file>-<n>.ppm
+//   KP_TEST_COMPOSE=gl|processor  where the renderer composes the frame, whatever the driver
+//                          is (by default on the processor for a software rasteriser only)
 // The saver's own behaviour does not change with them on, apart from the seed and frame time.
 #pragma once
 #include <cstddef>
@@ -21,6 +23,7 @@ struct Switches {
   const char* glCheckPath = nullptr;
   const char* shotPath = nullptr;
   uint32_t shotFirst = 60, shotLast = 60;
+  int compose = 0;  // 0: by the driver, 1: GL, 2: the processor
 };
 
 // Reads every switch through `lookup` (std::getenv in the program). Unset, empty or

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/eval.h"
 #include "render/buffer.h"
@@ -83,6 +84,49 @@ void Run(benchmark::State& state, uint8_t halo, int vblur, bool viaPool) {
   state.counters["layers"] = Buffers[0]->layersInUse();
   state.counters["quads"] = quads / double(state.iterations());
 }
+
+// The frame composed on the processor at 1920 x 1080: the haze's small picture (every other
+// stretch of its rows lit, about the share the rain lights) magnified, and the default
+// look's code quads added from an atlas of 16 x 26 images, one band or both bands of the
+// monitor (the two work items of a frame, one after the other here).
+void BM_ComposePicture(benchmark::State& state) {
+  const std::unique_ptr<Scene> owned(new Scene(120, 42));
+  RenderState& rs = owned->state;
+  rs.options.halo = 72;
+  static GlyphAtlasMap atlas;
+  std::vector<uint8_t> texels(512 * 1024);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t((i * 2654435761u) >> 24);
+  for (int name = 1; name < texname::kSet5; ++name) {
+    const int x = (name % 32) * 16, y = (name / 32) * 26;
+    atlas.entries[name] = atlasEntryOf({2, 2, 14, 24}, 16, 26, x, y, 512, 1024);
+  }
+  rs.atlasOf[0] = &atlas;
+  rs.atlasLastName = texname::kSet5 - 1;
+  clearBatches(rs, 1);
+  fillMonitorBatches(rs, 0, *Buffers[0]);
+  HazeCanvas& haze = rs.haze.canvas;
+  sizeHazeCanvas(haze, 1920, 1080, 4);
+  for (size_t i = 0; i < haze.texels.size(); ++i)
+    haze.texels[i] = (i / 24) % 2 ? 0xFF000000u | uint32_t(i % 200) << 8 : 0xFF000000u;
+  rs.haze.on = true;
+  PictureWork& p = rs.picture;
+  sizeFramePicture(p.image, 1920, 1080);
+  p.atlas[0] = {512, 1024, texels.data()};
+  p.rects[0] = {0, 0, 1920, 1080};
+  for (auto _ : state) {
+    composePictureBand(rs, 0, 0, 2);
+    composePictureBand(rs, 0, 1, 2);
+    benchmark::DoNotOptimize(p.image.texels.data());
+  }
+  state.counters["code_quads"] = rs.atlasBatches[0].quads;
+  double pixels = 0;
+  for (uint32_t q = 0; q < rs.atlasBatches[0].quads; ++q) {
+    const float* v = rs.atlasBatches[0].vertices + size_t(q) * 8;
+    pixels += double(v[2] - v[0]) * double(v[5] - v[1]);
+  }
+  state.counters["code_pixels"] = pixels;
+}
+BENCHMARK(BM_ComposePicture)->Unit(benchmark::kMicrosecond);
 
 void BM_FillDefault(benchmark::State& s) { Run(s, 72, 0, false); }
 void BM_FillDefaultPoolItem(benchmark::State& s) { Run(s, 72, 0, true); }

@@ -38,7 +38,7 @@ class Run:
     fixed seed, so the picture does not depend on how fast this machine draws."""
 
     def __init__(self, wine, tmp, name, frames=60, args=("/s",), exe=None, shot=True,
-                 ends_itself=False):
+                 ends_itself=False, extra_env=None):
         self.glcheck = os.path.join(tmp, name + ".glcheck")
         self.trace = os.path.join(tmp, name + ".trace")
         self.png = os.path.join(tmp, name + ".png")
@@ -49,6 +49,7 @@ class Run:
         env = {"KP_GL_CHECK": self.glcheck, "KP_TRACE": self.trace,
                "KP_TEST_SEED": "1802,9373", "KP_TEST_FRAME_MS": "100",
                "KP_GL_SHOT": self.ppm, "KP_GL_SHOT_FRAME": str(frames)}
+        env.update(extra_env or {})
         p = wine.start(exe or kpwine.SAVER, *args, env=env)
         try:
             def drawn():
@@ -233,6 +234,11 @@ VARIANTS = {
 }
 
 
+# Looks drawn by GL where this machine's software rasteriser would have the frame composed
+# on the processor: the way a graphics card draws them, held to the same references.
+GL_COMPOSED = {"default_by_gl": "default", "halo_0_by_gl": "halo_0"}
+
+
 @pytest.fixture(scope="module")
 def look_run(display, default_config, default_run, tmp_path_factory):
     """The run of one look setting, made once and shared by the tests that read it."""
@@ -240,11 +246,14 @@ def look_run(display, default_config, default_run, tmp_path_factory):
 
     def get(variant):
         if variant not in runs:
-            fields, low, _ = VARIANTS[variant]
+            look = GL_COMPOSED.get(variant, variant)
+            fields, low, _ = VARIANTS[look] if look != "default" else ({}, 0, None)
+            extra = {"KP_TEST_COMPOSE": "gl"} if variant in GL_COMPOSED else None
             w = kpwine.Wine(display)
             try:
                 set_config(w, default_config, low_textures=low, **fields)
-                runs[variant] = Run(w, str(tmp_path_factory.mktemp(variant)), variant)
+                runs[variant] = Run(w, str(tmp_path_factory.mktemp(variant)), variant,
+                                    extra_env=extra)
             finally:
                 w.close()
         return runs[variant]
@@ -308,26 +317,37 @@ def picture_difference(ref_crop, ref_reduced, path):
 
 
 def test_fragments_are_counted_per_pass(look_run):
-    """The occlusion counts of the GL check: the code covers part of the screen; the haze is
-    summed small on the processor and laid over the tiles that hold any, less than the
-    whole screen (half of it is black) but a good share of it; no haze quad reaches GL.
-    Without halo there is no haze pass at all."""
+    """The occlusion counts of the GL check. On this machine's software rasteriser the frame
+    is composed on the processor and copied to the window: GL draws no fragment of the
+    code or the haze. Drawn by GL (as on a graphics card) the code covers part of the
+    screen; the haze is summed small on the processor and laid over the tiles that hold
+    any, less than the whole screen (half of it is black) but a good share of it; no haze
+    quad reaches GL. Without halo there is no haze pass at all."""
     full = 1920 * 1080
-    d = look_run("default").fragments()
+    for variant in ("default", "halo_0"):
+        r = look_run(variant)
+        assert "compose=processor+blit" in r.log, r.log
+        d = r.fragments()
+        assert "picture" in d and d.get("code", 0) == 0, d
+        assert "haze-over" not in d, d
+        assert "draws=0" in r.log and "draws=1" not in r.log, r.log
+    d = look_run("default_by_gl").fragments()
+    assert "compose=gl" in look_run("default_by_gl").log
     assert 0.1 * full < d["code"] < full, d
-    assert "haze" not in d, d
+    assert "haze" not in d and "picture" not in d, d
     assert 0.2 * full < d["haze-over"] < 0.95 * full, d
-    h = look_run("halo_0").fragments()
+    h = look_run("halo_0_by_gl").fragments()
     assert "haze" not in h and "haze-over" not in h, h
     assert 0.1 * full < h["code"] < full, h
 
 
-@pytest.mark.parametrize("variant", ["default"] + sorted(VARIANTS))
+@pytest.mark.parametrize("variant", ["default"] + sorted(VARIANTS) + sorted(GL_COMPOSED))
 def test_each_look_keeps_its_picture(look_run, variant):
     r = look_run(variant)
     assert os.path.exists(r.ppm), r.log
-    refs = [os.path.join(PICTURES, f"{variant}.{part}.png") for part in ("crop", "reduced")]
-    if os.environ.get("KP_BLESS_PICTURES") == "1":
+    look = GL_COMPOSED.get(variant, variant)
+    refs = [os.path.join(PICTURES, f"{look}.{part}.png") for part in ("crop", "reduced")]
+    if os.environ.get("KP_BLESS_PICTURES") == "1" and variant not in GL_COMPOSED:
         os.makedirs(PICTURES, exist_ok=True)
         for img, ref in zip(picture_parts(r.ppm), refs):
             img.save(ref, optimize=True)
