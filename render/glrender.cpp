@@ -127,7 +127,7 @@ void keepDriverHeap(const GlRenderer& r) {
 // window where the driver has them (GL 3.0, ARB_framebuffer_object, or EXT_framebuffer_object
 // with EXT_framebuffer_blit).
 void chooseComposition(GlRenderer& r) {
-  const int asked = testlog::switches().compose;
+  const int asked = r.composeAsked ? r.composeAsked : testlog::switches().compose;
   r.composeOnProcessor =
       asked == 2 || (asked == 0 && softwareRasteriser(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   r.genFramebuffers = r.bindFramebuffer = r.framebufferTexture2D = r.checkFramebufferStatus =

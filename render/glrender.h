@@ -85,6 +85,9 @@ struct GlRenderer {
   // at set-up for a rasteriser that runs on the processor: its texture, and the framebuffer
   // it is copied from; without framebuffer blits (framebuffer 0) it is drawn as one quad.
   bool composeOnProcessor = false;
+  // Where set-up is asked to compose: 0 by the driver (or the test switch), 1 GL, 2 the
+  // processor. Tests set it to hold one way against the other.
+  int composeAsked = 0;
   SmallPicture picture;
   unsigned pictureFramebuffer = 0;
   GlProc genFramebuffers = nullptr, bindFramebuffer = nullptr, framebufferTexture2D = nullptr,

@@ -53,15 +53,20 @@ bool sizeFramePicture(FramePicture& p, int w, int h) {
   return true;
 }
 
-void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect r) {
+void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect own, HazeRect r) {
   r.x0 = std::max(r.x0, 0);
   r.y0 = std::max(r.y0, 0);
   r.x1 = std::min(r.x1, p.width);
   r.y1 = std::min(r.y1, p.height);
   if (r.empty()) return;
   const int nx = r.x1 - r.x0;
-  if (!haze || haze->width <= 0 || haze->height <= 0 ||
-      haze->texels.size() < size_t(haze->width) * size_t(haze->height)) {
+  if (haze) {
+    own.x0 = std::max(own.x0, 0);
+    own.y0 = std::max(own.y0, 0);
+    own.x1 = std::min(own.x1, haze->width);
+    own.y1 = std::min(own.y1, haze->height);
+  }
+  if (!haze || own.empty() || haze->texels.size() < size_t(haze->width) * size_t(haze->height)) {
     for (int y = r.y0; y < r.y1; ++y) std::fill_n(p.row(y) + r.x0, nx, 0u);
     return;
   }
@@ -72,6 +77,11 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect r) {
   // is small-picture coordinate (x + 0.5) * cw / width.
   TapList columns(nx);
   tapsOf(nx, (r.x0 + 0.5) / p.width, 1.0 / p.width, cw, true, columns.data());
+  auto keep = [](Tap& t, int lo, int hi) {
+    t.i0 = std::min(std::max(t.i0, lo), hi);
+    t.i1 = std::min(std::max(t.i1, lo), hi);
+  };
+  for (int i = 0; i < nx; ++i) keep(columns.data()[i], own.x0, own.x1 - 1);
   Line<uint64_t> wide0(nx), wide1(nx);
   uint64_t* wide[2] = {wide0.data(), wide1.data()};
   int wideRow[2] = {-1, -1};
@@ -110,6 +120,7 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect r) {
   for (int y = r.y0; y < r.y1; ++y) {
     Tap row;
     tapsOf(1, (y + 0.5) / p.height, 0.0, ch, true, &row);
+    keep(row, own.y0, own.y1 - 1);
     const int k0 = slotOf(row.i0);
     const int k1 = row.i1 == row.i0 ? k0 : slotOf(row.i1);
     uint32_t* out = p.row(y) + r.x0;

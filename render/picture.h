@@ -39,9 +39,11 @@ struct AlphaImage {
 };
 
 // Writes the pixels of window rectangle r (rows from the top): the haze's small picture
-// stretched over the window with linear filtering and its edges clamped, as the haze is laid
-// over its tiles; black where it has none, or everywhere without a canvas.
-void magnifyHaze(FramePicture& picture, const HazeCanvas* haze, HazeRect r);
+// stretched over the window with linear filtering, as the haze is laid over its tiles,
+// reading only the small picture's texels `own` (the monitor's: its glow stops at its edge,
+// as if each monitor had a picture of its own); black where it has none, or everywhere
+// without a canvas.
+void magnifyHaze(FramePicture& picture, const HazeCanvas* haze, HazeRect own, HazeRect r);
 
 // Adds one code quad to the pixels of `clip` whose centres it covers: four (x, y) window
 // corners in the order (x0,y0) (x1,y0) (x1,y1) (x0,y1), moved by `map` (the zoom), their

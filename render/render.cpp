@@ -438,7 +438,7 @@ void composePictureBand(RenderState& s, int m, int band, int bands) {
   const int rows = rect.y1 - rect.y0;
   rect.y1 = rect.y0 + rows * (band + 1) / bands;
   rect.y0 = rect.y0 + rows * band / bands;
-  magnifyHaze(p.image, s.haze.on ? &s.haze.canvas : nullptr, rect);
+  magnifyHaze(p.image, s.haze.on ? &s.haze.canvas : nullptr, s.haze.rects[m], rect);
   const AtlasBatch& b = s.atlasBatches[m];
   for (uint32_t q = 0; q < b.quads; ++q)
     addCodeQuad(p.image, rect, p.atlas[m], p.linear, p.maps[m], b.vertices + size_t(q) * 8,

@@ -155,7 +155,8 @@ TEST(MagnifyHaze, StretchesTheSmallPictureLinearlyWithClampedEdges) {
   haze.texels[1] = 0xFF0000FFu | 200u << 8;     // blue 255, green 200
   FramePicture p;
   ASSERT_TRUE(sizeFramePicture(p, 8, 4));
-  magnifyHaze(p, &haze, {0, 0, 8, 4});
+  const HazeRect own = {0, 0, 2, 1};
+  magnifyHaze(p, &haze, own, {0, 0, 8, 4});
   // Pixel centres at small coordinates (x + 0.5) / 4: texel positions -0.375 .. 1.375.
   const double want[8] = {0, 0, 0.125, 0.375, 0.625, 0.875, 1, 1};
   for (int y = 0; y < 4; ++y)
@@ -164,12 +165,21 @@ TEST(MagnifyHaze, StretchesTheSmallPictureLinearlyWithClampedEdges) {
       EXPECT_NEAR(double(green(p.row(y)[x])), 200 * want[x], 1.0) << x << "," << y;
     }
   // No haze at all: black, over whatever the picture held.
-  magnifyHaze(p, nullptr, {0, 0, 8, 2});
+  magnifyHaze(p, nullptr, own, {0, 0, 8, 2});
   EXPECT_EQ(p.row(1)[7] & 0xFFFFFFu, 0u);
   EXPECT_NE(p.row(2)[7] & 0xFFFFFFu, 0u);
   // A rectangle past the picture is clipped to it.
-  magnifyHaze(p, &haze, {-5, -5, 100, 100});
+  magnifyHaze(p, &haze, own, {-5, -5, 100, 100});
   EXPECT_EQ(blue(p.row(3)[7]), 255u);
+  // A monitor owning only the left texel never shows its neighbour's glow; one owning
+  // nothing is black.
+  magnifyHaze(p, &haze, {0, 0, 1, 1}, {0, 0, 8, 4});
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(p.row(2)[x] & 0xFFFFFFu, 0u) << x;
+  haze.texels[0] = 0xFF000000u | 100u << 16;
+  magnifyHaze(p, &haze, {1, 0, 2, 1}, {0, 0, 8, 4});
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(red(p.row(2)[x]), 0u) << x;
+  magnifyHaze(p, &haze, {2, 0, 2, 1}, {0, 0, 8, 4});
+  EXPECT_EQ(p.row(0)[7] & 0xFFFFFFu, 0u);
 }
 
 // A monitor composed in two bands of rows gives the picture it gives composed whole, for

@@ -335,16 +335,20 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     look.renderLastFrame = true;
     look.halo = c.halo;
     const RendererDesc desc = c.twoMonitors ? sideBySide(table, pair, 160) : window(false);
-    std::vector<uint8_t> pictures[2];
-    for (int path = 0; path < 2; ++path) {
-      renderer->atlasSideLimit = path == 0 ? 0 : 32;  // 32: too small for any glyph set
+    // 0: the atlas drawn by GL, 1: the glyph textures drawn by GL, 2: the frame composed on
+    // the processor from the atlas.
+    std::vector<uint8_t> pictures[3];
+    for (int path = 0; path < 3; ++path) {
+      renderer->atlasSideLimit = path == 1 ? 32 : 0;  // 32: too small for any glyph set
+      renderer->composeAsked = path == 2 ? 2 : 1;
       ASSERT_TRUE(init(desc)) << c.what;
+      EXPECT_EQ(renderer->composeOnProcessor, path == 2) << c.what;
       ASSERT_EQ(renderer->glyphSetCount, c.twoMonitors ? 2 : 1) << c.what;
       for (int m = 0; m < renderer->state.layout.monitorCount; ++m) {
-        EXPECT_EQ(renderer->glyphSets[renderer->glyphSetOf[m]].atlasWidth > 0, path == 0) << c.what;
-        EXPECT_EQ(renderer->state.atlasOf[m] != nullptr, path == 0) << c.what;
+        EXPECT_EQ(renderer->glyphSets[renderer->glyphSetOf[m]].atlasWidth > 0, path != 1) << c.what;
+        EXPECT_EQ(renderer->state.atlasOf[m] != nullptr, path != 1) << c.what;
       }
-      if (path == 0) {
+      if (path != 1) {
         GLint mag = 0, min = 0;
         glBindTexture(GL_TEXTURE_2D, kAtlasNames);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
@@ -367,8 +371,24 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     EXPECT_GT(lit, 320 * 240 / 4) << c.what;
     EXPECT_LE(worst, 3) << c.what;
     EXPECT_LE(differing, 320 * 240 * 3 / 1000) << c.what;
+    // The processor composed the same frame, but for the rounding of 8-bit blends and
+    // filter weights, and the last two rows and columns of the window and of a monitor
+    // beside another, where GL's magnification of the haze reads past the edge of the
+    // monitor's small picture and the processor keeps to it.
+    int composedWorst = 0, composedDiffering = 0;
+    for (int y = 2; y < 240; ++y)  // rows from the bottom
+      for (int x = 0; x < 318 * 3; ++x) {
+        if (c.twoMonitors && x / 3 >= 158 && x / 3 < 162) continue;
+        const size_t i = size_t(y) * 320 * 3 + size_t(x);
+        const int d = std::abs(int(pictures[0][i]) - int(pictures[2][i]));
+        composedWorst = std::max(composedWorst, d);
+        composedDiffering += d > 2;
+      }
+    EXPECT_LE(composedWorst, 6) << c.what;
+    EXPECT_LE(composedDiffering, 320 * 240 * 3 / 100) << c.what;
   }
   renderer->atlasSideLimit = 0;
+  renderer->composeAsked = 0;
 }
 
 // The large buffer set-up makes to keep a software rasteriser's heap is gone again: it must
