@@ -8,6 +8,10 @@
 
 #include "render/sampling.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The widest or tallest picture: far past any screen, and its texel count inside a size_t
@@ -41,6 +45,86 @@ class Line {
   std::vector<T> heap_;
   T* data_;
 };
+
+// One row of the haze stretched to the window's width: blue, green, red and a zero, each in
+// 1/128 of a level (at most 32640, so two of them weigh in 16-bit arithmetic).
+struct WideTexel {
+  int16_t c[4];
+};
+
+// Pixels n of a band row: wide rows a and b blended with weights w0 + w1 = 256, rounded to
+// levels, opaque.
+void blendWide(uint32_t* out, const WideTexel* a, const WideTexel* b, int n, int w0, int w1) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i weights = _mm_set1_epi32(w0 | w1 << 16);
+  const __m128i round = _mm_set1_epi32(1 << 14);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 2));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 2));
+    __m128i* o = reinterpret_cast<__m128i*>(out + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(b0, b1));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+      _mm_storeu_si128(o, zero);
+      continue;
+    }
+    // Each channel's two values side by side, times (w0, w1) and summed: level << 15.
+    auto blend = [&](__m128i x) {
+      return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(x, weights), round), 15);
+    };
+    const __m128i p0 = blend(_mm_unpacklo_epi16(a0, b0));
+    const __m128i p1 = blend(_mm_unpackhi_epi16(a0, b0));
+    const __m128i p2 = blend(_mm_unpacklo_epi16(a1, b1));
+    const __m128i p3 = blend(_mm_unpackhi_epi16(a1, b1));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    _mm_storeu_si128(o, _mm_or_si128(bytes, opaque));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t px = 0xFF000000u;
+    for (int k = 0; k < 3; ++k) {
+      const int v = (a[i].c[k] * w0 + b[i].c[k] * w1 + (1 << 14)) >> 15;
+      px |= uint32_t(std::min(255, std::max(0, v))) << (8 * k);
+    }
+    out[i] = (a[i].c[0] | a[i].c[1] | a[i].c[2] | b[i].c[0] | b[i].c[1] | b[i].c[2]) ? px : 0u;
+  }
+}
+
+// Adds (blue, green, red) x texel[i] / 255, rounded as 8-bit blending rounds, to pixels n,
+// each byte stopping at 255.
+void addTexels(uint32_t* out, const uint16_t* texel, int n, uint32_t blue, uint32_t green, uint32_t red) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_setr_epi16(short(blue), short(green), short(red), 0, short(blue), short(green),
+                                        short(red), 0);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(t, zero)) == 0xFFFF) continue;  // a glyph's margin
+    const __m128i pairs = _mm_unpacklo_epi16(t, t);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi32(pairs, pairs), colour), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi32(pairs, pairs), colour), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    __m128i* o = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(o, _mm_adds_epu8(_mm_loadu_si128(o), _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t t = texel[i];
+    if (t == 0) continue;
+    const uint32_t d = out[i];
+    const uint32_t b = std::min<uint32_t>(255, (d & 0xFF) + mul8(blue, t));
+    const uint32_t g = std::min<uint32_t>(255, ((d >> 8) & 0xFF) + mul8(green, t));
+    const uint32_t r = std::min<uint32_t>(255, ((d >> 16) & 0xFF) + mul8(red, t));
+    out[i] = b | g << 8 | r << 16 | (d & 0xFF000000u);
+  }
+}
 
 }  // namespace
 
@@ -82,28 +166,26 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect own, HazeRect
     t.i1 = std::min(std::max(t.i1, lo), hi);
   };
   for (int i = 0; i < nx; ++i) keep(columns.data()[i], own.x0, own.x1 - 1);
-  Line<uint64_t> wide0(nx), wide1(nx);
-  uint64_t* wide[2] = {wide0.data(), wide1.data()};
+  Line<WideTexel> wide0(nx), wide1(nx);
+  WideTexel* wide[2] = {wide0.data(), wide1.data()};
   int wideRow[2] = {-1, -1};
   bool wideLit[2] = {false, false};
-  // One small row stretched: blue, green and red, each in 1/256 of a level, in lanes of
-  // 21 bits (room for the blend of two rows below in 1/32 steps).
   auto stretch = [&](int small, int slot) {
     const uint32_t* t = haze->texels.data() + size_t(small) * cw;
-    uint64_t* out = wide[slot];
+    WideTexel* out = wide[slot];
     bool lit = false;
     for (int i = 0; i < nx; ++i) {
       const Tap& c = columns.data()[i];
-      const uint32_t a = t[c.i0] & 0xFFFFFFu, b = t[c.i1] & 0xFFFFFFu;
-      if ((a | b) == 0) {
-        out[i] = 0;
+      const uint32_t a = t[c.i0], b = t[c.i1];
+      if (((a | b) & 0xFFFFFFu) == 0) {
+        out[i] = WideTexel{{0, 0, 0, 0}};
         continue;
       }
       lit = true;
-      const uint64_t w1 = weight8(c.w), w0 = 256 - w1;
-      const uint64_t pa = (a & 0xFF) | uint64_t((a >> 8) & 0xFF) << 21 | uint64_t(a >> 16) << 42;
-      const uint64_t pb = (b & 0xFF) | uint64_t((b >> 8) & 0xFF) << 21 | uint64_t(b >> 16) << 42;
-      out[i] = pa * w0 + pb * w1;
+      const uint32_t w1 = weight8(c.w), w0 = 256 - w1;
+      for (int k = 0; k < 3; ++k)
+        out[i].c[k] = int16_t((((a >> (8 * k)) & 0xFF) * w0 + ((b >> (8 * k)) & 0xFF) * w1 + 1) >> 1);
+      out[i].c[3] = 0;
     }
     wideRow[slot] = small;
     wideLit[slot] = lit;
@@ -116,7 +198,6 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect own, HazeRect
     stretch(small, k);
     return k;
   };
-  constexpr uint64_t kHalf = uint64_t(1) << 12 | uint64_t(1) << 33 | uint64_t(1) << 54;
   for (int y = r.y0; y < r.y1; ++y) {
     Tap row;
     tapsOf(1, (y + 0.5) / p.height, 0.0, ch, true, &row);
@@ -128,18 +209,8 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect own, HazeRect
       std::fill_n(out, nx, 0u);
       continue;
     }
-    const uint64_t* a = wide[k0];
-    const uint64_t* b = wide[k1];
-    const uint64_t v1 = uint64_t(row.w * 32.0f + 0.5f), v0 = 32 - v1;
-    for (int i = 0; i < nx; ++i) {
-      if ((a[i] | b[i]) == 0) {
-        out[i] = 0;
-        continue;
-      }
-      const uint64_t v = a[i] * v0 + b[i] * v1 + kHalf;  // each lane: level x 8192
-      out[i] = uint32_t((v >> 13) & 0xFF) | uint32_t((v >> 34) & 0xFF) << 8 |
-               uint32_t((v >> 55) & 0xFF) << 16 | 0xFF000000u;
-    }
+    const int w1 = int(weight8(row.w));
+    blendWide(out, wide[k0], wide[k1], nx, 256 - w1, w1);
   }
 }
 
@@ -160,13 +231,12 @@ void addCodeQuad(FramePicture& p, HazeRect clip, const AlphaImage& atlas, bool l
   const int y0 = int(std::max<double>(std::max(clip.y0, 0), fy0));
   const int y1 = int(std::min<double>(std::min(clip.y1, p.height), fy1));
   if (x1 <= x0 || y1 <= y0) return;
+  // The colour with its alpha folded in: GL modulates the texel's alpha by it first, the
+  // same product but for a rounding.
   const uint32_t alpha = colour >> 24;
-  // The colour with its alpha folded in (GL modulates the texel's alpha by it first: the
-  // same product but for a rounding), blue, green and red in lanes of 16 bits.
-  const uint64_t lanes = uint64_t(mul8((colour >> 16) & 0xFF, alpha)) |
-                         uint64_t(mul8((colour >> 8) & 0xFF, alpha)) << 16 |
-                         uint64_t(mul8(colour & 0xFF, alpha)) << 32;
-  if (lanes == 0) return;
+  const uint32_t red = mul8(colour & 0xFF, alpha), green = mul8((colour >> 8) & 0xFF, alpha),
+                 blue = mul8((colour >> 16) & 0xFF, alpha);
+  if ((red | green | blue) == 0) return;
   const int nx = x1 - x0, ny = y1 - y0;
   // Texture coordinates of the first pixel centre and per pixel.
   const double su = (s1 - s0) / (a1 - a0), sv = (t1 - t0) / (b1 - b0);
@@ -180,36 +250,26 @@ void addCodeQuad(FramePicture& p, HazeRect clip, const AlphaImage& atlas, bool l
   }
   const int span = last - first + 1;
   // Per pixel of a row: where in the blended line its two texels are, and its weight.
-  Line<uint32_t> from(nx), weight(nx), line(span);
+  Line<uint32_t> at0(nx), at1(nx), weight(nx), line(span);
+  Line<uint16_t> texels(nx);
   for (int i = 0; i < nx; ++i) {
     const Tap& c = columns.data()[i];
-    from.data()[i] = uint32_t(c.i0 - first) | uint32_t(c.i1 - c.i0) << 16;
+    at0.data()[i] = uint32_t(c.i0 - first);
+    at1.data()[i] = uint32_t(c.i1 - first);
     weight.data()[i] = weight8(c.w);
   }
   uint32_t* l = line.data();
-  constexpr uint64_t kLow = 0x000000FF00FF00FFull;
-  constexpr uint64_t kRound = 0x0000008000800080ull;
+  uint16_t* t = texels.data();
   for (int j = 0; j < ny; ++j) {
     const Tap& row = rows.data()[j];
     const uint8_t* r0 = atlas.texels + size_t(row.i0) * atlas.w + first;
     const uint8_t* r1 = atlas.texels + size_t(row.i1) * atlas.w + first;
     const uint32_t w1 = weight8(row.w), w0 = 256 - w1;
     for (int i = 0; i < span; ++i) l[i] = r0[i] * w0 + r1[i] * w1;
-    uint32_t* out = p.row(y0 + j) + x0;
     for (int i = 0; i < nx; ++i) {
-      const uint32_t at = from.data()[i] & 0xFFFF, step = from.data()[i] >> 16;
       const uint32_t v1 = weight.data()[i];
-      const uint32_t texel = (l[at] * (256 - v1) + l[at + step] * v1 + 32768) >> 16;
-      if (texel == 0) continue;
-      // colour x texel / 255, rounded, in every lane at once.
-      uint64_t m = lanes * texel + kRound;
-      m = ((m + ((m >> 8) & kLow)) >> 8) & kLow;
-      const uint32_t add = (uint32_t(m) & 0xFF) | (uint32_t(m >> 8) & 0xFF00) | (uint32_t(m >> 16) & 0xFF0000);
-      // Byte-wise sum of the pixel and what is added, each byte stopping at 255.
-      const uint32_t d = out[i];
-      const uint32_t sum = (d & 0x7F7F7F7Fu) + (add & 0x7F7F7F7Fu);
-      const uint32_t carry = ((d & add) | (sum & (d | add))) & 0x80808080u;
-      out[i] = (sum ^ ((d ^ add) & 0x80808080u)) | (carry >> 7) * 0xFFu;
+      t[i] = uint16_t((l[at0.data()[i]] * (256 - v1) + l[at1.data()[i]] * v1 + 32768) >> 16);
     }
+    addTexels(p.row(y0 + j) + x0, t, nx, blue, green, red);
   }
 }

@@ -95,7 +95,11 @@ void BM_ComposePicture(benchmark::State& state) {
   rs.options.halo = 72;
   static GlyphAtlasMap atlas;
   std::vector<uint8_t> texels(512 * 1024);
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t((i * 2654435761u) >> 24);
+  // Glyph-like: most texels of an image are its transparent margin or the gaps of its strokes.
+  for (size_t i = 0; i < texels.size(); ++i) {
+    const uint32_t h = uint32_t(i * 2654435761u);
+    texels[i] = (h >> 29) < 3 ? uint8_t(h >> 20) : 0;
+  }
   for (int name = 1; name < texname::kSet5; ++name) {
     const int x = (name % 32) * 16, y = (name / 32) * 26;
     atlas.entries[name] = atlasEntryOf({2, 2, 14, 24}, 16, 26, x, y, 512, 1024);
