@@ -1,7 +1,9 @@
 // The GL renderer's frame: the haze's small picture (summed by the work items) laid over
 // the tiles that hold any, the letters and sprites, every monitor's code drawn in one call
 // from its glyph set's atlas (one call per texture for what the atlas does not hold), the
-// motion-blur capture and ring, the console start and the crash's flashes.
+// motion-blur capture and ring, the console start and the crash's flashes. On a software
+// rasteriser the work items compose the haze and the atlas's code into one picture on the
+// processor instead (picture.h), which the frame uploads and copies to the window.
 //
 // [SECTION] Drawing helpers
 // [SECTION] renderFrame and its passes
