@@ -234,12 +234,13 @@ int nextPowerOfTwo(int v) {
   return p;
 }
 
-// The texture of a picture of w x h texels; false when it cannot be had.
-bool prepareSmallPicture(SmallPicture& p, int w, int h) {
+// The texture of a picture of w x h texels, its sides powers of two unless `exact` (a driver
+// of GL 2.0 or later takes any size); false when it cannot be had.
+bool prepareSmallPicture(SmallPicture& p, int w, int h, bool exact = false) {
   if (p.texture && w == p.w && h == p.h) return true;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  const int tw = nextPowerOfTwo(w), th = nextPowerOfTwo(h);
+  const int tw = exact ? w : nextPowerOfTwo(w), th = exact ? h : nextPowerOfTwo(h);
   if (tw > maxSize || th > maxSize) return false;
   if (!p.texture) {
     GLuint name = 0;
@@ -368,7 +369,9 @@ using BlitFramebufferFn = void(APIENTRY*)(GLint sx0, GLint sy0, GLint sx1, GLint
 // is read from; false when the texture cannot be had (the frame is then drawn by GL).
 bool preparePicture(GlRenderer& r, int w, int h) {
   const bool resized = !r.picture.texture || r.picture.w != w || r.picture.h != h;
-  if (!prepareSmallPicture(r.picture, w, h)) return false;
+  // With framebuffer blits the driver is one of GL 3.0's kind: the window's own size, half
+  // the memory of the next powers of two at 1080p and 4K.
+  if (!prepareSmallPicture(r.picture, w, h, r.blitFramebuffer != nullptr)) return false;
   if (!resized) return true;
   // Texel for pixel: nothing to filter.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
