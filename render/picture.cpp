@@ -27,24 +27,9 @@ inline uint32_t mul8(uint32_t x, uint32_t y) {
 // A linear weight as an 8-bit fraction.
 inline uint32_t weight8(float w) { return uint32_t(w * 256.0f + 0.5f); }
 
-// Room for one blended row of texels, on the stack for a screen's width.
+// Room for one row of a band, on the stack for a screen's width.
 template <typename T>
-class Line {
- public:
-  explicit Line(int n) : data_(stack_) {
-    if (n > kStack) {
-      heap_.resize(size_t(n));
-      data_ = heap_.data();
-    }
-  }
-  T* data() { return data_; }
-
- private:
-  static constexpr int kStack = 4096;
-  T stack_[kStack];
-  std::vector<T> heap_;
-  T* data_;
-};
+using Line = ScratchArray<T, 4096>;
 
 // One row of the haze stretched to the window's width: blue, green, red and a zero, each in
 // 1/128 of a level (at most 32640, so two of them weigh in 16-bit arithmetic).

@@ -415,12 +415,20 @@ void moveBatchesToAtlas(RenderState& s, int m, int lastName) {
   }
 }
 
+namespace {
+// Band `band` of `bands` of a rectangle's rows.
+HazeRect bandOf(HazeRect r, int band, int bands) {
+  const int rows = r.y1 - r.y0;
+  const int top = r.y0;
+  r.y0 = top + rows * band / bands;
+  r.y1 = top + rows * (band + 1) / bands;
+  return r;
+}
+}  // namespace
+
 void sumHazeBand(RenderState& s, int m, int band, int bands) {
   HazeWork& h = s.haze;
-  HazeRect rect = h.rects[m];
-  const int rows = rect.y1 - rect.y0;
-  rect.y1 = rect.y0 + rows * (band + 1) / bands;
-  rect.y0 = rect.y0 + rows * band / bands;
+  const HazeRect rect = bandOf(h.rects[m], band, bands);
   clearHaze(h.canvas, rect);
   for (int name = texname::kSet5; name <= texname::kLastGlyph; ++name) {
     const Batch& b = s.batches[m][name];
@@ -434,10 +442,7 @@ void sumHazeBand(RenderState& s, int m, int band, int bands) {
 
 void composePictureBand(RenderState& s, int m, int band, int bands) {
   PictureWork& p = s.picture;
-  HazeRect rect = p.rects[m];
-  const int rows = rect.y1 - rect.y0;
-  rect.y1 = rect.y0 + rows * (band + 1) / bands;
-  rect.y0 = rect.y0 + rows * band / bands;
+  const HazeRect rect = bandOf(p.rects[m], band, bands);
   magnifyHaze(p.image, s.haze.on ? &s.haze.canvas : nullptr, s.haze.rects[m], rect);
   const AtlasBatch& b = s.atlasBatches[m];
   for (uint32_t q = 0; q < b.quads; ++q)

@@ -16,23 +16,26 @@ struct Tap {
 // axis of `size` texels.
 void tapsOf(int n, double start, double step, int size, bool linear, Tap* out);
 
-// Room for the taps of one quad: on the stack for the quads of a frame, on the heap for one
-// zoomed far.
-class TapList {
+// Room for n values of T: on the stack up to N, on the heap beyond (a quad zoomed far, a
+// window wider than any screen).
+template <typename T, int N>
+class ScratchArray {
  public:
-  explicit TapList(int n) : data_(stack_) {
-    if (n > kStackTaps) {
+  explicit ScratchArray(int n) : data_(stack_) {
+    if (n > N) {
       heap_.resize(size_t(n));
       data_ = heap_.data();
     }
   }
-  TapList(const TapList&) = delete;
-  TapList& operator=(const TapList&) = delete;
-  Tap* data() { return data_; }
+  ScratchArray(const ScratchArray&) = delete;
+  ScratchArray& operator=(const ScratchArray&) = delete;
+  T* data() { return data_; }
 
  private:
-  static constexpr int kStackTaps = 256;
-  Tap stack_[kStackTaps];
-  std::vector<Tap> heap_;
-  Tap* data_;
+  T stack_[N];
+  std::vector<T> heap_;
+  T* data_;
 };
+
+// Room for the taps of one quad.
+using TapList = ScratchArray<Tap, 256>;
