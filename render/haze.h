@@ -7,7 +7,9 @@
 // screen costs a texture fetch for every pixel of it; half the screen is black. Here each
 // monitor's work item sums its haze quads into a small picture of its own rectangle with
 // the same sampling GL would use, then marks the tiles that hold any haze, so the frame
-// draws a texture over those tiles only and leaves the black ones to the clear.
+// draws a texture over those tiles only and leaves the black ones to the clear. (On a
+// software rasteriser the work items magnify it into the frame they compose themselves:
+// picture.h.)
 #pragma once
 #include <cstdint>
 #include <vector>
