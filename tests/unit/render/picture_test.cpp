@@ -136,6 +136,37 @@ TEST(CodeQuad, DamagedQuadsAndAtlasesDrawNothing) {
   for (uint32_t t : none.picture.texels) EXPECT_EQ(t & 0xFFFFFFu, 0u);
 }
 
+// Quads, atlas coordinates, zooms and clips of every size, sane or not: nothing is written
+// outside the clip (the sanitizers of the host build catch any read past the atlas).
+TEST(CodeQuad, NothingLandsOutsideTheClipWhateverTheQuad) {
+  const float specials[] = {0.0f, -0.0f, 1e-30f, 1e30f, -1e30f, 7.5f, 0.5f,
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto value = [&](float scale) {
+    const uint32_t r = next();
+    return (r & 7) == 0 ? specials[(r >> 3) % 9] : (float(r >> 8) / float(1 << 24) - 0.25f) * scale;
+  };
+  std::vector<uint8_t> alpha(7 * 5);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 37);
+  for (int round = 0; round < 400; ++round) {
+    Fixture f(24, 16, alpha, 7, 5);
+    f.all = {int(next() % 30) - 3, int(next() % 20) - 3, int(next() % 30), int(next() % 20)};
+    const float x0 = value(40), y0 = value(30);
+    const std::vector<float> q = quadOf(x0, y0, x0 + value(60), y0 + value(40));
+    const float s0 = value(2), t0 = value(2), s1 = value(2), t1 = value(2);
+    const HazeMap map{double(next() % 4 + 1) / 2, double(value(8)), double(next() % 4 + 1) / 2, double(value(8))};
+    f.add(q, {s0, t0, s1, t0, s1, t1, s0, t1}, next() | 0xFF000000u, (round & 1) != 0, map);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const bool inside = x >= f.all.x0 && x < f.all.x1 && y >= f.all.y0 && y < f.all.y1;
+        if (!inside) {
+          ASSERT_EQ(f.at(x, y), 0u) << "round " << round << " at " << x << "," << y;
+        }
+      }
+  }
+}
+
 TEST(CodeQuad, ZoomMovesTheQuadAndTheClipKeepsItsPixels) {
   Fixture f(8, 8, {255}, 1, 1);
   // Twice as large around the window's middle: pixel (2, 2)..(3, 3) covers (0, 0)..(2, 2).

@@ -336,13 +336,16 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     look.halo = c.halo;
     const RendererDesc desc = c.twoMonitors ? sideBySide(table, pair, 160) : window(false);
     // 0: the atlas drawn by GL, 1: the glyph textures drawn by GL, 2: the frame composed on
-    // the processor from the atlas.
-    std::vector<uint8_t> pictures[3];
-    for (int path = 0; path < 3; ++path) {
+    // the processor from the atlas, 3: the same drawn as a quad, as a driver without
+    // framebuffer blits gets it.
+    std::vector<uint8_t> pictures[4];
+    for (int path = 0; path < 4; ++path) {
       renderer->atlasSideLimit = path == 1 ? 32 : 0;  // 32: too small for any glyph set
-      renderer->composeAsked = path == 2 ? 2 : 1;
+      renderer->composeAsked = path >= 2 ? 2 : 1;
       ASSERT_TRUE(init(desc)) << c.what;
-      EXPECT_EQ(renderer->composeOnProcessor, path == 2) << c.what;
+      EXPECT_EQ(renderer->composeOnProcessor, path >= 2) << c.what;
+      if (path == 2) EXPECT_NE(renderer->blitFramebuffer, nullptr) << c.what;  // llvmpipe blits
+      if (path == 3) renderer->blitFramebuffer = nullptr;
       ASSERT_EQ(renderer->glyphSetCount, c.twoMonitors ? 2 : 1) << c.what;
       for (int m = 0; m < renderer->state.layout.monitorCount; ++m) {
         EXPECT_EQ(renderer->glyphSets[renderer->glyphSetOf[m]].atlasWidth > 0, path != 1) << c.what;
@@ -386,6 +389,7 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
       }
     EXPECT_LE(composedWorst, 6) << c.what;
     EXPECT_LE(composedDiffering, 320 * 240 * 3 / 100) << c.what;
+    EXPECT_EQ(pictures[3], pictures[2]) << c.what << ": the quad shows the picture the blit copies";
   }
   renderer->atlasSideLimit = 0;
   renderer->composeAsked = 0;
