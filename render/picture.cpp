@@ -24,6 +24,9 @@ inline uint32_t mul8(uint32_t x, uint32_t y) {
   return (p + (p >> 8)) >> 8;
 }
 
+// Every pixel of the picture is opaque, whichever way it was written.
+constexpr uint32_t kBlack = 0xFF000000u;
+
 // A linear weight as an 8-bit fraction.
 inline uint32_t weight8(float w) { return uint32_t(w * 256.0f + 0.5f); }
 
@@ -54,7 +57,7 @@ void blendWide(uint32_t* out, const WideTexel* a, const WideTexel* b, int n, int
     __m128i* o = reinterpret_cast<__m128i*>(out + i);
     const __m128i any = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(b0, b1));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
-      _mm_storeu_si128(o, zero);
+      _mm_storeu_si128(o, opaque);
       continue;
     }
     // Each channel's two values side by side, times (w0, w1) and summed: level << 15.
@@ -75,7 +78,7 @@ void blendWide(uint32_t* out, const WideTexel* a, const WideTexel* b, int n, int
       const int v = (a[i].c[k] * w0 + b[i].c[k] * w1 + (1 << 14)) >> 15;
       px |= uint32_t(std::min(255, std::max(0, v))) << (8 * k);
     }
-    out[i] = (a[i].c[0] | a[i].c[1] | a[i].c[2] | b[i].c[0] | b[i].c[1] | b[i].c[2]) ? px : 0u;
+    out[i] = px;
   }
 }
 
@@ -116,7 +119,7 @@ void addTexels(uint32_t* out, const uint16_t* texel, int n, uint32_t blue, uint3
 bool sizeFramePicture(FramePicture& p, int w, int h) {
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
   if (w == p.width && h == p.height && !p.texels.empty()) return true;
-  p.texels.assign(size_t(w) * size_t(h), 0u);
+  p.texels.assign(size_t(w) * size_t(h), kBlack);
   p.width = w;
   p.height = h;
   return true;
@@ -136,7 +139,7 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect own, HazeRect
     own.y1 = std::min(own.y1, haze->height);
   }
   if (!haze || own.empty() || haze->texels.size() < size_t(haze->width) * size_t(haze->height)) {
-    for (int y = r.y0; y < r.y1; ++y) std::fill_n(p.row(y) + r.x0, nx, 0u);
+    for (int y = r.y0; y < r.y1; ++y) std::fill_n(p.row(y) + r.x0, nx, kBlack);
     return;
   }
   const int cw = haze->width, ch = haze->height;
@@ -191,7 +194,7 @@ void magnifyHaze(FramePicture& p, const HazeCanvas* haze, HazeRect own, HazeRect
     const int k1 = row.i1 == row.i0 ? k0 : slotOf(row.i1);
     uint32_t* out = p.row(y) + r.x0;
     if (!wideLit[k0] && !wideLit[k1]) {  // the black between the streams
-      std::fill_n(out, nx, 0u);
+      std::fill_n(out, nx, kBlack);
       continue;
     }
     const int w1 = int(weight8(row.w));

@@ -21,14 +21,14 @@
 // per pixel.
 struct FramePicture {
   int width = 0, height = 0;
-  std::vector<uint32_t> texels;  // 8-bit B, G, R, A in memory order
+  std::vector<uint32_t> texels;  // 8-bit B, G, R, A in memory order, A always 255
 
   // Row y counted from the top of the window.
   uint32_t* row(int y) { return texels.data() + size_t(y) * size_t(width); }
   const uint32_t* row(int y) const { return texels.data() + size_t(y) * size_t(width); }
 };
-// Sizes the picture for a window of w x h pixels, black; keeps it as it is when the size is
-// the same. False when it cannot be had.
+// Sizes the picture for a window of w x h pixels, opaque black; keeps it as it is when the
+// size is the same. False when it cannot be had.
 bool sizeFramePicture(FramePicture& picture, int w, int h);
 
 // An alpha image sampled without mipmaps (a glyph set's atlas), rows top first.

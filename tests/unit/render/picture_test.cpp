@@ -161,7 +161,7 @@ TEST(CodeQuad, NothingLandsOutsideTheClipWhateverTheQuad) {
       for (int x = 0; x < 24; ++x) {
         const bool inside = x >= f.all.x0 && x < f.all.x1 && y >= f.all.y0 && y < f.all.y1;
         if (!inside) {
-          ASSERT_EQ(f.at(x, y), 0u) << "round " << round << " at " << x << "," << y;
+          ASSERT_EQ(f.at(x, y), 0xFF000000u) << "round " << round << " at " << x << "," << y;
         }
       }
   }
@@ -251,6 +251,9 @@ TEST(PictureBands, TwoBandsGiveTheWholeMonitorsPicture) {
     }
   size_t lit = 0;
   for (uint32_t t : whole) lit += (t & 0xFFFFFFu) != 0;
+  // Opaque everywhere, black or lit, four pixels at a time or one by one (30 is no
+  // multiple of four).
+  for (uint32_t t : whole) ASSERT_EQ(t >> 24, 0xFFu);
   EXPECT_GT(lit, 200u);
 }
 
