@@ -54,12 +54,13 @@ def test_saver_shows_only_pure_colours_from_the_unseeded_sequence(wine, display,
         p, (w,) = start_saver(wine, "/s")
         box = wine.window_geometry(w)
         assert box == (0, 0, 1920, 1080)
-        # Shots until one shows a whole step (the first come before the first paint, or
-        # while the window repaints); every one holds only pure colours.
+        # Shots until one shows a whole step past the first (the first shots come before
+        # the first paint, while the window repaints, or on a busy machine so soon that the
+        # first step still shows); every one holds only pure colours.
         found = None
         deadline = time.monotonic() + SHOWN_WITHIN
         attempt = 0
-        while found is None and time.monotonic() < deadline:
+        while not found and time.monotonic() < deadline:
             rows = wine.screenshot_rows(str(tmp_path / f"run{run}-{attempt % 3}.png"), box)
             impure = [i for i, r in enumerate(rows) if r.translate(None, b"\x00\xff")]
             assert not impure, f"rows with other colours than the pure ones, first {impure[:5]}"
