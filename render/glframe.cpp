@@ -271,6 +271,19 @@ bool prepareHazeTexture(GlRenderer& r, int w, int h) {
   return sizeHazeCanvas(canvas, w, h, hazeScaleOf(r)) && prepareSmallPicture(r.haze, canvas.width, canvas.height);
 }
 
+// Monitor m's map from window pixels to a picture of width x height over the whole window:
+// the incoming text's zoom where it shows, the plain scale elsewhere.
+HazeMap monitorPictureMap(Frame& f, int m, double width, double height) {
+  double p[4];
+  if (!monitorZoomProjection(f.r.state.layout, f.zoom, m, f.w, f.h, p)) return {width / f.w, 0.0, height / f.h, 0.0};
+  HazeMap map;
+  map.sx = width / (p[1] - p[0]);
+  map.ox = -p[0] * map.sx;
+  map.sy = height / (p[2] - p[3]);
+  map.oy = -p[3] * map.sy;
+  return map;
+}
+
 // What each monitor's work item needs to sum its haze: its rectangle of the small picture,
 // the map from window pixels into it (the incoming text's zoom included) and how its glyph
 // set's haze glyphs are sampled.
@@ -283,16 +296,7 @@ void prepareHazeWork(Frame& f, int monitors) {
     const MonitorGeometry& g = r.state.layout.monitors[m];
     const int left = int(g.originX), top = int(g.originY);
     h.rects[m] = hazeRectOf(h.canvas, f.w, f.h, left, top, left + g.width, top + g.height);
-    HazeMap& map = h.maps[m];
-    double p[4];
-    if (monitorZoomProjection(r.state.layout, f.zoom, m, f.w, f.h, p)) {
-      map.sx = cw / (p[1] - p[0]);
-      map.ox = -p[0] * map.sx;
-      map.sy = ch / (p[2] - p[3]);
-      map.oy = -p[3] * map.sy;
-    } else {
-      map = {cw / f.w, 0.0, ch / f.h, 0.0};
-    }
+    h.maps[m] = monitorPictureMap(f, m, cw, ch);
     const GlyphSet& set = r.glyphSets[r.glyphSetOf[m]];
     for (int k = 0; k < texname::kGlyphsPerSet; ++k)
       h.filters[m][k] = hazeFilterOf(filter, set.drawnMagnified[texname::kSet5 + k]);
@@ -407,16 +411,7 @@ void preparePictureWork(Frame& f, int monitors) {
     const int left = int(g.originX), top = int(g.originY);
     p.rects[m] = {std::max(0, left), std::max(0, top), std::min(f.w, left + g.width),
                   std::min(f.h, top + g.height)};
-    HazeMap& map = p.maps[m];
-    double z[4];
-    if (monitorZoomProjection(r.state.layout, f.zoom, m, f.w, f.h, z)) {
-      map.sx = f.w / (z[1] - z[0]);
-      map.ox = -z[0] * map.sx;
-      map.sy = f.h / (z[2] - z[3]);
-      map.oy = -z[3] * map.sy;
-    } else {
-      map = HazeMap();
-    }
+    p.maps[m] = monitorPictureMap(f, m, f.w, f.h);
     const GlyphSet& set = r.glyphSets[r.glyphSetOf[m]];
     p.atlas[m] = {set.atlasWidth, set.atlasHeight, set.atlasTexels.data()};
   }

@@ -47,7 +47,7 @@ void blendWide(uint32_t* out, const WideTexel* a, const WideTexel* b, int n, int
 #if defined(__SSE2__)
   const __m128i weights = _mm_set1_epi32(w0 | w1 << 16);
   const __m128i round = _mm_set1_epi32(1 << 14);
-  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i opaque = _mm_set1_epi32(int(kBlack));
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= n; i += 4) {
     const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
@@ -73,7 +73,7 @@ void blendWide(uint32_t* out, const WideTexel* a, const WideTexel* b, int n, int
   }
 #endif
   for (; i < n; ++i) {
-    uint32_t px = 0xFF000000u;
+    uint32_t px = kBlack;
     for (int k = 0; k < 3; ++k) {
       const int v = (a[i].c[k] * w0 + b[i].c[k] * w1 + (1 << 14)) >> 15;
       px |= uint32_t(std::min(255, std::max(0, v))) << (8 * k);
