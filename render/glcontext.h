@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/glext.h"
+#include "render/glhelper.h"
 
 namespace glstatus {
 enum : int { kOk = 0, kNullFormat = -1, kNoObject = -10, kNoContext = -11 };
@@ -47,6 +48,13 @@ class GLContext {
   int height() const { return height_; }
   // The pixel-format flags that were asked for (the composition flag among them).
   uint32_t requestedFlags() const { return requestedFlags_; }
+  // Starts the helper thread the renderer hands the composed picture's copies to (see
+  // GlHelper): a second context sharing this one's objects, current on that thread with the
+  // same window. Null run when it cannot be had. destroy() stops it.
+  GlHelper startHelper(void* hwnd);
+  void stopHelper();
+  struct Helper;
+
   // The context's extensions and entry points, loaded once when it is made (empty without
   // a rendering context). The one table the program has per context.
   ExtensionTable& extensions() { return extensions_; }
@@ -68,4 +76,5 @@ class GLContext {
   int height_ = 0;
   uint32_t requestedFlags_ = 0;
   ExtensionTable extensions_;
+  Helper* helper_ = nullptr;
 };

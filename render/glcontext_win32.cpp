@@ -109,8 +109,97 @@ GLContext* GLContext::create(void* hwnd, bool deepDepth, bool accumulation) {
   return ctx;
 }
 
+// The helper thread: its own device context of the window and a context sharing the
+// window context's objects, current on it for its whole life; it runs one job at a time.
+struct GLContext::Helper {
+  HWND window = nullptr;
+  HGLRC rc = nullptr;
+  HANDLE thread = nullptr;
+  HANDLE wake = nullptr;  // a job, or the end, is waiting
+  HANDLE done = nullptr;  // the thread is ready, or the job has finished
+  void (*job)(void*) = nullptr;
+  void* arg = nullptr;
+  bool stop = false;
+  bool current = false;
+};
+
+namespace {
+DWORD WINAPI helperMain(void* p) {
+  auto& h = *static_cast<GLContext::Helper*>(p);
+  HDC dc = GetDC(h.window);
+  h.current = dc && wglMakeCurrent(dc, h.rc);
+  SetEvent(h.done);
+  while (h.current) {
+    WaitForSingleObject(h.wake, INFINITE);
+    if (h.stop) break;
+    h.job(h.arg);
+    // The window thread draws on what the job drew, and swaps it: only once it is done.
+    glFinish();
+    SetEvent(h.done);
+  }
+  wglMakeCurrent(nullptr, nullptr);
+  if (dc) ReleaseDC(h.window, dc);
+  return 0;
+}
+
+bool runOnHelper(void* self, void (*job)(void*), void* arg) {
+  auto& h = *static_cast<GLContext::Helper*>(self);
+  h.job = job;
+  h.arg = arg;
+  SetEvent(h.wake);
+  WaitForSingleObject(h.done, INFINITE);
+  return true;
+}
+
+void closeHelper(GLContext::Helper* h) {
+  if (h->thread) {
+    h->stop = true;
+    SetEvent(h->wake);
+    WaitForSingleObject(h->thread, INFINITE);
+    CloseHandle(h->thread);
+  }
+  if (h->rc) wglDeleteContext(h->rc);
+  if (h->wake) CloseHandle(h->wake);
+  if (h->done) CloseHandle(h->done);
+  delete h;
+}
+}  // namespace
+
+GlHelper GLContext::startHelper(void* hwnd) {
+  stopHelper();
+  if (!rc_) return {};
+  Helper* h = new (std::nothrow) Helper();
+  if (!h) return {};
+  h->window = static_cast<HWND>(hwnd);
+  h->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  h->done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  h->rc = wglCreateContext(static_cast<HDC>(dc_));
+  // The new context must share before it is ever made current.
+  if (!h->wake || !h->done || !h->rc || !wglShareLists(static_cast<HGLRC>(rc_), h->rc)) {
+    closeHelper(h);
+    return {};
+  }
+  h->thread = CreateThread(nullptr, 0, helperMain, h, 0, nullptr);
+  if (h->thread) WaitForSingleObject(h->done, INFINITE);
+  if (!h->thread || !h->current) {
+    closeHelper(h);
+    return {};
+  }
+  helper_ = h;
+  GlHelper out;
+  out.run = runOnHelper;
+  out.self = h;
+  return out;
+}
+
+void GLContext::stopHelper() {
+  if (helper_) closeHelper(helper_);
+  helper_ = nullptr;
+}
+
 int GLContext::destroy(void* hwnd, GLContext* ctx) {
   if (!ctx) return glstatus::kNoObject;
+  ctx->stopHelper();
   wglMakeCurrent(nullptr, nullptr);
   if (ctx->rc_) wglDeleteContext(static_cast<HGLRC>(ctx->rc_));
   if (ctx->dc_) ReleaseDC(static_cast<HWND>(hwnd), static_cast<HDC>(ctx->dc_));

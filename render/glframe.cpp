@@ -397,6 +397,9 @@ bool preparePicture(GlRenderer& r, int w, int h) {
     r.blitFramebuffer = nullptr;
     glcheck::line(r.check, "picture framebuffer incomplete: drawn as a quad");
   }
+  // Another context (the helper's) sees the new texture only once this one has finished
+  // making it.
+  if (r.helper.run) glFinish();
   return true;
 }
 
@@ -431,35 +434,77 @@ bool composeThisFrame(Frame& f, int monitors) {
   return sizeFramePicture(r.state.picture.image, f.w, f.h) && preparePicture(r, f.w, f.h);
 }
 
-// Uploads the composed picture and copies it over the whole window: a framebuffer blit,
-// which llvmpipe does as a plain copy of memory (about 0.7 ms at 1080p, where a textured
-// pass over the screen costs 12 ms of its threads), or one quad texel for pixel.
-void presentPicture(Frame& f) {
-  GlRenderer& r = f.r;
+// Uploads the composed picture and copies it from `framebuffer` (which reads the picture's
+// texture) over the whole window: a framebuffer blit, which llvmpipe does as a plain copy of
+// memory (about 0.7 ms at 1080p, where a textured pass over the screen costs 12 ms of its
+// threads).
+void uploadPicture(GlRenderer& r) {
   const FramePicture& p = r.state.picture.image;
   glBindTexture(GL_TEXTURE_2D, r.picture.texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kBgra, GL_UNSIGNED_BYTE, p.texels.data());
-  glDisable(GL_SCISSOR_TEST);
-  if (r.blitFramebuffer) {
+}
+
+void blitPicture(GlRenderer& r, unsigned framebuffer) {
+  const FramePicture& p = r.state.picture.image;
+  uploadPicture(r);
+  const auto bind = reinterpret_cast<BindFramebufferFn>(r.bindFramebuffer);
+  bind(kReadFramebuffer, framebuffer);
+  // The picture's first row is the window's top one: upside down in GL's terms, and so
+  // the same way up as the window's memory, which a software rasteriser copies as it is.
+  reinterpret_cast<BlitFramebufferFn>(r.blitFramebuffer)(0, 0, p.width, p.height, 0, p.height, p.width, 0,
+                                                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  bind(kReadFramebuffer, 0);
+}
+
+// The helper thread's part: its own framebuffer over the shared texture, made again when
+// the texture was, then both copies. Its context is fresh, so no scissor clips the blit.
+void blitPictureOnHelper(void* arg) {
+  GlRenderer& r = *static_cast<GlRenderer*>(arg);
+  if (!r.helperFramebuffer || r.helperFramebufferTexture != r.picture.texture ||
+      r.helperFramebufferW != r.picture.w || r.helperFramebufferH != r.picture.h) {
+    GLuint name = r.helperFramebuffer;
+    if (!name) reinterpret_cast<GenFramebuffersFn>(r.genFramebuffers)(1, &name);
     const auto bind = reinterpret_cast<BindFramebufferFn>(r.bindFramebuffer);
-    bind(kReadFramebuffer, r.pictureFramebuffer);
-    // The picture's first row is the window's top one: upside down in GL's terms, and so
-    // the same way up as the window's memory, which a software rasteriser copies as it is.
-    reinterpret_cast<BlitFramebufferFn>(r.blitFramebuffer)(0, 0, p.width, p.height, 0, p.height, p.width, 0,
-                                                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    bind(kReadFramebuffer, 0);
-  } else {
-    setPixelProjection(f.w, f.h);
-    glColor4f(1, 1, 1, 1);
-    glDisable(GL_BLEND);
-    // The picture's first row is the window's top one.
-    const float s = float(p.width) / float(r.picture.texW), t = float(p.height) / float(r.picture.texH);
-    const float tc[8] = {0, 0, s, 0, s, t, 0, t};
-    const float v[8] = {0, 0, float(f.w), 0, float(f.w), float(f.h), 0, float(f.h)};
-    drawTexturedQuad(tc, v);
-    glEnable(GL_BLEND);
+    bind(kFramebuffer, name);
+    reinterpret_cast<FramebufferTexture2DFn>(r.framebufferTexture2D)(kFramebuffer, kColourAttachment0,
+                                                                     GL_TEXTURE_2D, r.picture.texture, 0);
+    bind(kFramebuffer, 0);
+    r.helperFramebuffer = name;
+    r.helperFramebufferTexture = r.picture.texture;
+    r.helperFramebufferW = r.picture.w;
+    r.helperFramebufferH = r.picture.h;
   }
+  blitPicture(r, r.helperFramebuffer);
+}
+
+// Copies the composed picture over the whole window: on the helper thread where there is
+// one, else here; without framebuffer blits as one quad, texel for pixel.
+void presentPicture(Frame& f) {
+  GlRenderer& r = f.r;
+  const FramePicture& p = r.state.picture.image;
+  if (r.blitFramebuffer) {
+    if (r.helper.run) {
+      // The window's own commands so far (its clear) land before the helper copies over them.
+      glFinish();
+      if (r.helper.run(r.helper.self, blitPictureOnHelper, &r)) return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    blitPicture(r, r.pictureFramebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    return;
+  }
+  uploadPicture(r);
+  glDisable(GL_SCISSOR_TEST);
+  setPixelProjection(f.w, f.h);
+  glColor4f(1, 1, 1, 1);
+  glDisable(GL_BLEND);
+  // The picture's first row is the window's top one.
+  const float s = float(p.width) / float(r.picture.texW), t = float(p.height) / float(r.picture.texH);
+  const float tc[8] = {0, 0, s, 0, s, t, 0, t};
+  const float v[8] = {0, 0, float(f.w), 0, float(f.w), float(f.h), 0, float(f.h)};
+  drawTexturedQuad(tc, v);
+  glEnable(GL_BLEND);
   glEnable(GL_SCISSOR_TEST);
 }
 
@@ -629,6 +674,43 @@ void normalPass(Frame& f, bool bufferClear) {
 
 }  // namespace
 }  // namespace glr
+
+namespace glr {
+namespace {
+// The probe's colour, in 8-bit steps an 8-bit buffer keeps exactly.
+constexpr uint8_t kProbe[3] = {0x33, 0x66, 0x99};
+
+void clearToProbe(void*) {
+  glClearColor(kProbe[0] / 255.0f, kProbe[1] / 255.0f, kProbe[2] / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+}  // namespace
+}  // namespace glr
+
+bool helperWanted(const GlRenderer& r) { return r.ready && r.composeOnProcessor && r.blitFramebuffer; }
+
+bool adoptHelper(GlRenderer& r, const GlHelper& helper) {
+  r.helper = GlHelper();
+  if (!helperWanted(r) || !helper.run) return false;
+  // A platform may give each context a window buffer of its own: then what the helper
+  // copies would never be seen. It clears the window to the probe's colour, and the window's
+  // context must read that back (over its own clear, so nothing left from before passes).
+  glDisable(GL_SCISSOR_TEST);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  uint8_t pixel[4] = {};
+  const bool ran = helper.run(helper.self, glr::clearToProbe, nullptr);
+  if (ran) {
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  }
+  glClear(GL_COLOR_BUFFER_BIT);
+  const bool seen = ran && pixel[0] == glr::kProbe[0] && pixel[1] == glr::kProbe[1] && pixel[2] == glr::kProbe[2];
+  glcheck::line(r.check, seen ? "picture copied by a helper thread" : "helper thread refused: its copies do not reach the window");
+  if (seen) r.helper = helper;
+  return seen;
+}
 
 void renderFrame(GlRenderer& r, const RenderLook& look, float zoom, int advance, int w, int h) {
   if (!r.ready) return;

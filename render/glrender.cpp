@@ -192,6 +192,8 @@ bool initRenderer(GlRenderer& r, const RendererDesc& input) {
   r.composite = SmallPicture();
   r.picture = SmallPicture();
   r.pictureFramebuffer = 0;
+  r.helper = GlHelper();
+  r.helperFramebuffer = r.helperFramebufferTexture = 0;
   const RendererDesc desc = rendererDefaults(input);
   takeDescription(r, desc);
   reserveBatches(r.state, r.state.layout.monitorCount);

@@ -10,6 +10,7 @@
 
 #include "render/consolestart.h"
 #include "render/glcheck.h"
+#include "render/glhelper.h"
 #include "render/render.h"
 
 // Fixed texture names of the glyph sets after the first: monitors whose cells differ in
@@ -90,6 +91,11 @@ struct GlRenderer {
   int composeAsked = 0;
   SmallPicture picture;
   unsigned pictureFramebuffer = 0;
+  // Set by the platform after set-up; the helper's own framebuffer (framebuffers are not
+  // shared between contexts) and the texture and size it was made for.
+  GlHelper helper;
+  unsigned helperFramebuffer = 0, helperFramebufferTexture = 0;
+  int helperFramebufferW = 0, helperFramebufferH = 0;
   GlProc genFramebuffers = nullptr, bindFramebuffer = nullptr, framebufferTexture2D = nullptr,
          checkFramebufferStatus = nullptr, blitFramebuffer = nullptr;
   // The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
@@ -122,6 +128,13 @@ bool initRenderer(GlRenderer& r, const RendererDesc& desc);
 // incoming text's camera zoom (0 = none) of this frame; the caller swaps.
 void renderFrame(GlRenderer& r, const RenderLook& look, float zoom, int advance, int width,
                  int height);
+// Whether the platform's helper thread (see GlHelper) would take work off the window thread:
+// the frame is composed on the processor and copied to the window by a framebuffer blit.
+bool helperWanted(const GlRenderer& r);
+// Hands the composed picture's copies to the helper, with the window's context current,
+// once a probe shows that what the helper draws reaches the window's back buffer (the
+// probe leaves the back buffer cleared). False, and the helper unused, otherwise.
+bool adoptHelper(GlRenderer& r, const GlHelper& helper);
 // The GL texture monitor m draws glyph `name` (1..275) from: monitors with cells of another
 // size have glyph textures of their own. Other names are their own textures.
 unsigned glyphTextureOf(const GlRenderer& r, int monitor, int name);

@@ -5,11 +5,16 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include "render/glhelper.h"
+
+struct GlxHelperThread;
+
 struct GlxSurface {
   Display* display = nullptr;
   Window window = 0;
   GLXContext context = nullptr;
   bool doubleBuffered = false;
+  GlxHelperThread* helper = nullptr;
 };
 
 // A double-buffered RGBA visual for a window of our own; null when the server has none.
@@ -22,6 +27,13 @@ bool createGlxSurface(Display* display, Window window, GlxSurface& out);
 
 // Shows the frame: a swap when the visual is double-buffered, else a finish.
 void presentGlxSurface(const GlxSurface& s);
+
+// Starts the helper thread the renderer hands the composed picture's copies to (see
+// GlHelper): a second context sharing the surface's objects, current on that thread with
+// the same window. Null run when it cannot be had. The display must be open for threads
+// (XInitThreads before it was opened). destroyGlxSurface stops it.
+GlHelper startGlxHelper(GlxSurface& s);
+void stopGlxHelper(GlxSurface& s);
 
 void destroyGlxSurface(GlxSurface& s);
 

@@ -218,6 +218,8 @@ int runSaver(const NativeOptions& o, const std::string& folder) {
   s.startTick = sys::tickMs();
   s.mode = o.mode;
   s.window = Window(o.windowId);
+  // The renderer's helper thread draws through the same connection.
+  XInitThreads();
   s.display = XOpenDisplay(o.displayName);
   if (!s.display) {
     std::fprintf(stderr, "korvexpellory: cannot open the X display %s\n",

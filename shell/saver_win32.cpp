@@ -141,6 +141,8 @@ bool createContext(SaverApp& app, HWND window, bool accumulation, bool lowTextur
     testlog::line("renderer refused");
     return false;
   }
+  if (helperWanted(*app.renderer) && !adoptHelper(*app.renderer, context->startHelper(window)))
+    context->stopHelper();
   // The code rain and the incoming text draw with the textures the renderer built: a letter
   // without an image gets the blank one.
   wireRendererNames(app.renderer->state.names);

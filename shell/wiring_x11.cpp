@@ -153,6 +153,7 @@ bool startRenderer(X11Saver& s) {
     testlog::line("renderer refused");
     return false;
   }
+  if (helperWanted(*s.renderer) && !adoptHelper(*s.renderer, startGlxHelper(s.gl))) stopGlxHelper(s.gl);
   // The code rain and the incoming text draw with the textures the renderer built.
   Hooks.glyphSets = s.renderer->state.names.glyphs;
   Hooks.letterFonts = s.renderer->state.names.letters;

@@ -131,6 +131,42 @@ TEST(GLContext, BitmapFontAndText) {
   GLContext::destroy(a.hwnd, c);
 }
 
+// The helper runs each job on a thread of its own with a context current that sees the
+// window context's textures, waits for it, and can be started again and stopped by
+// destroy() while it waits for work.
+TEST(GLContext, HelperRunsJobsOnItsOwnThreadWithSharedObjects) {
+  Window a(L"KpCtxH");
+  GLContext* c = GLContext::create(a.hwnd, false, false);
+  ASSERT_NE(c->rc(), nullptr);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glFinish();
+  struct Seen {
+    GLuint texture;
+    DWORD thread = 0;
+    bool shared = false, current = false;
+  } seen{texture};
+  for (int start = 0; start < 2; ++start) {
+    const GlHelper h = c->startHelper(a.hwnd);
+    ASSERT_NE(h.run, nullptr);
+    seen = Seen{texture};
+    ASSERT_TRUE(h.run(h.self, [](void* p) {
+      auto& s = *static_cast<Seen*>(p);
+      s.thread = GetCurrentThreadId();
+      s.current = wglGetCurrentContext() != nullptr;
+      s.shared = glIsTexture(s.texture) == GL_TRUE;
+    }, &seen));
+    EXPECT_NE(seen.thread, GetCurrentThreadId());
+    EXPECT_TRUE(seen.current);
+    EXPECT_TRUE(seen.shared);
+  }
+  // The window's context is still current here.
+  EXPECT_EQ(wglGetCurrentContext(), c->rc());
+  EXPECT_EQ(GLContext::destroy(a.hwnd, c), glstatus::kOk);
+}
+
 TEST(GlExtWin, RealContextOffersTheBufferObjects) {
   Window a(L"KpCtxE");
   GLContext* c = GLContext::create(a.hwnd, false, false);

@@ -337,15 +337,21 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     const RendererDesc desc = c.twoMonitors ? sideBySide(table, pair, 160) : window(false);
     // 0: the atlas drawn by GL, 1: the glyph textures drawn by GL, 2: the frame composed on
     // the processor from the atlas, 3: the same drawn as a quad, as a driver without
-    // framebuffer blits gets it.
-    std::vector<uint8_t> pictures[4];
-    for (int path = 0; path < 4; ++path) {
+    // framebuffer blits gets it, 4: the same copied to the window by the helper thread.
+    std::vector<uint8_t> pictures[5];
+    for (int path = 0; path < 5; ++path) {
       renderer->atlasSideLimit = path == 1 ? 32 : 0;  // 32: too small for any glyph set
       renderer->composeAsked = path >= 2 ? 2 : 1;
       ASSERT_TRUE(init(desc)) << c.what;
       EXPECT_EQ(renderer->composeOnProcessor, path >= 2) << c.what;
-      if (path == 2) EXPECT_NE(renderer->blitFramebuffer, nullptr) << c.what;  // llvmpipe blits
+      if (path == 2) {
+        EXPECT_NE(renderer->blitFramebuffer, nullptr) << c.what;  // llvmpipe blits
+      }
       if (path == 3) renderer->blitFramebuffer = nullptr;
+      EXPECT_EQ(helperWanted(*renderer), path == 2 || path == 4) << c.what;
+      if (path == 4) {
+        ASSERT_TRUE(adoptHelper(*renderer, ctx->startHelper(hwnd))) << c.what;
+      }
       ASSERT_EQ(renderer->glyphSetCount, c.twoMonitors ? 2 : 1) << c.what;
       for (int m = 0; m < renderer->state.layout.monitorCount; ++m) {
         EXPECT_EQ(renderer->glyphSets[renderer->glyphSetOf[m]].atlasWidth > 0, path != 1) << c.what;
@@ -362,6 +368,7 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
       }
       screen(c, pictures[path]);
       ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what << ", path " << path;
+      ctx->stopHelper();
     }
     // The atlas drew the code (the far edge of the float sums may move a pixel's last bit).
     int lit = 0, worst = 0, differing = 0;
@@ -390,8 +397,47 @@ TEST_F(Renderer, TheAtlasDrawsTheSamePictureAsTheGlyphTextures) {
     EXPECT_LE(composedWorst, 6) << c.what;
     EXPECT_LE(composedDiffering, 320 * 240 * 3 / 100) << c.what;
     EXPECT_EQ(pictures[3], pictures[2]) << c.what << ": the quad shows the picture the blit copies";
+    EXPECT_EQ(pictures[4], pictures[2]) << c.what << ": the helper thread copies the same picture";
   }
   renderer->atlasSideLimit = 0;
+  renderer->composeAsked = 0;
+}
+
+// A helper is only taken once what it draws is seen in the window's back buffer: one that
+// cannot run, or whose drawing lands elsewhere, leaves the copies to the window thread,
+// and the frame is still drawn.
+TEST_F(Renderer, AHelperWhoseCopiesAreNotSeenIsRefused) {
+  struct Case {
+    const char* what;
+    bool (*run)(void*, void (*)(void*), void*);
+  } cases[] = {
+      {"no thread", nullptr},
+      {"a thread that cannot run", [](void*, void (*)(void*), void*) { return false; }},
+      {"drawing that lands elsewhere", [](void*, void (*)(void*), void*) { return true; }},
+  };
+  for (const Case& c : cases) {
+    renderer->composeAsked = 2;
+    ASSERT_TRUE(init(window(false)));
+    ASSERT_TRUE(helperWanted(*renderer));
+    GlHelper fake;
+    fake.run = c.run;
+    EXPECT_FALSE(adoptHelper(*renderer, fake)) << c.what;
+    EXPECT_EQ(renderer->helper.run, nullptr) << c.what;
+    grid->clearAll();
+    for (int x = 0; x < grid->columns; ++x) grid->pushLayer(x, 5, 1 + x, 1.0f, 1.0f, 1.0f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawFrame();
+    std::vector<uint8_t> pixels(320 * 240 * 3);
+    glReadPixels(0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v > 40; }), 300) << c.what;
+  }
+  // A real helper is taken, and gone with its context's helper.
+  ASSERT_TRUE(init(window(false)));
+  EXPECT_TRUE(adoptHelper(*renderer, ctx->startHelper(hwnd)));
+  ctx->stopHelper();
+  renderer->composeAsked = 1;
+  ASSERT_TRUE(init(window(false)));
+  EXPECT_FALSE(helperWanted(*renderer)) << "GL draws the frame: nothing to copy";
   renderer->composeAsked = 0;
 }
 
