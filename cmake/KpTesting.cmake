@@ -11,6 +11,12 @@ if(NOT TARGET gtest)
   else()
     message(FATAL_ERROR "googletest sources missing: run scripts/setup")
   endif()
+  if(KP_WINDOWS)
+    # The framework needs no optimiser; unoptimised it compiles in a third of the time.
+    foreach(_g gtest gtest_main gmock gmock_main)
+      target_compile_options(${_g} PRIVATE -O0)
+    endforeach()
+  endif()
 endif()
 
 # kp_unit_test(<name> SOURCES a.cpp b.cpp LIBS kp_engine ...)
@@ -23,11 +29,16 @@ function(kp_unit_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   if(KP_WINDOWS)
+    # The code under test is built as it ships, in its libraries; the tests' own code needs
+    # no optimiser, and unoptimised it compiles in half the time.
+    target_compile_options(${name} PRIVATE -O1)
     set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE OFF)
     # Wine sees the Unix root as drive Z:; without it the report path reads as relative.
     add_test(NAME ${name}
              COMMAND ${name} --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/junit/${name}.xml)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS wine)
+    # Each in a Wine prefix and X server of its own (see scripts/wine-run): side by side,
+    # two programs would see each other's registry keys, message boxes and focus.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS wine ENVIRONMENT KP_WINE_ALONE=1)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()

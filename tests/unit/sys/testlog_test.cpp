@@ -114,7 +114,9 @@ TEST(TestSwitches, ShotFilesAreNamedByFrameWithinASpan) {
     char name[64];
     const bool written = testlog::shotFileName(*c.s, c.frame, name, sizeof name);
     EXPECT_EQ(written, c.want != nullptr);
-    if (written && c.want) EXPECT_STREQ(name, c.want);
+    if (written && c.want) {
+      EXPECT_STREQ(name, c.want);
+    }
   }
   char small[8];
   EXPECT_FALSE(testlog::shotFileName(span, 100, small, sizeof small));  // would not fit
