@@ -19,19 +19,37 @@ if(NOT TARGET gtest)
   endif()
 endif()
 
+# The test framework's header, compiled once per flavour and taken by every test program
+# (about a third of an unoptimised test file's compile is reading it). Made with the first
+# test program, so it has the same compile options (sanitizers, warnings) as they do.
+set(KP_TEST_PCH_SOURCE ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+function(kp_test_pch)
+  if(TARGET kp_test_pch)
+    return()
+  endif()
+  add_library(kp_test_pch STATIC ${KP_TEST_PCH_SOURCE})
+  target_link_libraries(kp_test_pch PRIVATE gtest)
+  target_precompile_headers(kp_test_pch PRIVATE <gtest/gtest.h>)
+  if(KP_WINDOWS)
+    target_compile_options(kp_test_pch PRIVATE -O0)
+  endif()
+endfunction()
+
 # kp_unit_test(<name> SOURCES a.cpp b.cpp LIBS kp_engine ...)
 # On the host every test case becomes its own CTest test; under Wine a binary is one
 # CTest test (starting Wine once per case would cost minutes) and its cases are
 # counted from its JUnit report by scripts/test.
 function(kp_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  kp_test_pch()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_precompile_headers(${name} REUSE_FROM kp_test_pch)
   if(KP_WINDOWS)
     # The code under test is built as it ships, in its libraries; the tests' own code needs
     # no optimiser, and unoptimised it compiles in half the time.
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O0)
     set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE OFF)
     # Wine sees the Unix root as drive Z:; without it the report path reads as relative.
     add_test(NAME ${name}

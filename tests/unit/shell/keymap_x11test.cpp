@@ -52,7 +52,9 @@ TEST(KeyMap, XKeysDoWhatTheWindowsKeysDo) {
     SCOPED_TRACE(XK_Escape == c.sym ? "Escape" : std::to_string(c.sym));
     const KeyResult r = routeKey(virtualKeyOf(c.sym), allOn(), first);
     EXPECT_EQ(c.action, r.action);
-    if (c.action == KeyAction::StartEffect) EXPECT_EQ(c.effect, r.effect);
+    if (c.action == KeyAction::StartEffect) {
+      EXPECT_EQ(c.effect, r.effect);
+    }
   }
 }
 
