@@ -12,7 +12,7 @@ if(NOT TARGET gtest)
     message(FATAL_ERROR "googletest sources missing: run scripts/setup")
   endif()
   if(KP_WINDOWS)
-    # The framework needs no optimiser; unoptimised it compiles in a third of the time.
+    # The framework needs no optimiser; unoptimised it compiles in half the time.
     foreach(_g gtest gtest_main gmock gmock_main)
       target_compile_options(${_g} PRIVATE -O0)
     endforeach()

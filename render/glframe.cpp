@@ -434,10 +434,7 @@ bool composeThisFrame(Frame& f, int monitors) {
   return sizeFramePicture(r.state.picture.image, f.w, f.h) && preparePicture(r, f.w, f.h);
 }
 
-// Uploads the composed picture and copies it from `framebuffer` (which reads the picture's
-// texture) over the whole window: a framebuffer blit, which llvmpipe does as a plain copy of
-// memory (about 0.7 ms at 1080p, where a textured pass over the screen costs 12 ms of its
-// threads).
+// Uploads the composed picture into its texture.
 void uploadPicture(GlRenderer& r) {
   const FramePicture& p = r.state.picture.image;
   glBindTexture(GL_TEXTURE_2D, r.picture.texture);
@@ -445,6 +442,9 @@ void uploadPicture(GlRenderer& r) {
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, kBgra, GL_UNSIGNED_BYTE, p.texels.data());
 }
 
+// Uploads the picture and copies it from `framebuffer` (which reads the picture's texture)
+// over the whole window: a framebuffer blit, which llvmpipe does as a plain copy of memory
+// (about 0.7 ms at 1080p, where a textured pass over the screen costs 12 ms of its threads).
 void blitPicture(GlRenderer& r, unsigned framebuffer) {
   const FramePicture& p = r.state.picture.image;
   uploadPicture(r);
@@ -459,6 +459,7 @@ void blitPicture(GlRenderer& r, unsigned framebuffer) {
 
 // The helper thread's part: its own framebuffer over the shared texture, made again when
 // the texture was, then both copies. Its context is fresh, so no scissor clips the blit.
+// A framebuffer it cannot read from leaves the copies to the window thread.
 void blitPictureOnHelper(void* arg) {
   GlRenderer& r = *static_cast<GlRenderer*>(arg);
   if (!r.helperFramebuffer || r.helperFramebufferTexture != r.picture.texture ||
@@ -469,13 +470,16 @@ void blitPictureOnHelper(void* arg) {
     bind(kFramebuffer, name);
     reinterpret_cast<FramebufferTexture2DFn>(r.framebufferTexture2D)(kFramebuffer, kColourAttachment0,
                                                                      GL_TEXTURE_2D, r.picture.texture, 0);
+    const GLenum status = reinterpret_cast<CheckFramebufferStatusFn>(r.checkFramebufferStatus)(kFramebuffer);
     bind(kFramebuffer, 0);
     r.helperFramebuffer = name;
     r.helperFramebufferTexture = r.picture.texture;
     r.helperFramebufferW = r.picture.w;
     r.helperFramebufferH = r.picture.h;
+    r.helperFramebufferComplete = name && status == kFramebufferComplete;
   }
-  blitPicture(r, r.helperFramebuffer);
+  r.helperCopied = r.helperFramebufferComplete;
+  if (r.helperCopied) blitPicture(r, r.helperFramebuffer);
 }
 
 // Copies the composed picture over the whole window: on the helper thread where there is
@@ -487,7 +491,7 @@ void presentPicture(Frame& f) {
     if (r.helper.run) {
       // The window's own commands so far (its clear) land before the helper copies over them.
       glFinish();
-      if (r.helper.run(r.helper.self, blitPictureOnHelper, &r)) return;
+      if (r.helper.run(r.helper.self, blitPictureOnHelper, &r) && r.helperCopied) return;
     }
     glDisable(GL_SCISSOR_TEST);
     blitPicture(r, r.pictureFramebuffer);
@@ -691,6 +695,7 @@ bool helperWanted(const GlRenderer& r) { return r.ready && r.composeOnProcessor 
 
 bool adoptHelper(GlRenderer& r, const GlHelper& helper) {
   r.helper = GlHelper();
+  r.helperFramebuffer = r.helperFramebufferTexture = 0;  // a name of another context
   if (!helperWanted(r) || !helper.run) return false;
   // A platform may give each context a window buffer of its own: then what the helper
   // copies would never be seen. It clears the window to the probe's colour, and the window's

@@ -91,11 +91,13 @@ struct GlRenderer {
   int composeAsked = 0;
   SmallPicture picture;
   unsigned pictureFramebuffer = 0;
-  // Set by the platform after set-up; the helper's own framebuffer (framebuffers are not
-  // shared between contexts) and the texture and size it was made for.
+  // Set by the platform after set-up (see adoptHelper); the helper's own framebuffer
+  // (framebuffers are not shared between contexts), the texture and size it was made for,
+  // whether it is complete, and whether the helper made this frame's copies.
   GlHelper helper;
   unsigned helperFramebuffer = 0, helperFramebufferTexture = 0;
   int helperFramebufferW = 0, helperFramebufferH = 0;
+  bool helperFramebufferComplete = false, helperCopied = false;
   GlProc genFramebuffers = nullptr, bindFramebuffer = nullptr, framebufferTexture2D = nullptr,
          checkFramebufferStatus = nullptr, blitFramebuffer = nullptr;
   // The scale of the picture being drawn: 1 for the frame, smaller while the motion-blur
