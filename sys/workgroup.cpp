@@ -28,6 +28,10 @@ void WorkGroup::wait() {
   if (!queued_) return;
   queued_ = false;
   done_.wait();
+  // The last item wakes this wait while it still holds the lock: once the lock is ours it
+  // has let go of it, and the group may be freed (the renderer ending after a frame freed it
+  // under the worker's unlock).
+  Hold settled(lock_);
 }
 
 void WorkGroup::runSlot(void* p) {

@@ -21,7 +21,8 @@ class WorkGroup {
   // Items may start at once; the group is held while queueing, so none can end the count
   // before the last one is queued.
   void start(ItemFn fn, void* context, int first, int count);
-  // Returns when every item of the last start has finished; at once when it queued none.
+  // Returns when every item of the last start has finished and let go of the group (it may
+  // be freed then); at once when it queued none.
   void wait();
 
  private:
