@@ -676,11 +676,6 @@ void normalPass(Frame& f, bool bufferClear) {
   glcheck::pass(r.check, "normal");
 }
 
-}  // namespace
-}  // namespace glr
-
-namespace glr {
-namespace {
 // The probe's colour, in 8-bit steps an 8-bit buffer keeps exactly.
 constexpr uint8_t kProbe[3] = {0x33, 0x66, 0x99};
 
